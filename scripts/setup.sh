@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what Vesk needs to build, run and test (Debian packages), then configures and builds.
+# Usage: scripts/setup.sh [--build-dir DIR] [--sanitize] [--werror] [--no-build]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build_dir="$here/build"
+cmake_args=()
+do_build=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build-dir) build_dir=$2; shift 2 ;;
+    --sanitize) cmake_args+=(-DVESK_SANITIZE=ON -DVESK_BUILD_APP=OFF); shift ;;
+    --werror) cmake_args+=(-DVESK_WERROR=ON); shift ;;
+    --no-build) do_build=0; shift ;;
+    *) echo "setup.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+packages=(
+  # toolchain and tests
+  g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  # window system, sound devices, decoders, HRTF data
+  libwxgtk3.2-dev wx-common portaudio19-dev libmpg123-dev libmysofa-dev libmysofa1
+  # Japanese text
+  fonts-ipafont-gothic
+  # display and audio for tests, fixtures made at test time
+  xvfb xauth xdotool pulseaudio pulseaudio-utils libasound2-plugins sox ffmpeg mpg123
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$here" -B "$build_dir" -G Ninja "${cmake_args[@]}"
+if [ "$do_build" -eq 1 ]; then
+  cmake --build "$build_dir" -j "$(nproc)"
+fi
