@@ -76,9 +76,10 @@ int32_t ReadWavImage(std::span<const uint8_t> image, WaveFormat& format, LoadBuf
 // opened at all (missing, not a regular file, no permission) no message is shown: the buffer
 // becomes `silenceBytes` zero bytes, the format stays as it was, and silenceBytes is returned
 // (pass the current slot's `bytes`; this lets a project whose audio has gone open with
-// silence of the stored length). Returns 0 after a rejection.
+// silence of the stored length); *cannotOpen, when given, then becomes true. Returns 0 after
+// a rejection.
 int32_t ReadWavFile(const std::string& path, WaveFormat& format, LoadBuffer& buffer,
-                    int32_t silenceBytes);
+                    int32_t silenceBytes, bool* cannotOpen = nullptr);
 
 // Frees the buffer's data.
 void ReleaseLoadBuffer(LoadBuffer& buffer);
