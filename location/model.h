@@ -83,6 +83,9 @@ struct EditHistory {
     std::array<int32_t, HistoryDepth> linked{};    // 1 within a group made by one cut or paste
     std::array<double, HistoryDepth> redoValue{};
     std::array<int32_t, HistoryDepth> redoTime{};
+    // 0 never recorded (or dropped), 1 recorded and in effect, 2 undone: undo and redo act
+    // only on entries in the matching state (location/history.h keeps it).
+    std::array<int32_t, HistoryDepth> state{};
     int32_t pos = 0;  // the entry the next undo reverts
     int32_t top = 0;  // the newest entry
   };
@@ -168,6 +171,8 @@ struct AppState {
   int32_t draggedSlot = -1;
   std::array<int32_t, FileSlotCount> selectedPoint{};
   int32_t historyState = 0;  // 0 none, 1 Undo, 2 Redo, 3 both
+  int32_t mouseDown = 0;       // 1 between a press that a mouse handler took and its release
+  int32_t insertAtCursor = 0;  // 1: the next graph press or right-click acts at the cursor
   std::array<int32_t, FileSlotCount> listRowToSlot{};
   int32_t graphWidth = 1;
   std::array<double, SettingsCount> volume{};
