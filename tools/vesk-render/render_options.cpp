@@ -1,0 +1,157 @@
+#include "tools/vesk-render/render_options.h"
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/renderer.h"
+
+namespace vesk::tools {
+
+const char* const RenderUsage =
+    "Usage: vesk-render INPUT -o OUTPUT.wav [options]\n"
+    "\n"
+    "Renders INPUT (a WAV file of 44.1 kHz 16-bit PCM, or an MP3 file) to binaural stereo,\n"
+    "exactly as the editor's \"Export to wav file...\" does.\n"
+    "\n"
+    "  -o, --output FILE     the WAV file to write (replaced whole, or left as it was)\n"
+    "  --location FILE       the source's movement: a binaural info file (.bbi: curves and\n"
+    "                        minimum distance), a location text file (.txt) or a template\n"
+    "                        (.btp, or a text whose first line begins with %), applied over\n"
+    "                        the whole file. Without it the source stays in front at 0.3 m.\n"
+    "  --hrtf FILE           HRTF set (default ./hrtf/head01.bir, else the one beside\n"
+    "                        vesk-render)\n"
+    "  --min-distance M      minimum attenuation distance in metres (default 1.0, or the\n"
+    "                        binaural info file's value)\n"
+    "  --diffusion DEG       source diffusion angle: 0, 10, 30, 60, 90 or 120 (default 0)\n"
+    "  --separation DEG      channel separation angle: 0, 10, 30, 60, 90, 120 or 180\n"
+    "                        (default 30; 0 renders the channels' average as one source)\n"
+    "  --volume DB           -20 to 20 in steps of 0.1 (default 0)\n"
+    "  --pan P               -100 (left) to 100 (right) in whole steps (default 0)\n"
+    "  --quiet               no progress bar\n"
+    "  -h, --help            this text\n"
+    "\n"
+    "Exit status: 0 written, 2 usage error, 3 an input was rejected, 4 the output could not\n"
+    "be written (no partial file is left).\n";
+
+namespace {
+
+bool ParseReal(const char* text, double& value) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text, &end);
+  if (errno != 0 || end == text || *end != '\0' || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+template <size_t N>
+bool ChoiceIndex(const char* text, const std::array<int, N>& choices, int& index) {
+  double v = 0;
+  if (!ParseReal(text, v)) return false;
+  for (size_t i = 0; i < N; ++i) {
+    if (v == choices[i]) {
+      index = static_cast<int>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Choices(const int* values, size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0) s += i + 1 == n ? " or " : ", ";
+    s += std::to_string(values[i]);
+  }
+  return s;
+}
+
+}  // namespace
+
+bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& options,
+                        std::string& error) {
+  options = RenderOptions{};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+      return true;
+    }
+    if (arg == "--quiet" || arg == "-q") {
+      options.quiet = true;
+      continue;
+    }
+    const bool takesValue = arg == "-o" || arg == "--output" || arg == "--location" ||
+                            arg == "--hrtf" || arg == "--min-distance" || arg == "--diffusion" ||
+                            arg == "--separation" || arg == "--volume" || arg == "--pan";
+    if (takesValue) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      const char* value = argv[++i];
+      double v = 0;
+      if (arg == "-o" || arg == "--output") {
+        options.output = value;
+      } else if (arg == "--location") {
+        options.location = value;
+      } else if (arg == "--hrtf") {
+        options.hrtf = value;
+      } else if (arg == "--min-distance") {
+        if (!ParseReal(value, v) || v <= 0 || v > 1000) {
+          error = "--min-distance needs a distance in metres above 0 (at most 1000)";
+          return false;
+        }
+        options.minDistance = v;
+      } else if (arg == "--diffusion") {
+        if (!ChoiceIndex(value, engine::DiffusionAngleDeg, options.diffusionIndex)) {
+          error = "--diffusion must be " + Choices(engine::DiffusionAngleDeg.data(),
+                                                   engine::DiffusionAngleDeg.size());
+          return false;
+        }
+      } else if (arg == "--separation") {
+        if (!ChoiceIndex(value, engine::SeparationAngleDeg, options.separationIndex)) {
+          error = "--separation must be " + Choices(engine::SeparationAngleDeg.data(),
+                                                    engine::SeparationAngleDeg.size());
+          return false;
+        }
+      } else if (arg == "--volume") {
+        if (!ParseReal(value, v) || v < -20 || v > 20) {
+          error = "--volume needs decibels from -20 to 20";
+          return false;
+        }
+        // The volume slider moves in tenths of a decibel.
+        options.volume = std::round(v * 10);
+      } else if (arg == "--pan") {
+        if (!ParseReal(value, v) || v < -100 || v > 100) {
+          error = "--pan needs a value from -100 (left) to 100 (right)";
+          return false;
+        }
+        options.pan = std::round(v);
+      }
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+      error = "unknown option " + arg;
+      return false;
+    }
+    if (!options.input.empty()) {
+      error = "more than one input file (" + options.input + ", " + arg + ")";
+      return false;
+    }
+    options.input = arg;
+  }
+  if (options.input.empty()) {
+    error = "no input file";
+    return false;
+  }
+  if (options.output.empty()) {
+    error = "no output file (-o OUTPUT.wav)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vesk::tools
