@@ -1,0 +1,110 @@
+#include "engine/stream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+
+#include "engine/convolve.h"
+#include "engine/renderer.h"
+
+namespace vesk::engine {
+
+namespace {
+
+constexpr int FrontPad = 128;  // zeros before the window: at least StreamTaps - 1
+
+struct alignas(64) StreamScratch {
+  double input[FrontPad + StreamFrames] = {};
+  double yLeft[StreamFrames] = {};
+  double yRight[StreamFrames] = {};
+};
+
+StreamScratch& ThreadScratch() {
+  thread_local std::unique_ptr<StreamScratch> scratch = std::make_unique<StreamScratch>();
+  return *scratch;
+}
+
+inline int16_t LimitOutput(double v) {
+  if (v > 32767.0) return 32767;
+  if (v < -32768.0) return -32768;
+  if (std::isnan(v)) return 0;
+  return static_cast<int16_t>(v);
+}
+
+}  // namespace
+
+const std::array<double, StreamFrames>& StreamWindow() {
+  static const std::array<double, StreamFrames> window = [] {
+    std::array<double, StreamFrames> w{};
+    for (int n = 0; n < StreamFrames; ++n) {
+      const double s = std::sin(std::numbers::pi * (n + 1) / StreamFrames);
+      w[n] = s * s;
+    }
+    return w;
+  }();
+  return window;
+}
+
+void StreamBlock(const HrtfSet& set, const int16_t* input, int16_t* output,
+                 const StreamLocation& location, StreamTail& tail, double minDistance) {
+  StreamScratch& s = ThreadScratch();
+  const auto& w = StreamWindow();
+  double* x = s.input + FrontPad;
+  for (int n = 0; n < StreamFrames; ++n)
+    x[n] = (input[2 * n] + input[2 * n + 1]) * 0.5 * w[n];
+
+  if (set.rowCount < 1) {
+    std::fill(s.yLeft, s.yLeft + StreamFrames, 0.0);
+    std::fill(s.yRight, s.yRight + StreamFrames, 0.0);
+  } else {
+    const int elevation = SaturateToInt32(location.elevation);
+    int azimuth = SaturateToInt32(location.azimuth);
+    if (azimuth < 0) {
+      azimuth += 360;
+    } else if (azimuth >= 360) {
+      azimuth -= 360;
+    }
+    const Direction dir = FindDirection(set, elevation, azimuth);
+    // A set with shorter responses is convolved over the taps it has.
+    const int taps = std::min(StreamTaps, set.tapCount[dir.row][dir.index]);
+    ConvolvePairPadded(x, StreamFrames, set.irLeft[0][dir.row][dir.index].data(),
+                       set.irRight[0][dir.row][dir.index].data(), taps, s.yLeft, s.yRight);
+    DistanceGain(location.distance, minDistance, s.yLeft, StreamFrames);
+    DistanceGain(location.distance, minDistance, s.yRight, StreamFrames);
+  }
+
+  const double D = OnePassDivisor;
+  for (int m = 0; m < StreamHalf; ++m) {
+    const int16_t headL = SaturateToInt16(SaturateToInt32(s.yLeft[m]) / QuantisationDivisor);
+    const int16_t headR = SaturateToInt16(SaturateToInt32(s.yRight[m]) / QuantisationDivisor);
+    output[2 * m] = LimitOutput(headL / D + tail.left[m]);
+    output[2 * m + 1] = LimitOutput(headR / D + tail.right[m]);
+    const int16_t newL =
+        SaturateToInt16(SaturateToInt32(s.yLeft[StreamHalf + m]) / QuantisationDivisor);
+    const int16_t newR =
+        SaturateToInt16(SaturateToInt32(s.yRight[StreamHalf + m]) / QuantisationDivisor);
+    tail.left[m] = SaturateToInt16(SaturateToInt32(newL / D));
+    tail.right[m] = SaturateToInt16(SaturateToInt32(newR / D));
+  }
+}
+
+void ProcessStreamInput(const HrtfSet& set, StreamState& state, const int16_t* input,
+                        int16_t* slot, const StreamLocation& location, bool process3D) {
+  constexpr int Samples = 2 * StreamFrames;
+  if (!process3D) {
+    std::memcpy(slot, input, Samples * sizeof(int16_t));
+    return;
+  }
+  // Window 1 straddles the previous block and this one; window 2 is this block, read from its
+  // copy so that slot may be the input buffer itself.
+  int16_t window[Samples];
+  std::memcpy(window, state.previousBlock.data() + Samples / 2, Samples / 2 * sizeof(int16_t));
+  std::memcpy(window + Samples / 2, input, Samples / 2 * sizeof(int16_t));
+  std::memcpy(state.previousBlock.data(), input, Samples * sizeof(int16_t));
+  StreamBlock(set, window, slot, location, state.tail);
+  StreamBlock(set, state.previousBlock.data(), slot + Samples / 2, location, state.tail);
+}
+
+}  // namespace vesk::engine
