@@ -1,0 +1,281 @@
+#include "shell/playback.h"
+
+#include <algorithm>
+
+#include "engine/render_loop.h"
+
+namespace vesk::shell {
+namespace {
+
+constexpr int32_t BytesFor3D = 8192;           // a rendered voice reads two blocks ahead
+constexpr int32_t InFlightFrames = 10 * 1024;  // the ten queued buffers
+constexpr int32_t RewindFrames = 10240;
+constexpr int32_t ForwardFrames = 4096;
+
+ViewState& CurrentView(PlaybackContext& ctx) { return ctx.app.views[ctx.app.currentSlot]; }
+
+void RestoreCursors(Playback& pb, AppState& app) {
+  for (int s = 0; s < SlotCount; ++s) {
+    app.views[s].cursorBytes = pb.playStartBytes[s];
+    app.views[s].cursor = pb.playStartBytes[s] / BytesPerFrame;
+  }
+}
+
+void ClearPeaks(Playback& pb) {
+  for (auto& p : pb.peaks) p = {0.0, 0.0};
+}
+
+void RaisePeaks(std::array<double, 2>& peaks, const engine::VoicePeaks& vp) {
+  peaks[0] = std::max(peaks[0], static_cast<double>(vp.left));
+  peaks[1] = std::max(peaks[1], static_cast<double>(vp.right));
+}
+
+// Mixes one voice of file slot at byte position pos into the block mix.
+void MixFileVoice(Playback& pb, PlaybackContext& ctx, const engine::EngineSettings& settings,
+                  int slot, int32_t pos, int settingsIndex, bool want3D,
+                  engine::OverlapTail& tail, std::array<double, 2>& peaks) {
+  AudioFile& file = ctx.app.files[slot];
+  file.minDistance = ctx.host.MinDistance();
+  const int32_t remaining = file.bytes - pos;
+  engine::Voice voice;
+  voice.frame = pos / BytesPerFrame;
+  voice.left = file.left;
+  voice.right = file.right;
+  voice.blocks = &file.location.blocks;
+  voice.tail = &tail;
+  voice.minDistance = file.minDistance;
+  voice.volume = ctx.app.volume[settingsIndex];
+  voice.pan = ctx.app.pan[settingsIndex];
+  voice.rendered = want3D && remaining >= BytesFor3D;
+  voice.attenuateDry = remaining < BytesFor3D;
+  if (voice.rendered) ++pb.voices3D;
+  engine::VoicePeaks vp;
+  engine::MixVoice(ctx.set, settings, voice, pb.blocks, &vp);
+  RaisePeaks(peaks, vp);
+}
+
+// Pages the view forward when the cursor nears its right edge.
+void AutoScroll(PlaybackContext& ctx) {
+  ViewState& v = CurrentView(ctx);
+  const double s = v.viewStart, vis = v.visibleFrames, c = v.cursor, total = v.totalFrames;
+  if (c >= s + 0.9 * vis && s + vis < total - 1) {
+    if (s + 1.9 * vis <= total)
+      v.viewStart = v.cursor;
+    else
+      v.viewStart = std::max(v.totalFrames - v.visibleFrames - 1, 0);
+    v.viewStartBytes = v.viewStart * BytesPerFrame;
+    v.dirty = 1;
+    ctx.host.SetScroll(v.viewStart, std::max(0, v.totalFrames - v.visibleFrames));
+  }
+}
+
+}  // namespace
+
+void EnableTransport(Playback& pb) {
+  for (int c : {Bgn, Rew, Fwd, End}) pb.transport[c] = 1;
+  if (pb.stopped && pb.transport[Play] == 0 && pb.transport[Pause] == 0) pb.transport[Play] = 1;
+  if (pb.transport[Rep] == 0) pb.transport[Rep] = 1;
+}
+
+void DisableTransport(Playback& pb) {
+  for (int c = 0; c < TransportCount; ++c)
+    if (c != Rec) pb.transport[c] = 0;
+}
+
+void RenderPlaybackBlock(Playback& pb, PlaybackContext& ctx, int16_t* out,
+                         std::array<double, 2>& peaks) {
+  AppState& app = ctx.app;
+  const engine::EngineSettings settings = ctx.host.Settings();
+  pb.blocks.ClearMix();
+  pb.voices3D = 0;
+  const int32_t position = CurrentView(ctx).cursorBytes;
+
+  if (!app.multiMode) {
+    const int slot = app.currentSlot;
+    if (slot >= 0 && slot < FileSlotCount && app.files[slot].occupied == 1)
+      MixFileVoice(pb, ctx, settings, slot, position, SingleModeSettings,
+                   app.spatial[SingleModeSettings] == 1, pb.singleTails[slot], peaks);
+  } else {
+    for (int t = 0; t < TrackCount; ++t) {
+      const Track& track = app.multitrack.tracks[t];
+      if (track.clipCount <= 0 || track.solo == 0 || track.audible == 0) continue;
+      const int c = engine::SelectClip(track, position);
+      if (c < 0) continue;
+      const int slot = track.slot[c];
+      if (slot < 0 || slot >= FileSlotCount || app.files[slot].occupied != 1) continue;
+      const int32_t pos =
+          position - track.start[c] * BytesPerFrame + track.inPoint[c] * BytesPerFrame;
+      const bool want3D = pb.voices3D < MaxVoices3D && app.spatial[t] == 1;
+      MixFileVoice(pb, ctx, settings, slot, pos, t, want3D, pb.trackTails[t], peaks);
+    }
+  }
+  engine::LimitMix(pb.blocks.mix.data(), out);
+}
+
+void RefillBuffer(Playback& pb, PlaybackContext& ctx, int index) {
+  ViewState& view = CurrentView(ctx);
+  const bool atEnd = view.cursorBytes >= view.totalBytes ||
+                     (view.selecting == 1 && view.cursorBytes >= view.selectionEndBytes);
+  if (atEnd) {
+    pb.stopped = 1;
+    ++pb.drain;
+    // Buffers that come back after the drain is complete (a reset returns them) change nothing.
+    if (pb.drain == OutputBufferCount) {
+      RestoreCursors(pb, ctx.app);
+      if (!pb.loop) {
+        ctx.device.Reset();
+        pb.transport[Stop] = 0;
+        pb.transport[Pause] = 0;
+        pb.transport[Play] = 1;
+        ctx.host.EnterStoppedState();
+        ClearPeaks(pb);
+      } else {
+        pb.loop = 0;
+        pb.transport[Play] = 1;
+        PlayCommand(pb, ctx, true);
+        // The restart queued all ten buffers again, this one included: queueing it a second
+        // time with a rendered block would hand the device a buffer it already holds.
+        ctx.host.Invalidate(false);
+        return;
+      }
+    }
+  }
+  if (!pb.stopped) {
+    const bool ours = index >= 0 && index < OutputBufferCount;
+    if (ours) {
+      pb.lastReturned = index;
+      if (pb.drain > 0) --pb.drain;
+      pb.peaks[index] = {0.0, 0.0};
+      int16_t* out = pb.buffers[index].data();
+      RenderPlaybackBlock(pb, ctx, out, pb.peaks[index]);
+
+      ViewState& v = CurrentView(ctx);
+      v.cursorBytes += BlockBytes;
+      if (pb.drain == 0) v.cursor = std::max(0, v.cursorBytes / BytesPerFrame - InFlightFrames);
+      ctx.device.Write(index, out);
+    }
+  }
+  AutoScroll(ctx);
+  ctx.host.Invalidate(false);
+}
+
+void PlayCommand(Playback& pb, PlaybackContext& ctx, bool loopCommand) {
+  if (pb.timeDisplayMode == 1) pb.timeDisplayMode = 2;
+  if (pb.transport[Play] == 2 && !loopCommand) return;
+  const ViewState& view = CurrentView(ctx);
+  if (pb.transport[Rep] == 0 || view.cursor >= view.totalFrames) return;
+  pb.drain = OutputBufferCount;
+  if (loopCommand) pb.loop = !pb.loop;
+  if (!pb.paused)
+    for (int s = 0; s < SlotCount; ++s) pb.playStartBytes[s] = ctx.app.views[s].cursorBytes;
+  if (pb.transport[Play] == 1) {
+    pb.stopped = 0;
+    for (int i = 0; i < OutputBufferCount; ++i) {
+      pb.buffers[i].fill(0);
+      ctx.device.Write(i, pb.buffers[i].data());
+    }
+    pb.transport[Stop] = 1;
+    pb.transport[Pause] = 1;
+    pb.transport[Play] = 2;
+  }
+  pb.transport[Rep] = pb.loop ? 2 : 1;
+  ctx.host.EnterPlayingState();
+  ctx.host.Invalidate(false);
+}
+
+void StopCommand(Playback& pb, PlaybackContext& ctx) {
+  if (pb.transport[Stop] != 0) {
+    RestoreCursors(pb, ctx.app);
+    pb.stopped = 1;
+    pb.loop = 0;
+    pb.paused = 0;
+    pb.drain = OutputBufferCount;
+    ctx.device.Reset();
+    pb.transport[Play] = 1;
+    pb.transport[Rep] = 1;
+    pb.transport[Stop] = 0;
+    pb.transport[Pause] = 0;
+    ctx.host.EnterStoppedState();
+    ClearPeaks(pb);
+    ctx.host.Invalidate(false);
+  }
+  if (ctx.host.Recording()) ctx.host.IssueCommand(CmdRec);
+}
+
+void PauseCommand(Playback& pb, PlaybackContext& ctx) {
+  if (pb.transport[Pause] == 0) return;
+  if (!pb.paused) {
+    pb.paused = 1;
+    ctx.device.Pause();
+    pb.transport[Pause] = 2;
+    pb.transport[Play] = 0;
+  } else {
+    pb.paused = 0;
+    ctx.device.Restart();
+    pb.transport[Pause] = 1;
+    pb.transport[Play] = 2;
+  }
+  ctx.host.Invalidate(false);
+}
+
+void SkipToZeroCommand(Playback& pb, PlaybackContext& ctx) {
+  if (pb.transport[Bgn] == 0) return;
+  ViewState& v = CurrentView(ctx);
+  v.cursor = v.cursorBytes = v.viewStart = v.viewStartBytes = 0;
+  v.dirty = 1;
+  pb.playStartBytes[ctx.app.currentSlot] = 0;
+  ctx.device.Reset();
+  if (pb.transport[Pause] == 2) PauseCommand(pb, ctx);
+  ctx.host.Invalidate(true);
+}
+
+void SkipToEndCommand(Playback& pb, PlaybackContext& ctx) {
+  if (pb.transport[End] == 0) return;
+  StopCommand(pb, ctx);
+  ViewState& v = CurrentView(ctx);
+  v.cursor = v.totalFrames;
+  v.cursorBytes = v.totalBytes;
+  ctx.host.Invalidate(true);
+}
+
+void RewindCommand(Playback& pb, PlaybackContext& ctx) {
+  if (pb.transport[Rew] == 0) return;
+  ViewState& v = CurrentView(ctx);
+  v.cursor = std::max(0, v.cursor - RewindFrames);
+  v.cursorBytes = std::max(0, v.cursorBytes - RewindFrames * BytesPerFrame);
+  ctx.host.Invalidate(false);
+}
+
+void FastForwardCommand(Playback& pb, PlaybackContext& ctx) {
+  if (pb.transport[Fwd] == 0) return;
+  ViewState& v = CurrentView(ctx);
+  v.cursor += ForwardFrames;
+  v.cursorBytes += ForwardFrames * BytesPerFrame;
+  if (v.cursorBytes > v.totalBytes) {
+    v.cursor = v.totalFrames;
+    v.cursorBytes = v.totalBytes;
+  }
+  ctx.host.Invalidate(false);
+}
+
+bool TransportCommand(Playback& pb, PlaybackContext& ctx, int command) {
+  switch (command) {
+    case CmdPlay: case 5002: PlayCommand(pb, ctx, false); return true;
+    case CmdLoop: case 5007: PlayCommand(pb, ctx, true); return true;
+    case CmdStop: case 5004: StopCommand(pb, ctx); return true;
+    case CmdPause: case 5003: PauseCommand(pb, ctx); return true;
+    case CmdSkipToZero: case 5000: SkipToZeroCommand(pb, ctx); return true;
+    case CmdSkipToEnd: case 5006: SkipToEndCommand(pb, ctx); return true;
+    case CmdRewind: case 5001: RewindCommand(pb, ctx); return true;
+    case CmdFastForward: case 5005: FastForwardCommand(pb, ctx); return true;
+    default: return false;
+  }
+}
+
+const std::array<double, 2>& GaugePeaks(const Playback& pb) {
+  return pb.peaks[(pb.lastReturned + 3) % OutputBufferCount];
+}
+
+void RestartDrain(Playback& pb) { pb.drain = OutputBufferCount; }
+
+}  // namespace vesk::shell

@@ -1,0 +1,128 @@
+// Real-time playback: ten output buffers of 1024 frames kept queued on the output device, each
+// refilled with one rendered block when the device hands it back, plus the transport commands
+// (play, loop, pause, stop, skip to zero/end, rewind, fast forward), the play cursor, automatic
+// scrolling and the peak levels of the level gauge.
+//
+// GUI thread only. The device adapter reports a finished buffer by posting an event to the main
+// window; the window's handler calls RefillBuffer with the buffer's index. Nothing here runs on
+// the device's thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/hrtf_set.h"
+#include "engine/mixing.h"
+#include "engine/renderer.h"
+#include "location/model.h"
+
+namespace vesk::shell {
+
+constexpr int OutputBufferCount = 10;
+constexpr int OutputBufferSamples = 2 * engine::RenderFrames;  // 1024 interleaved stereo frames
+constexpr int MaxVoices3D = 3;  // Multi mode renders at most three tracks in 3D per block
+
+// The transport controls in the order of the transport bar.
+enum TransportControl { Bgn, Rew, Play, Pause, Stop, Fwd, End, Rep, Rec, TransportCount };
+
+// Command numbers of the transport (menu ids; the transport controls map onto them).
+constexpr int CmdPlay = 301, CmdStop = 302, CmdPause = 303, CmdRewind = 304,
+              CmdFastForward = 305, CmdSkipToZero = 306, CmdSkipToEnd = 307, CmdLoop = 308;
+constexpr int CmdRec = 5008;
+
+// What playback needs of the output device (the PortAudio adapter, or a fake in tests).
+class OutputDevice {
+ public:
+  virtual ~OutputDevice() = default;
+  // Queues buffer index (OutputBufferSamples interleaved samples). Its "done" comes back later.
+  virtual void Write(int index, const int16_t* samples) = 0;
+  // Returns every queued buffer with its "done" notice.
+  virtual void Reset() = 0;
+  virtual void Pause() = 0;
+  virtual void Restart() = 0;
+};
+
+// What playback needs of the window: menu states, repaint, scroll bar and the settings that
+// live in controls.
+class PlaybackHost {
+ public:
+  virtual ~PlaybackHost() = default;
+  // Playing menu state, "Undo waveform change" disabled, interface state 4, menu bar redrawn.
+  virtual void EnterPlayingState() = 0;
+  // Stopped menu state, undo menu state from the equalizer's undo flag, interface state 5.
+  virtual void EnterStoppedState() = 0;
+  virtual void Invalidate(bool erase) = 0;
+  // The waveform scroll bar: position and range 0 .. rangeMax.
+  virtual void SetScroll(int position, int rangeMax) = 0;
+  // The minimum-attenuation-distance edit box, converted to metres.
+  virtual double MinDistance() = 0;
+  // The diffusion and separation combo boxes.
+  virtual engine::EngineSettings Settings() = 0;
+  // Recording (the REC command ends a recording when stop is pressed).
+  virtual bool Recording() { return false; }
+  virtual void IssueCommand(int /*command*/) {}
+};
+
+struct Playback {
+  std::array<int, TransportCount> transport{};  // 0 disabled, 1 enabled, 2 active
+  int stopped = 1;
+  int loop = 0;
+  int paused = 0;
+  int drain = OutputBufferCount;  // queued buffers that hold no rendered audio
+  std::array<int32_t, SlotCount> playStartBytes{};
+  int lastReturned = 0;
+  std::array<std::array<double, 2>, OutputBufferCount> peaks{};  // left, right per buffer
+  int voices3D = 0;
+  int timeDisplayMode = 0;  // 0 normal, 1 recording while stopped, 2 recording while playing
+
+  std::array<std::array<int16_t, OutputBufferSamples>, OutputBufferCount> buffers{};
+  engine::MixBlocks blocks;
+  // Multi mode uses track t's pair for track t (a mixdown uses the same pairs). Single mode
+  // keeps one pair per file slot of its own, so no two voices that can sound at once share a
+  // pair and slots 6 to 8 have one too.
+  std::array<engine::OverlapTail, TrackCount> trackTails{};
+  std::array<engine::OverlapTail, FileSlotCount> singleTails{};
+};
+
+struct PlaybackContext {
+  AppState& app;
+  const engine::HrtfSet& set;
+  PlaybackHost& host;
+  OutputDevice& device;
+};
+
+// The first file was opened: Play 1, play mode 1, Bgn/Rew/Fwd/End 1.
+void EnableTransport(Playback& pb);
+// The last file was closed: the transport goes back to disabled (REC keeps its state).
+void DisableTransport(Playback& pb);
+
+// Play (loopCommand false) and loop (true): commands 301/5002 and 308/5007.
+void PlayCommand(Playback& pb, PlaybackContext& ctx, bool loopCommand);
+void StopCommand(Playback& pb, PlaybackContext& ctx);
+void PauseCommand(Playback& pb, PlaybackContext& ctx);
+void SkipToZeroCommand(Playback& pb, PlaybackContext& ctx);
+void SkipToEndCommand(Playback& pb, PlaybackContext& ctx);
+void RewindCommand(Playback& pb, PlaybackContext& ctx);
+void FastForwardCommand(Playback& pb, PlaybackContext& ctx);
+
+// Dispatches one of the transport commands above (menu ids or control ids 5000..5007).
+// Returns false for any other command.
+bool TransportCommand(Playback& pb, PlaybackContext& ctx, int command);
+
+// The device returned buffer index (-1 or out of range: not one of ours). Renders and queues
+// the next block, or runs the end of playback.
+void RefillBuffer(Playback& pb, PlaybackContext& ctx, int index);
+
+// Renders one block of the current slot (Single mode) or the six tracks (Multi mode) at the
+// current render position into out (OutputBufferSamples samples), raising peaks. Exposed for the
+// refill benchmark and tests.
+void RenderPlaybackBlock(Playback& pb, PlaybackContext& ctx, int16_t* out,
+                         std::array<double, 2>& peaks);
+
+// The two peak levels the level gauge shows: those of buffer (last returned + 3) mod 10.
+const std::array<double, 2>& GaugePeaks(const Playback& pb);
+
+// A press on a time ruler while playing moves the render position: the drain counter restarts.
+void RestartDrain(Playback& pb);
+
+}  // namespace vesk::shell
