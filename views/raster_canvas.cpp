@@ -5,10 +5,14 @@
 
 namespace vesk::views {
 
+static uint32_t Pack(Rgb c) {
+  return (static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) | c.b;
+}
+
 RasterCanvas::RasterCanvas(int width, int height, Rgb fill)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
-      pixels_(static_cast<size_t>(width_) * height_, fill),
+      pixels_(static_cast<size_t>(width_) * height_, Pack(fill)),
       clipLeft_(0),
       clipTop_(0),
       clipRight_(width_),
@@ -48,14 +52,14 @@ void RasterCanvas::FillSurface(int x0, int y0, int x1, int y1, Rgb colour) {
   y1 = std::min(y1, clipBottom_);
   if (x0 >= x1 || y0 >= y1) return;
   for (int y = y0; y < y1; ++y) {
-    Rgb* row = pixels_.data() + static_cast<size_t>(y) * width_;
-    std::fill(row + x0, row + x1, colour);
+    uint32_t* row = pixels_.data() + static_cast<size_t>(y) * width_;
+    std::fill(row + x0, row + x1, Pack(colour));
   }
 }
 
 void RasterCanvas::Plot(int x, int y, Rgb colour) {
   if (x < clipLeft_ || x >= clipRight_ || y < clipTop_ || y >= clipBottom_) return;
-  pixels_[static_cast<size_t>(y) * width_ + x] = colour;
+  pixels_[static_cast<size_t>(y) * width_ + x] = Pack(colour);
 }
 
 void RasterCanvas::DrawRectangle(const Rect& r) {

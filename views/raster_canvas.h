@@ -6,6 +6,7 @@
 // font measures as height 13.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,11 @@ class RasterCanvas : public Canvas {
  public:
   RasterCanvas(int width, int height, Rgb fill = Rgb{255, 255, 255});
 
-  Rgb Pixel(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
+  Rgb Pixel(int x, int y) const {
+    const uint32_t v = pixels_[static_cast<size_t>(y) * width_ + x];
+    return Rgb{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+               static_cast<uint8_t>(v)};
+  }
   int Width() const { return width_; }
   int Height() const { return height_; }
   const std::vector<TextCall>& Texts() const { return texts_; }
@@ -58,7 +63,7 @@ class RasterCanvas : public Canvas {
   void Plot(int x, int y, Rgb colour);  // surface coordinates, clipped
 
   int width_, height_;
-  std::vector<Rgb> pixels_;
+  std::vector<uint32_t> pixels_;  // 0x00RRGGBB
   std::vector<TextCall> texts_;
   int originX_ = 0, originY_ = 0;
   int clipLeft_, clipTop_, clipRight_, clipBottom_;  // surface coordinates
