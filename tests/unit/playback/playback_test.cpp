@@ -95,7 +95,7 @@ struct PlaybackTest : ::testing::Test {
 };
 
 // Dry playback: what the device receives is ten silent buffers, then the file itself, with the
-// dry signal at 0.3 (truncated) in the last 2048 frames.
+// dry signal at 0.3 (truncated) in every block that starts fewer than 2048 frames before the end.
 TEST_F(PlaybackTest, PlaysFileToItsNaturalEnd) {
   OpenFile(0, 6);
   app.spatial[SingleModeSettings] = 0;
@@ -110,7 +110,7 @@ TEST_F(PlaybackTest, PlaysFileToItsNaturalEnd) {
   ASSERT_EQ(device.played.size(), silent + f.frames * 2);
   for (size_t i = 0; i < silent; ++i) ASSERT_EQ(device.played[i], 0) << i;
   for (int n = 0; n < f.frames; ++n) {
-    const bool tail = f.frames - n <= 2048;
+    const bool tail = f.frames - n / BlockFrames * BlockFrames < 2048;
     const int16_t l = tail ? static_cast<int16_t>(f.left[n] * 0.3) : f.left[n];
     const int16_t r = tail ? static_cast<int16_t>(f.right[n] * 0.3) : f.right[n];
     ASSERT_EQ(device.played[silent + 2 * n], l) << "frame " << n;
