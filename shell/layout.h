@@ -84,7 +84,6 @@ enum class Child : int {
 };
 
 constexpr int ChildCount = static_cast<int>(Child::Count);
-constexpr int TransportCount = 9;  // Bgn .. Rec
 
 enum class ChildKind {
   ListBox,
