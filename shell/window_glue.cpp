@@ -1,0 +1,136 @@
+#include "shell/window_glue.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vesk::shell {
+
+namespace {
+
+int Limit(const ViewState& view) { return std::max(0, view.totalFrames - view.visibleFrames); }
+
+void SetStart(ViewState& view, int start) {
+  view.viewStart = start;
+  view.viewStartBytes = start * BytesPerFrame;
+}
+
+// Zoom keeps the start inside the file for the new span.
+int ClampStart(const ViewState& view, long long start) {
+  return static_cast<int>(std::clamp<long long>(start, 0, Limit(view)));
+}
+
+}  // namespace
+
+ScrollBarSetting ScrollBarFor(const ViewState& view) {
+  return {true, Limit(view), view.viewStart};
+}
+
+ScrollBarSetting ScrollView(ViewState& view, int graphWidth, ScrollRequest request, int barWidth,
+                            int pointerX) {
+  const long long step = graphWidth > 0 ? view.visibleFrames / graphWidth : 0;
+  const long long limit = Limit(view);
+  long long d = 0;
+  switch (request) {
+    case ScrollRequest::LineLeft: d = -10 * step; break;
+    case ScrollRequest::LineRight: d = 10 * step; break;
+    case ScrollRequest::PageLeft: d = -50 * step; break;
+    case ScrollRequest::PageRight: d = 50 * step; break;
+    case ScrollRequest::ThumbTrack: {
+      // A bar too narrow for its two arrows has no track to follow.
+      const int track = barWidth - 56;
+      if (track > 0) d = (limit / track) * (pointerX - 28) - view.viewStart;
+      break;
+    }
+    case ScrollRequest::Other: break;
+  }
+  d = std::clamp<long long>(d, -view.viewStart, limit - view.viewStart);
+  ScrollBarSetting bar;
+  if (d != 0) SetStart(view, static_cast<int>(view.viewStart + d));
+  if (d != 0 || request == ScrollRequest::Other) bar = ScrollBarFor(view);
+  view.dirty = 1;
+  return bar;
+}
+
+ScrollBarSetting ZoomIn(ViewState& view, int graphWidth) {
+  if (graphWidth > 0 && view.visibleFrames / graphWidth > 44) {
+    const int old = view.visibleFrames;
+    view.visibleFrames = old / 2;
+    view.visibleBytes = view.visibleFrames * BytesPerFrame;
+    SetStart(view, ClampStart(view, static_cast<long long>(view.cursor) - old / 4));
+  }
+  view.dirty = 1;
+  return ScrollBarFor(view);
+}
+
+ScrollBarSetting ZoomOut(ViewState& view, int /*graphWidth*/) {
+  const long long doubled = 2LL * view.visibleFrames;
+  view.visibleFrames = static_cast<int>(std::min<long long>(doubled, view.totalFrames));
+  view.visibleBytes = view.visibleFrames * BytesPerFrame;
+  SetStart(view, ClampStart(view, static_cast<long long>(view.cursor) - view.visibleFrames / 2));
+  view.dirty = 1;
+  return ScrollBarFor(view);
+}
+
+bool JumpToPoint(AppState& app, int delta) {
+  if (delta == 0 || app.currentSlot < 0 || app.currentSlot >= FileSlotCount) return false;
+  if (app.editMode < Azimuth || app.editMode > Rate3D) return false;
+  const CurveSet& points = app.files[app.currentSlot].location.points;
+  const int p = ParamIndex(app.editMode);
+  const auto& times = points.times[p];
+  const int count = std::min<int>(points.count[p], static_cast<int>(times.size()));
+  ViewState& view = app.views[app.currentSlot];
+  int target = -1;
+  if (delta < 0) {
+    for (int i = 0; i < count; ++i)
+      if (times[i] > view.cursor) { target = i; break; }
+  } else {
+    for (int i = 1; i < count; ++i)
+      if (times[i] >= view.cursor) { target = i - 1; break; }
+  }
+  if (target < 0) return false;
+  view.cursor = times[target];
+  view.cursorBytes = view.cursor * BytesPerFrame;
+  return true;
+}
+
+double StepSetting(double value, int delta, double limit) {
+  return std::clamp(value - delta, -limit, limit);
+}
+
+int HistoryStateOf(const EditHistory::Ring& ring) {
+  if (ring.top == 0) return 0;
+  if (ring.pos == ring.top) return 1;
+  if (ring.pos == 0) return 2;
+  return 3;
+}
+
+std::string_view EditModeText(int mode) {
+  static constexpr std::array<std::string_view, 4> texts{
+      "方位編集モード", "高度編集モード", "距離編集モード", "立体度編集モード"};
+  return mode >= Azimuth && mode <= Rate3D ? texts[mode - 1] : std::string_view{};
+}
+
+std::string_view SelectEditMode(AppState& app, int mode) {
+  if (mode < Azimuth || mode > Rate3D) return {};
+  app.editMode = mode;
+  // In Multi mode the current slot is the timeline, which has no history: nothing to offer.
+  app.historyState = app.currentSlot >= 0 && app.currentSlot < FileSlotCount
+                         ? HistoryStateOf(app.files[app.currentSlot].history.rings[ParamIndex(mode)])
+                         : 0;
+  return EditModeText(mode);
+}
+
+bool ToggleSpatial(AppState& app) {
+  int32_t& on = app.spatial[SingleModeSettings];
+  on = on ? 0 : 1;
+  return on != 0;
+}
+
+void ClearSolosAndMutes(AppState& app) {
+  for (Track& track : app.multitrack.tracks) {
+    track.solo = 2;
+    track.audible = 1;
+  }
+}
+
+}  // namespace vesk::shell

@@ -1,0 +1,66 @@
+// What the main window's small controls do to the model: the scroll bars, the zoom buttons, the
+// point-jump arrows, the volume and pan arrows and reset buttons, the edit-mode buttons, "3D"
+// and "All". Each is one call from the wx handler, which then applies what it returns to the
+// control and repaints. GUI thread only; no state of its own.
+#pragma once
+
+#include <string_view>
+
+#include "location/model.h"
+
+namespace vesk::shell {
+
+// A horizontal scroll bar as these procedures see it: positions 0 .. maximum, at position.
+struct ScrollBarSetting {
+  bool set = false;  // false: leave the bar as it is
+  int maximum = 0;
+  int position = 0;
+};
+
+// The bar of a view: range 0 .. totalFrames - visibleFrames, at viewStart. (The zoom buttons
+// of the program always set a range of visibleFrames .. totalFrames at visibleFrames +
+// viewStart, which puts the thumb at the same place; one form serves both.)
+ScrollBarSetting ScrollBarFor(const ViewState& view);
+
+enum class ScrollRequest { LineLeft, LineRight, PageLeft, PageRight, ThumbTrack, Other };
+
+// Moves view for one scroll request of its bar: lines are 10 and pages 50 pixels' worth of
+// frames (visibleFrames / graphWidth per pixel); thumb tracking follows the pointer at
+// pointerX in a bar barWidth pixels wide (28-pixel arrows at each end). The start stays within
+// 0 .. totalFrames - visibleFrames. Sets dirty. The bar is set unless a line, page or thumb
+// request moved nothing.
+ScrollBarSetting ScrollView(ViewState& view, int graphWidth, ScrollRequest request,
+                            int barWidth = 0, int pointerX = 0);
+
+// "+": halves visibleFrames while a pixel holds more than 44 frames, around the cursor.
+// "-": doubles it up to the whole length, around the cursor. Both set dirty and return the
+// bar's new setting.
+ScrollBarSetting ZoomIn(ViewState& view, int graphWidth);
+ScrollBarSetting ZoomOut(ViewState& view, int graphWidth);
+
+// The point-jump arrows: delta < 0 moves the cursor of the current slot to the first
+// breakpoint of the editMode curve after it, delta > 0 to the one before the first breakpoint
+// (from the second on) at or after it. Returns false when the cursor stays.
+bool JumpToPoint(AppState& app, int delta);
+
+// The volume (limit 200) and pan (limit 100) arrows: value - delta within -limit .. limit.
+double StepSetting(double value, int delta, double limit);
+constexpr double VolumeLimit = 200;
+constexpr double PanLimit = 100;
+
+// Undo/Redo offer for a curve's history: 0 nothing recorded, 1 Undo (at the newest entry),
+// 2 Redo (everything undone), 3 both.
+int HistoryStateOf(const EditHistory::Ring& ring);
+
+// An edit-mode button (1..4): sets editMode and historyState for the current slot's curve of
+// that mode. Returns the status text of the mode.
+std::string_view SelectEditMode(AppState& app, int mode);
+std::string_view EditModeText(int mode);
+
+// "3D": toggles the Single-mode 3D switch and returns its new state.
+bool ToggleSpatial(AppState& app);
+
+// "All": no track soloed, every track audible.
+void ClearSolosAndMutes(AppState& app);
+
+}  // namespace vesk::shell
