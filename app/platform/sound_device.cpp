@@ -1,0 +1,318 @@
+#include "app/platform/sound_device.h"
+
+#include <portaudio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#if defined(VESK_HAVE_ALSA)
+#include <alsa/asoundlib.h>
+#endif
+#if defined(VESK_HAVE_JACK)
+#include <jack/jack.h>
+#endif
+
+namespace vesk::platform {
+namespace detail {
+namespace {
+
+#if defined(VESK_HAVE_ALSA)
+// ALSA reports every card and plugin it probes and fails to find; none of that is the user's
+// business, and a machine without a card is an expected setting (the null device takes over).
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+#endif
+#if defined(VESK_HAVE_JACK)
+void QuietJack(const char*) {}
+#endif
+
+// PortAudio is initialised once per process, on first use, and never terminated while the
+// process runs: probing the host APIs takes a noticeable time, and devices come and go with
+// the dialogs that use them.
+bool InitPortAudio() {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] {
+#if defined(VESK_HAVE_ALSA)
+    snd_lib_error_set_handler(QuietAlsa);
+#endif
+#if defined(VESK_HAVE_JACK)
+    jack_set_error_function(QuietJack);
+    jack_set_info_function(QuietJack);
+#endif
+    // A JACK server started on our behalf would take the sound card from the desktop.
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    ok = Pa_Initialize() == paNoError;
+  });
+  return ok;
+}
+
+int OutputCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                   PaStreamCallbackFlags, void* user) {
+  static_cast<DeviceCore*>(user)->ProcessOutput(static_cast<uint8_t*>(output),
+                                                frames * DeviceBytesPerFrame);
+  return paContinue;
+}
+
+int InputCallback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                  PaStreamCallbackFlags, void* user) {
+  static_cast<DeviceCore*>(user)->ProcessInput(static_cast<const uint8_t*>(input),
+                                               frames * DeviceBytesPerFrame);
+  return paContinue;
+}
+
+// The null device moves this many frames per tick (about 5.8 ms).
+constexpr size_t NullTickFrames = 256;
+
+}  // namespace
+
+DeviceCore::DeviceCore(bool input) : input_(input) { sem_init(&wake_, 0, 0); }
+
+DeviceCore::~DeviceCore() {
+  Close();
+  sem_destroy(&wake_);
+}
+
+int DeviceCore::OpenPortAudio() {
+  if (!InitPortAudio()) return DeviceOpenFailed;
+  PaStreamParameters params{};
+  params.device = input_ ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+  if (params.device == paNoDevice) return DeviceOpenFailed;
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(params.device);
+  if (!info) return DeviceOpenFailed;
+  params.channelCount = DeviceChannels;
+  params.sampleFormat = paInt16;
+  // The high default latency: the program keeps its own queue of buffers in flight, so the
+  // device's latency only adds to it, and a short one risks underruns on a busy desktop.
+  params.suggestedLatency = input_ ? info->defaultHighInputLatency : info->defaultHighOutputLatency;
+  PaStream* stream = nullptr;
+  const PaError err =
+      Pa_OpenStream(&stream, input_ ? &params : nullptr, input_ ? nullptr : &params,
+                    DeviceSampleRate, paFramesPerBufferUnspecified, paClipOff | paDitherOff,
+                    input_ ? InputCallback : OutputCallback, this);
+  if (err != paNoError || !stream) return DeviceOpenFailed;
+  stream_ = stream;
+  return DeviceOk;
+}
+
+int DeviceCore::Open(BufferNotice notice, DeviceBackend backend) {
+  if (open_) return DeviceRefused;
+  notice_ = std::move(notice);
+  null_ = backend == DeviceBackend::Null || OpenPortAudio() != DeviceOk;
+  frontOffset_ = 0;
+  paused_.store(false);
+  notifierStop_.store(false);
+  open_ = true;
+  notifier_ = std::thread([this] { NotifierLoop(); });
+  // Output runs from the start (silence until buffers are written); input waits for Start.
+  if (!input_ && StartClock() != DeviceOk) {
+    Close();
+    return DeviceOpenFailed;
+  }
+  return DeviceOk;
+}
+
+int DeviceCore::StartClock() {
+  if (!open_) return DeviceRefused;
+  if (running_) return DeviceOk;
+  if (null_) {
+    nullStop_.store(false);
+    nullClock_ = std::thread([this] { NullClockLoop(); });
+  } else if (Pa_StartStream(static_cast<PaStream*>(stream_)) != paNoError) {
+    // The device went away between open and start: go on without it.
+    Pa_CloseStream(static_cast<PaStream*>(stream_));
+    stream_ = nullptr;
+    null_ = true;
+    nullStop_.store(false);
+    nullClock_ = std::thread([this] { NullClockLoop(); });
+  }
+  running_ = true;
+  return DeviceOk;
+}
+
+int DeviceCore::StopClock() {
+  if (!running_) return DeviceOk;
+  if (null_) {
+    nullStop_.store(true);
+    if (nullClock_.joinable()) nullClock_.join();
+  } else {
+    // Abort returns once the callback has run for the last time.
+    Pa_AbortStream(static_cast<PaStream*>(stream_));
+  }
+  running_ = false;
+  return DeviceOk;
+}
+
+int DeviceCore::Prepare(BufferHeader& h) {
+  if (!open_) return DeviceRefused;
+  if (h.state.load() & HeaderQueued) return DeviceRefused;
+  h.state.store(HeaderPrepared);
+  return DeviceOk;
+}
+
+int DeviceCore::Unprepare(BufferHeader& h) {
+  if (!open_) return DeviceRefused;
+  if (h.state.load() & HeaderQueued) return DeviceRefused;
+  h.state.store(h.state.load() & ~HeaderPrepared);
+  return DeviceOk;
+}
+
+int DeviceCore::Queue(BufferHeader& h) {
+  if (!open_) return DeviceRefused;
+  const uint32_t state = h.state.load(std::memory_order_acquire);
+  if (!(state & HeaderPrepared) || (state & HeaderQueued)) return DeviceRefused;
+  if (inFlight_.load(std::memory_order_acquire) >= DeviceQueueCapacity) return DeviceRefused;
+  inFlight_.fetch_add(1, std::memory_order_acq_rel);
+  h.bytesRecorded = 0;
+  h.state.store(HeaderPrepared | HeaderQueued, std::memory_order_release);
+  queue_.Push(&h);
+  return DeviceOk;
+}
+
+void DeviceCore::ReturnQueued() {
+  // The clock is stopped: the GUI thread now plays the callback's part of both rings.
+  bool first = true;
+  while (BufferHeader* h = queue_.Pop()) {
+    if (input_) h->bytesRecorded = first ? static_cast<uint32_t>(frontOffset_) : 0;
+    first = false;
+    Finish(h);
+  }
+  frontOffset_ = 0;
+}
+
+int DeviceCore::Reset(bool restart) {
+  if (!open_) return DeviceRefused;
+  const bool wasRunning = running_;
+  StopClock();
+  ReturnQueued();
+  if (restart && wasRunning) return StartClock();
+  return DeviceOk;
+}
+
+int DeviceCore::Close() {
+  if (!open_) return DeviceRefused;
+  StopClock();
+  ReturnQueued();
+  if (stream_) {
+    Pa_CloseStream(static_cast<PaStream*>(stream_));
+    stream_ = nullptr;
+  }
+  // Deliver every notice still pending, then end the notifier.
+  notifierStop_.store(true, std::memory_order_release);
+  sem_post(&wake_);
+  if (notifier_.joinable()) notifier_.join();
+  notice_ = nullptr;
+  open_ = false;
+  null_ = false;
+  return DeviceOk;
+}
+
+void DeviceCore::Finish(BufferHeader* h) {
+  h->state.store(HeaderPrepared | HeaderDone, std::memory_order_release);
+  // Cannot fail: Queue admits no more headers than the ring holds until their notices are out.
+  finished_.Push(h);
+  sem_post(&wake_);
+}
+
+void DeviceCore::ProcessOutput(uint8_t* out, size_t bytes) {
+  if (paused_.load(std::memory_order_acquire)) {
+    if (out) std::memset(out, 0, bytes);
+    return;
+  }
+  size_t done = 0;
+  while (done < bytes) {
+    BufferHeader* h = queue_.Front();
+    if (!h) {
+      // Queue ran dry: silence until the next write.
+      if (out) std::memset(out + done, 0, bytes - done);
+      break;
+    }
+    const size_t n = std::min<size_t>(h->bytes - std::min<size_t>(frontOffset_, h->bytes), bytes - done);
+    if (out && n) std::memcpy(out + done, h->data + frontOffset_, n);
+    frontOffset_ += n;
+    done += n;
+    bytesMoved_.fetch_add(n, std::memory_order_release);
+    if (frontOffset_ >= h->bytes) {
+      queue_.PopFront();
+      frontOffset_ = 0;
+      Finish(h);
+    }
+  }
+}
+
+void DeviceCore::ProcessInput(const uint8_t* in, size_t bytes) {
+  size_t done = 0;
+  while (done < bytes) {
+    BufferHeader* h = queue_.Front();
+    if (!h) break;  // no buffer to fill: the input is dropped
+    const size_t n = std::min<size_t>(h->bytes - std::min<size_t>(frontOffset_, h->bytes), bytes - done);
+    if (n) {
+      if (in) std::memcpy(h->data + frontOffset_, in + done, n);
+      else std::memset(h->data + frontOffset_, 0, n);
+    }
+    frontOffset_ += n;
+    done += n;
+    bytesMoved_.fetch_add(n, std::memory_order_release);
+    if (frontOffset_ >= h->bytes) {
+      h->bytesRecorded = h->bytes;
+      queue_.PopFront();
+      frontOffset_ = 0;
+      Finish(h);
+    }
+  }
+}
+
+void DeviceCore::NotifierLoop() {
+  for (;;) {
+    while (sem_wait(&wake_) != 0) {
+    }
+    while (BufferHeader* h = finished_.Pop()) {
+      if (notice_) notice_(h);
+      inFlight_.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    if (notifierStop_.load(std::memory_order_acquire)) {
+      // Close has returned every header before asking us to stop; take what is left.
+      while (BufferHeader* h = finished_.Pop()) {
+        if (notice_) notice_(h);
+        inFlight_.fetch_sub(1, std::memory_order_acq_rel);
+      }
+      return;
+    }
+  }
+}
+
+void DeviceCore::NullClockLoop() {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  uint64_t framesDone = 0;
+  const auto tick = std::chrono::microseconds(NullTickFrames * 1000000 / DeviceSampleRate);
+  while (!nullStop_.load(std::memory_order_acquire)) {
+    // Move as many frames as real time has made due, so sleeping late does not slow the clock.
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const uint64_t due = static_cast<uint64_t>(elapsed * DeviceSampleRate);
+    while (framesDone + NullTickFrames <= due) {
+      if (input_) ProcessInput(nullptr, NullTickFrames * DeviceBytesPerFrame);
+      else ProcessOutput(nullptr, NullTickFrames * DeviceBytesPerFrame);
+      framesDone += NullTickFrames;
+    }
+    std::this_thread::sleep_for(tick);
+  }
+}
+
+}  // namespace detail
+
+int OutputDevice::Pause() {
+  if (!core_.IsOpen()) return DeviceRefused;
+  core_.SetPaused(true);
+  return DeviceOk;
+}
+
+int OutputDevice::Restart() {
+  if (!core_.IsOpen()) return DeviceRefused;
+  core_.SetPaused(false);
+  return DeviceOk;
+}
+
+}  // namespace vesk::platform
