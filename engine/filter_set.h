@@ -13,7 +13,7 @@ namespace vesk::engine {
 
 constexpr int MaxKernelPairs = 300;
 constexpr int TextKernelLength = 128;
-constexpr int MaxKernelLength = 65536;
+constexpr int MaxKernelLength = 8192;
 constexpr double FilterTextScale = 32767.0;
 
 struct FilterSet {
