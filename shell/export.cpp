@@ -1,0 +1,114 @@
+#include "shell/export.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "audio/wav_writer.h"
+#include "location/message.h"
+
+namespace vesk::shell {
+void StoreMinDistance(AppState& app, double minDistance) {
+  for (AudioFile& f : app.files) f.minDistance = minDistance;
+}
+
+int ExportCurrentFile(AppState& app, const engine::HrtfSet& set,
+                      const engine::EngineSettings& settings, double minDistance,
+                      engine::OverlapTail& exportTail, const std::string& path,
+                      const engine::BlockCallback& onBlock) {
+  const int slot = app.currentSlot;
+  if (slot < 0 || slot >= FileSlotCount || app.files[slot].occupied != 1) return ExportNothing;
+  StoreMinDistance(app, minDistance);
+  AudioFile& file = app.files[slot];
+  std::vector<int16_t> buffer(static_cast<size_t>(std::max(0, file.bytes)) / 2, 0);
+  ViewState& view = app.views[slot];
+  view.cursor = view.cursorBytes = 0;
+  const engine::LoopResult result =
+      engine::RenderExport(set, settings, app, slot, exportTail, buffer, onBlock);
+  view.cursorBytes = result.positionBytes;
+  view.cursor = result.positionBytes / BytesPerFrame;
+  if (result.status == engine::LoopStatus::Cancelled) return ExportCancelled;
+  if (result.status != engine::LoopStatus::Done) return ExportNothing;
+
+  file.format = audio::OutputFormat();
+  const int status = audio::WriteWavFile(path, file, buffer);
+  if (status != audio::WriteOk) {
+    ShowMessage(audio::WriteStatusText(status) + "\n" + path, "書き出しエラー",
+                MessageButtons::Ok, MessageIcon::Warning);
+    return ExportWriteFailed;
+  }
+  return ExportDone;
+}
+
+int MixdownTracks(AppState& app, const engine::HrtfSet& set,
+                  const engine::EngineSettings& settings, double minDistance,
+                  std::array<engine::OverlapTail, TrackCount>& trackTails,
+                  const engine::BlockCallback& onBlock, MixdownListChange* list) {
+  const int32_t totalBytes = engine::MixdownBytes(app.multitrack);
+  if (totalBytes <= 0) return ExportNothing;
+  StoreMinDistance(app, minDistance);
+
+  // Render into scratch arrays: a cancelled mixdown must not destroy the previous one.
+  const size_t capacity = static_cast<size_t>(engine::MixdownCapacityFrames(app.multitrack));
+  std::vector<int16_t> left(capacity, 0), right(capacity, 0);
+  ViewState& renderView = app.views[app.currentSlot];
+  renderView.cursor = renderView.cursorBytes = 0;
+  const engine::LoopResult result =
+      engine::RenderMixdown(set, settings, app, trackTails, left, right, onBlock);
+  renderView.cursorBytes = result.positionBytes;
+  renderView.cursor = result.positionBytes / BytesPerFrame;
+  if (result.status == engine::LoopStatus::Cancelled) return ExportCancelled;
+  if (result.status != engine::LoopStatus::Done) return ExportNothing;
+
+  // The row that already shows slot 8, if any. (A text search for "Mixdown" could find a
+  // user's file of that name instead and leave the mixdown unlisted.)
+  const int rowCount = std::clamp(app.openCount, 0, FileSlotCount);
+  int row = -1;
+  if (app.files[MixdownSlot].occupied == 1)
+    for (int r = 0; r < rowCount && row < 0; ++r)
+      if (app.listRowToSlot[r] == MixdownSlot) row = r;
+
+  AudioFile& mix = app.files[MixdownSlot];
+  const bool wasEmpty = mix.occupied != 1;
+  app.currentSlot = MixdownSlot;
+  if (wasEmpty) {
+    mix.occupied = 1;
+    ++app.openCount;
+  }
+  ReleaseLocation(mix.location.points, mix.location.blocks);
+
+  const int32_t frames = totalBytes / BytesPerFrame;
+  ViewState& view = app.views[MixdownSlot];
+  view.totalFrames = view.visibleFrames = frames;
+  view.totalBytes = view.visibleBytes = totalBytes;
+  view.viewStart = view.viewStartBytes = 0;
+  view.cursor = view.cursorBytes = 0;
+  view.selecting = 0;
+  view.dirty = 1;
+
+  mix.path = "Mixdown.wav";
+  mix.pathBytes = MixdownPathBytes;
+  mix.name = "Mixdown";
+  mix.channels = 2;
+  mix.sampleRate = SampleRate;
+  mix.bitsPerSample = 16;
+  mix.format = audio::OutputFormat();
+  mix.frames = frames;
+  mix.bytes = totalBytes;
+  mix.left = std::move(left);
+  mix.right = std::move(right);
+  CreateDefaultLocation(view, mix.location.points, mix.location.blocks, MixdownSlot);
+  app.locationPath.clear();
+
+  MixdownListChange change;
+  if (row >= 0) {
+    change.row = row;
+  } else {
+    change.row = std::clamp(rowCount, 0, FileSlotCount - 1);
+    app.listRowToSlot[change.row] = MixdownSlot;
+    change.appended = true;
+  }
+  if (list) *list = change;
+  return ExportDone;
+}
+
+}  // namespace vesk::shell

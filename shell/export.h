@@ -1,0 +1,46 @@
+// "Export to wav file..." and "Audio mixdown...": the commands' work without the window. Both
+// run the engine's block loop with a per-block callback, in which the editor serves its
+// progress dialog and Cancel. GUI thread.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "engine/hrtf_set.h"
+#include "engine/render_loop.h"
+#include "engine/renderer.h"
+#include "location/model.h"
+
+namespace vesk::shell {
+
+// Results of the two commands.
+constexpr int ExportDone = 1;
+constexpr int ExportNothing = 0;    // nothing to render (no file; a mixdown without clips)
+constexpr int ExportCancelled = 2;  // nothing written; slot 8 as it was
+constexpr int ExportWriteFailed = -1;  // the user was told; no file under the target name
+
+// Stores minDistance into every file slot 0..8, as the render commands do before rendering.
+void StoreMinDistance(AppState& app, double minDistance);
+
+// Renders the current slot (with its curves, always in 3D while 2048 frames remain) and writes
+// it to path. exportTail is cleared first. On success the slot's format becomes the output
+// format. A failed write is shown through the message function and leaves no partial file.
+int ExportCurrentFile(AppState& app, const engine::HrtfSet& set,
+                      const engine::EngineSettings& settings, double minDistance,
+                      engine::OverlapTail& exportTail, const std::string& path,
+                      const engine::BlockCallback& onBlock);
+
+// What a finished mixdown asks of the file list.
+struct MixdownListChange {
+  int row = -1;           // the row that shows slot 8, to select
+  bool appended = false;  // the row is new: the list must add a row "Mixdown"
+};
+
+// Renders the six tracks into fresh arrays and, only when the loop finished, makes them
+// slot 8 "Mixdown" (0 % 3D rate by default), current, listed once. Cancel changes nothing.
+int MixdownTracks(AppState& app, const engine::HrtfSet& set,
+                  const engine::EngineSettings& settings, double minDistance,
+                  std::array<engine::OverlapTail, TrackCount>& trackTails,
+                  const engine::BlockCallback& onBlock, MixdownListChange* list = nullptr);
+
+}  // namespace vesk::shell
