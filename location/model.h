@@ -173,6 +173,8 @@ struct AppState {
   int32_t historyState = 0;  // 0 none, 1 Undo, 2 Redo, 3 both
   int32_t mouseDown = 0;       // 1 between a press that a mouse handler took and its release
   int32_t insertAtCursor = 0;  // 1: the next graph press or right-click acts at the cursor
+  int32_t trimLeft = 0, trimRight = 0;    // the dragged clip is trimmed at that end
+  int32_t multitrackFramesPerPixel = 1;   // visibleFrames of slot 9 / graphWidth
   std::array<int32_t, FileSlotCount> listRowToSlot{};
   int32_t graphWidth = 1;
   std::array<double, SettingsCount> volume{};
