@@ -75,7 +75,7 @@ int CheckWavHeader(std::span<const uint8_t> image, WaveFormat& format, size_t& d
   uint16_t bits = 0;
   if (samplesPerSec != 0 && channels != 0)
     bits = static_cast<uint16_t>(avgBytesPerSec / samplesPerSec / channels * 8u);
-  const uint16_t blockAlign = static_cast<uint16_t>(bits * channels / 8);
+  const uint16_t blockAlign = static_cast<uint16_t>(uint32_t{bits} * channels / 8);
   if (samplesPerSec != 44100 || bits != 16) return Reject(WavNot44k16Text);
   if (channels != 1 && channels != 2) return Reject(WavChannelsText);
 

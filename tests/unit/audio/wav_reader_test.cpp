@@ -231,5 +231,39 @@ TEST(WavReader, EveryTruncationOfAHeaderIsHandled) {
   }
 }
 
+// Header fields at their limits are rejected without arithmetic overflow (found by fuzzing:
+// tests/fuzz/audio/crash-wav-blockalign-overflow.bin).
+TEST(WavReader, ExtremeFieldsAreRejected) {
+  const std::vector<uint8_t> image = ReadBytes(std::string(VESK_SOURCE_DIR) +
+                                               "/tests/fuzz/audio/crash-wav-blockalign-overflow.bin");
+  ASSERT_EQ(image.size(), 44u);
+  const struct {
+    uint16_t channels;
+    uint32_t rate, avg;
+    const char* message;
+  } cases[] = {
+      {0xFFFF, 1, 0xFFFFFFFFu, WavNot44k16Text},
+      {0, 44100, 176400, WavNot44k16Text},
+      {2, 0, 176400, WavNot44k16Text},
+      {5000, 44100, 44100u * 2 * 5000, WavChannelsText},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> b = image;
+    testing::Put16(b, 22, c.channels);
+    testing::Put32(b, 24, c.rate);
+    testing::Put32(b, 28, c.avg);
+    MessageRecorder messages;
+    WaveFormat format = InitialLoadFormat();
+    LoadBuffer buffer;
+    EXPECT_EQ(ReadWavImage(b, format, buffer), 0);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, c.message) << c.channels << " " << c.rate;
+  }
+  MessageRecorder messages;
+  WaveFormat format = InitialLoadFormat();
+  LoadBuffer buffer;
+  EXPECT_EQ(ReadWavImage(image, format, buffer), 0);
+}
+
 }  // namespace
 }  // namespace vesk::audio
