@@ -1,0 +1,127 @@
+#include "location/location_files.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+#include "location/binary_info.h"
+#include "location/history.h"
+#include "location/location_text.h"
+#include "location/message.h"
+
+namespace vesk {
+namespace {
+
+std::string Folded(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool IsTemplateName(const std::string& name) {
+  return name.size() > 4 && Folded(name.substr(name.size() - 4)) == ".BTP";
+}
+
+// Leading blanks and a sign, then the longest number; 0 when there is none. Independent of the
+// process locale, which the toolkit may have set to one with a decimal comma.
+double ParseReal(const std::string& text) {
+  size_t i = text.find_first_not_of(" \t\n\r\f\v");
+  if (i == std::string::npos) return 0;
+  if (text[i] == '+') ++i;
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
+  (void)ptr;
+  return ec == std::errc() ? value : 0;
+}
+
+bool FileSlotCurrent(const AppState& app) {
+  return app.currentSlot >= 0 && app.currentSlot < FileSlotCount;
+}
+
+}  // namespace
+
+std::vector<TemplateEntry> ListTemplates(const std::string& workingDir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  std::error_code ec;
+  const fs::path folder = fs::path(workingDir) / "template";
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError)) continue;
+    const std::string name = it->path().filename().string();
+    if (IsTemplateName(name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const std::string fa = Folded(a), fb = Folded(b);
+    return fa != fb ? fa < fb : a < b;
+  });
+  if (names.size() > static_cast<size_t>(MaxTemplates)) names.resize(MaxTemplates);
+
+  std::vector<TemplateEntry> out;
+  for (const std::string& name : names)
+    out.push_back(TemplateEntry{(folder / name).string(), name.substr(0, name.size() - 4)});
+  return out;
+}
+
+std::vector<TemplateMenuItem> TemplateMenuItems(const std::vector<TemplateEntry>& templates) {
+  std::vector<TemplateMenuItem> items;
+  for (int k = static_cast<int>(templates.size()) - 1; k >= 0; --k)
+    items.push_back(TemplateMenuItem{FirstTemplateCommand + k, templates[k].caption});
+  return items;
+}
+
+int ApplyTemplate(AppState& app, const std::vector<TemplateEntry>& templates, int command) {
+  const int k = command - FirstTemplateCommand;
+  if (k < 0 || k >= static_cast<int>(templates.size()) || !FileSlotCurrent(app)) return 0;
+  bool opened = false;
+  const int result =
+      ReadLocationText(templates[k].path, app, app.currentSlot, TextMode::Template, &opened);
+  if (opened) app.locationSaved = 0;
+  return result;
+}
+
+int ImportLocationInfo(AppState& app, const std::string& path) {
+  if (!FileSlotCurrent(app)) return -1;
+  const int slot = app.currentSlot;
+  if (path.find(".txt") != std::string::npos || path.find(".btp") != std::string::npos) {
+    bool opened = false;
+    const int result = ReadLocationText(path, app, slot, TextMode::Import, &opened);
+    if (opened) app.historyState = OfferNone;
+    return result;
+  }
+  const int result = ReadBinaryInfo(path, app, slot, BinaryTarget::CurvesOnly);
+  if (result != 1) return result;
+  AudioFile& file = app.files[slot];
+  FitLocationToLength(app.views[slot], file.location.points, file.location.blocks, slot);
+  ClearHistory(file.history);
+  app.historyState = OfferNone;
+  return 1;
+}
+
+int SaveLocationInfo(AppState& app, const std::string& path, const std::string& minDistanceText) {
+  if (!FileSlotCurrent(app)) return 0;
+  app.files[app.currentSlot].minDistance = ParseReal(minDistanceText.substr(0, 29));
+  if (WriteBinaryInfo(path, app, app.currentSlot) != 1) return 0;
+  app.locationPath = path;
+  app.locationSaved = 1;
+  return 1;
+}
+
+int PromptUnsavedLocation(AppState& app, const std::function<void()>& save) {
+  if (app.locationSaved != 0) return 1;
+  const int answer = ShowMessage(UnsavedLocationText, ConfirmCaption, MessageButtons::YesNoCancel,
+                                 MessageIcon::Warning);
+  if (answer == AnswerYes) {
+    if (save) save();
+    return app.locationSaved != 0 ? 1 : 0;
+  }
+  if (answer == AnswerNo) {
+    app.locationSaved = 1;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace vesk
