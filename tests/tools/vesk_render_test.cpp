@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/audio_load.h"
+#include "audio/wav_reader.h"
+#include "engine/hrtf_set.h"
+#include "engine/render_loop.h"
+#include "location/binary_info.h"
+#include "location/model.h"
+#include "tests/tools/tool_run.h"
+#include "tools/vesk-render/location_input.h"
+
+namespace vesk::tooltest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Render = VESK_RENDER_TOOL;
+const std::string HrtfTool = VESK_HRTF_TOOL;
+const std::string Kemar = VESK_KEMAR_SOFA;
+const std::string BuiltSet = VESK_RUN_DIR "/hrtf/head01.bir";
+
+struct Wav {
+  bool valid = false;
+  int channels = 0, rate = 0, bits = 0;
+  std::vector<int16_t> samples;  // interleaved
+};
+
+Wav ReadOutput(const fs::path& file) {
+  const std::string bytes = ReadText(file);
+  Wav w;
+  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0 ||
+      bytes.compare(36, 4, "data") != 0)
+    return w;
+  auto u16 = [&](size_t o) { return uint16_t(uint8_t(bytes[o]) | uint8_t(bytes[o + 1]) << 8); };
+  auto u32 = [&](size_t o) { return uint32_t(u16(o)) | uint32_t(u16(o + 2)) << 16; };
+  w.channels = u16(22);
+  w.rate = static_cast<int>(u32(24));
+  w.bits = u16(34);
+  const uint32_t size = u32(40);
+  if (size != bytes.size() - 44) return w;
+  w.samples.resize(size / 2);
+  std::memcpy(w.samples.data(), bytes.data() + 44, size);
+  w.valid = true;
+  return w;
+}
+
+// Level of the left ear over the right, in dB, over the middle of a render.
+double LeftOverRightDb(const Wav& w) {
+  const size_t frames = w.samples.size() / 2;
+  double l = 0, r = 0;
+  for (size_t n = frames / 8; n < frames * 7 / 8; ++n) {
+    l += double(w.samples[2 * n]) * w.samples[2 * n];
+    r += double(w.samples[2 * n + 1]) * w.samples[2 * n + 1];
+  }
+  return 10 * std::log10((l + 1) / (r + 1));
+}
+
+double Rms(const Wav& w) {
+  double e = 0;
+  for (int16_t s : w.samples) e += double(s) * s;
+  return std::sqrt(e / static_cast<double>(std::max<size_t>(1, w.samples.size())));
+}
+
+class VeskRender : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    files_ = new TempDir;
+    const fs::path& d = files_->path();
+    const std::string q = "'" + d.string() + "/";
+    ASSERT_TRUE(Shell("sox -n -r 44100 -b 16 -c 2 " + q + "stereo.wav' synth 3 pinknoise gain -n -6"));
+    ASSERT_TRUE(Shell("sox -n -r 44100 -b 16 -c 1 " + q + "mono.wav' synth 2 pinknoise gain -n -6"));
+    ASSERT_TRUE(Shell("sox -n -r 48000 -b 16 -c 2 " + q + "rate48.wav' synth 1 pinknoise"));
+    ASSERT_TRUE(Shell("ffmpeg -nostdin -y -i " + q + "stereo.wav' -c:a libmp3lame -b:a 128k " +
+                      q + "song.mp3'"));
+    WriteText(d / "text.wav", "RIFF, but not really a WAV file at all; just some words.\n");
+    // Azimuth 90 (left) over the whole file, as a location text and as a template.
+    WriteText(d / "left.txt", "1 0:0:0:0 90\n1 -1:0:0:0 90\n");
+    WriteText(d / "right.btp", "% right side\n1 0 270\n1 100 270\n");
+    WriteText(d / "broken.txt", "1 0:0:2 90\n");
+  }
+  static void TearDownTestSuite() {
+    delete files_;
+    files_ = nullptr;
+  }
+  static fs::path File(const std::string& name) { return files_->path() / name; }
+
+  // The editor's export of the same input, rendered in this process.
+  static std::vector<int16_t> ExportInProcess(const std::string& input, int separationIndex) {
+    auto set = std::make_unique<engine::HrtfSet>();
+    EXPECT_EQ(engine::ReadHrtfSet(BuiltSet, *set), 0);
+    auto app = std::make_unique<AppState>();
+    InitAppState(*app);
+    EXPECT_EQ(audio::LoadAudioFile(*app, 0, input), audio::LoadOk);
+    engine::EngineSettings settings;
+    settings.separationIndex = separationIndex;
+    engine::OverlapTail tail;
+    std::vector<int16_t> out(static_cast<size_t>(app->files[0].bytes) / 2);
+    engine::RenderExport(*set, settings, *app, 0, tail, out, {});
+    return out;
+  }
+
+  TempDir work_;
+
+ private:
+  static TempDir* files_;
+};
+
+TempDir* VeskRender::files_ = nullptr;
+
+TEST_F(VeskRender, WavAndMp3RenderAsTheEditorExports) {
+  for (const char* name : {"stereo.wav", "mono.wav", "song.mp3"}) {
+    const RunResult r = RunTool(Render, {File(name).string(), "-o", "out.wav"}, work_.path());
+    ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << name;  // no progress bar when stderr is no terminal
+    const Wav w = ReadOutput(work_ / "out.wav");
+    ASSERT_TRUE(w.valid) << name;
+    EXPECT_EQ(w.channels, 2);
+    EXPECT_EQ(w.rate, 44100);
+    EXPECT_EQ(w.bits, 16);
+    EXPECT_EQ(w.samples.size() % (2 * BlockFrames), 0u) << name;
+    EXPECT_GT(Rms(w), 100) << name;
+    EXPECT_EQ(w.samples, ExportInProcess(File(name).string(), 2)) << name;
+  }
+}
+
+TEST_F(VeskRender, SettingsReachTheRender) {
+  const std::string in = File("stereo.wav").string();
+  RunResult r = RunTool(Render, {in, "-o", "plain.wav", "--separation", "0"}, work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Wav plain = ReadOutput(work_ / "plain.wav");
+  EXPECT_EQ(plain.samples, ExportInProcess(in, 0));
+
+  r = RunTool(Render, {in, "-o", "quiet.wav", "--separation", "0", "--volume", "-20"},
+              work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NEAR(Rms(ReadOutput(work_ / "quiet.wav")) / Rms(plain), 0.1, 0.01);
+
+  r = RunTool(Render, {in, "-o", "panned.wav", "--pan", "-100"}, work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Wav panned = ReadOutput(work_ / "panned.wav");
+  double right = 0;
+  for (size_t n = 1; n < panned.samples.size(); n += 2) right += std::fabs(panned.samples[n]);
+  EXPECT_EQ(right, 0);
+
+  r = RunTool(Render, {in, "-o", "wide.wav", "--diffusion", "120", "--separation", "180"},
+              work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(ReadOutput(work_ / "wide.wav").samples, plain.samples);
+}
+
+TEST_F(VeskRender, EachKindOfLocationFile) {
+  const std::string in = File("stereo.wav").string();
+  // A binaural info file written by the editor's own writer, azimuth 90 and 2 m minimum
+  // distance: the file's distance takes the edit box's place.
+  {
+    auto app = std::make_unique<AppState>();
+    InitAppState(*app);
+    ASSERT_EQ(audio::LoadAudioFile(*app, 0, in), audio::LoadOk);
+    std::string error;
+    ASSERT_TRUE(tools::ApplyLocationFile(*app, 0, File("left.txt").string(), error)) << error;
+    app->files[0].minDistance = 2.0;
+    ASSERT_EQ(WriteBinaryInfo((work_ / "left.bbi").string(), *app, 0), 1);
+  }
+  struct Case {
+    const char* location;
+    bool left;
+  } cases[] = {{"left.txt", true}, {"right.btp", false}, {"left.bbi", true}};
+  for (const Case& c : cases) {
+    const fs::path location = fs::exists(work_ / c.location) ? work_ / c.location : File(c.location);
+    const RunResult r = RunTool(
+        Render, {in, "-o", "out.wav", "--separation", "0", "--location", location.string()},
+        work_.path());
+    ASSERT_EQ(r.exitCode, 0) << c.location << "\n" << r.err;
+    const double db = LeftOverRightDb(ReadOutput(work_ / "out.wav"));
+    if (c.left)
+      EXPECT_GT(db, 5) << c.location;
+    else
+      EXPECT_LT(db, -5) << c.location;
+  }
+}
+
+TEST_F(VeskRender, PrefersTheHrtfSetOfTheWorkingFolder) {
+  const std::string in = File("stereo.wav").string();
+  RunResult r = RunTool(Render, {in, "-o", "beside.wav"}, work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  fs::create_directories(work_ / "hrtf");
+  r = RunTool(HrtfTool, {"convert", Kemar, "-o", "hrtf/head01.bir", "--gain", "-20"},
+              work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = RunTool(Render, {in, "-o", "here.wav"}, work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // About -20 dB: the last blocks, mixed dry, keep their level.
+  EXPECT_NEAR(Rms(ReadOutput(work_ / "here.wav")) / Rms(ReadOutput(work_ / "beside.wav")), 0.1,
+              0.03);
+  r = RunTool(Render, {in, "-o", "given.wav", "--hrtf", BuiltSet}, work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadText(work_ / "given.wav"), ReadText(work_ / "beside.wav"));
+}
+
+TEST_F(VeskRender, RejectsBadInputAndLeavesNoFile) {
+  WriteText(work_ / "cut.bir", ReadText(BuiltSet).substr(0, 1000));
+  fs::create_directories(work_ / "folder.wav");
+  const std::string in = File("stereo.wav").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"no arguments", {}, 2, {"no input file"}},
+      {"unknown option", {in, "-o", "out.wav", "--loud"}, 2, {"unknown option --loud"}},
+      {"bad separation", {in, "-o", "out.wav", "--separation", "45"}, 2, {"--separation"}},
+      {"missing input", {"none.wav", "-o", "out.wav"}, 3, {"cannot open none.wav"}},
+      {"not a WAV",
+       {File("text.wav").string(), "-o", "out.wav"},
+       3,
+       {audio::WavNotWaveText, "is not a WAV file"}},
+      {"48 kHz", {File("rate48.wav").string(), "-o", "out.wav"}, 3, {audio::WavNot44k16Text}},
+      {"broken location text",
+       {in, "-o", "out.wav", "--location", File("broken.txt").string()},
+       3,
+       {"位置情報読み込みに失敗しました。", "broken.txt"}},
+      {"missing location", {in, "-o", "out.wav", "--location", "none.txt"}, 3, {"none.txt"}},
+      {"truncated HRTF set",
+       {in, "-o", "out.wav", "--hrtf", "cut.bir"},
+       3,
+       {"Veskオープンエラー", "not a valid HRTF set"}},
+      {"missing HRTF set", {in, "-o", "out.wav", "--hrtf", "none.bir"}, 3, {"no usable HRTF set"}},
+      {"no such folder", {in, "-o", "no/such/out.wav"}, 4, {"cannot write no/such/out.wav"}},
+      {"output is a folder", {in, "-o", "folder.wav"}, 4, {"cannot write folder.wav"}},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunTool(Render, c.args, work_.path());
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err;
+    for (const std::string& m : c.messages)
+      EXPECT_NE(r.err.find(m), std::string::npos) << c.name << ": no \"" << m << "\" in\n" << r.err;
+    EXPECT_FALSE(fs::exists(work_ / "out.wav")) << c.name;
+  }
+  // Nothing but what the test made: no temporary or partial file anywhere.
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(work_.path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2);
+
+  // An existing output is kept when the input is rejected.
+  WriteText(work_ / "keep.wav", "old");
+  EXPECT_EQ(RunTool(Render, {File("text.wav").string(), "-o", "keep.wav"}, work_.path()).exitCode, 3);
+  EXPECT_EQ(ReadText(work_ / "keep.wav"), "old");
+}
+
+TEST_F(VeskRender, Help) {
+  const RunResult r = RunTool(Render, {"--help"}, work_.path());
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("Usage: vesk-render INPUT -o OUTPUT.wav"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace vesk::tooltest

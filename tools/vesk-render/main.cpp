@@ -1,0 +1,213 @@
+// vesk-render: the editor's "Export to wav file..." without a window. Parses the command line,
+// loads the HRTF set, the audio and the location curves the way the editor does, runs the
+// engine's export loop and writes the WAV file with the editor's writer.
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "audio/audio_load.h"
+#include "audio/wav_writer.h"
+#include "engine/hrtf_set.h"
+#include "engine/render_loop.h"
+#include "location/message.h"
+#include "location/model.h"
+#include "tools/vesk-render/location_input.h"
+#include "tools/vesk-render/render_options.h"
+
+namespace {
+
+using namespace vesk;
+namespace fs = std::filesystem;
+
+constexpr int ExitInterrupted = 130;
+constexpr int Slot = 0;
+
+std::atomic<bool> interrupted{false};
+
+void OnInterrupt(int) { interrupted = true; }
+
+// The editor's own message, as the message box would show it.
+int PrintMessage(const std::string& text, const std::string& caption, MessageButtons buttons,
+                 MessageIcon) {
+  std::fprintf(stderr, "vesk-render: %s: %s\n", caption.c_str(), text.c_str());
+  return buttons == MessageButtons::Ok ? AnswerOk : AnswerNo;
+}
+
+fs::path ExecutableDir() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : exe.parent_path();
+}
+
+// ./hrtf/head01.bir, else the one beside the executable; a set that does not read as a valid
+// one counts as missing.
+bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set) {
+  std::vector<fs::path> candidates;
+  if (!options.hrtf.empty()) {
+    candidates.push_back(options.hrtf);
+  } else {
+    candidates.push_back(engine::BinaryHrtfPath);
+    const fs::path dir = ExecutableDir();
+    if (!dir.empty()) candidates.push_back(dir / "hrtf" / "head01.bir");
+  }
+  for (const fs::path& p : candidates) {
+    std::error_code ec;
+    if (!fs::exists(p, ec)) continue;
+    if (engine::ReadHrtfSet(p, set) == 0) return true;
+    std::fprintf(stderr, "vesk-render: %s is not a valid HRTF set\n", p.c_str());
+  }
+  // The editor's start-up message for a missing set.
+  ShowMessage(".birファイルを開けません。hrtfフォルダ内に.birファイルが存在するか確認してください。",
+              "Veskオープンエラー");
+  std::string looked;
+  for (const fs::path& p : candidates) looked += (looked.empty() ? "" : ", ") + p.string();
+  std::fprintf(stderr, "vesk-render: no usable HRTF set (looked for %s)\n", looked.c_str());
+  return false;
+}
+
+// Checked before rendering so a long render is not wasted on an output that cannot be written.
+bool OutputWritable(const std::string& output) {
+  std::error_code ec;
+  if (fs::is_directory(output, ec)) {
+    std::fprintf(stderr, "vesk-render: cannot write %s: it is a folder\n", output.c_str());
+    return false;
+  }
+  fs::path dir = fs::path(output).parent_path();
+  if (dir.empty()) dir = ".";
+  if (!fs::is_directory(dir, ec) || access(dir.c_str(), W_OK | X_OK) != 0) {
+    std::fprintf(stderr, "vesk-render: cannot write %s: folder %s is missing or not writable\n",
+                 output.c_str(), dir.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string Clock(double seconds) {
+  const int s = static_cast<int>(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+  return text;
+}
+
+class ProgressBar {
+ public:
+  explicit ProgressBar(bool shown) : shown_(shown) {}
+  void Update(const engine::LoopBlock& block) {
+    if (!shown_ || block.blockCount <= 0) return;
+    const int percent = static_cast<int>(int64_t{block.blocksDone} * 100 / block.blockCount);
+    if (percent == last_) return;
+    last_ = percent;
+    constexpr int Width = 40;
+    const int filled = percent * Width / 100;
+    std::string bar(filled, '#');
+    bar.append(Width - filled, '.');
+    const double done = double(block.nextBytes) / BytesPerFrame / SampleRate;
+    const double total = double(block.totalBytes) / BytesPerFrame / SampleRate;
+    std::fprintf(stderr, "\r%3d%% [%s] %s / %s", percent, bar.c_str(), Clock(done).c_str(),
+                 Clock(total).c_str());
+    std::fflush(stderr);
+  }
+  void Finish() {
+    if (shown_ && last_ >= 0) std::fputc('\n', stderr);
+  }
+
+ private:
+  bool shown_;
+  int last_ = -1;
+};
+
+int Run(const tools::RenderOptions& options) {
+  std::error_code ec;
+  if (fs::exists(options.output, ec) && fs::equivalent(options.input, options.output, ec)) {
+    std::fprintf(stderr, "vesk-render: the output would replace the input %s\n",
+                 options.input.c_str());
+    return tools::ExitUsage;
+  }
+
+  auto set = std::make_unique<engine::HrtfSet>();
+  if (!LoadHrtf(options, *set)) return tools::ExitBadInput;
+
+  auto app = std::make_unique<AppState>();
+  InitAppState(*app);
+  if (!fs::is_regular_file(options.input, ec)) {
+    std::fprintf(stderr, "vesk-render: cannot open %s\n", options.input.c_str());
+    return tools::ExitBadInput;
+  }
+  if (audio::LoadAudioFile(*app, Slot, options.input, audio::LoadMode::Open) != audio::LoadOk) {
+    std::fprintf(stderr, "vesk-render: %s is not a WAV file of 44.1 kHz 16-bit PCM nor an MP3 "
+                 "file that can be decoded\n", options.input.c_str());
+    return tools::ExitBadInput;
+  }
+  AudioFile& file = app->files[Slot];
+
+  if (!options.location.empty()) {
+    std::string error;
+    if (!tools::ApplyLocationFile(*app, Slot, options.location, error)) {
+      std::fprintf(stderr, "vesk-render: %s: %s\n", options.location.c_str(), error.c_str());
+      return tools::ExitBadInput;
+    }
+  }
+  // The edit box's value, which export stores into every slot; a binaural info file put its
+  // own value there when it was read.
+  if (options.minDistance) file.minDistance = *options.minDistance;
+  app->volume[SingleModeSettings] = options.volume;
+  app->pan[SingleModeSettings] = options.pan;
+  engine::EngineSettings settings;
+  settings.diffusionIndex = options.diffusionIndex;
+  settings.separationIndex = options.separationIndex;
+
+  if (!OutputWritable(options.output)) return tools::ExitCannotWrite;
+
+  std::vector<int16_t> output(static_cast<size_t>(file.bytes) / 2);
+  engine::OverlapTail tail;
+  ProgressBar progress(!options.quiet && isatty(STDERR_FILENO));
+  const engine::LoopResult result = engine::RenderExport(
+      *set, settings, *app, Slot, tail, output, [&](const engine::LoopBlock& block) {
+        progress.Update(block);
+        return !interrupted.load();
+      });
+  progress.Finish();
+  if (result.status == engine::LoopStatus::Cancelled) {
+    std::fprintf(stderr, "vesk-render: interrupted; nothing written\n");
+    return ExitInterrupted;
+  }
+  if (result.status != engine::LoopStatus::Done) {
+    std::fprintf(stderr, "vesk-render: %s holds no audio to render\n", options.input.c_str());
+    return tools::ExitBadInput;
+  }
+
+  file.format = audio::OutputFormat();
+  const int written = audio::WriteWavFile(options.output, file, output);
+  if (written != audio::WriteOk) {
+    std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
+                 audio::WriteStatusText(written).c_str(), options.output.c_str());
+    return tools::ExitCannotWrite;
+  }
+  return tools::ExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tools::RenderOptions options;
+  std::string error;
+  if (!tools::ParseRenderOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "vesk-render: %s\n(see vesk-render --help)\n", error.c_str());
+    return tools::ExitUsage;
+  }
+  if (options.help) {
+    std::fputs(tools::RenderUsage, stdout);
+    return tools::ExitOk;
+  }
+  SetMessageFunction(PrintMessage);
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+  return Run(options);
+}
