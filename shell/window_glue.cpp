@@ -1,7 +1,6 @@
 #include "shell/window_glue.h"
 
 #include <algorithm>
-#include <array>
 
 namespace vesk::shell {
 
@@ -95,29 +94,6 @@ bool JumpToPoint(AppState& app, int delta) {
 
 double StepSetting(double value, int delta, double limit) {
   return std::clamp(value - delta, -limit, limit);
-}
-
-int HistoryStateOf(const EditHistory::Ring& ring) {
-  if (ring.top == 0) return 0;
-  if (ring.pos == ring.top) return 1;
-  if (ring.pos == 0) return 2;
-  return 3;
-}
-
-std::string_view EditModeText(int mode) {
-  static constexpr std::array<std::string_view, 4> texts{
-      "方位編集モード", "高度編集モード", "距離編集モード", "立体度編集モード"};
-  return mode >= Azimuth && mode <= Rate3D ? texts[mode - 1] : std::string_view{};
-}
-
-std::string_view SelectEditMode(AppState& app, int mode) {
-  if (mode < Azimuth || mode > Rate3D) return {};
-  app.editMode = mode;
-  // In Multi mode the current slot is the timeline, which has no history: nothing to offer.
-  app.historyState = app.currentSlot >= 0 && app.currentSlot < FileSlotCount
-                         ? HistoryStateOf(app.files[app.currentSlot].history.rings[ParamIndex(mode)])
-                         : 0;
-  return EditModeText(mode);
 }
 
 bool ToggleSpatial(AppState& app) {

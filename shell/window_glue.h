@@ -1,10 +1,7 @@
 // What the main window's small controls do to the model: the scroll bars, the zoom buttons, the
-// point-jump arrows, the volume and pan arrows and reset buttons, the edit-mode buttons, "3D"
-// and "All". Each is one call from the wx handler, which then applies what it returns to the
+// point-jump arrows, the volume and pan arrows and reset buttons, "3D" and "All". Each is one call from the wx handler, which then applies what it returns to the
 // control and repaints. GUI thread only; no state of its own.
 #pragma once
-
-#include <string_view>
 
 #include "location/model.h"
 
@@ -47,15 +44,6 @@ bool JumpToPoint(AppState& app, int delta);
 double StepSetting(double value, int delta, double limit);
 constexpr double VolumeLimit = 200;
 constexpr double PanLimit = 100;
-
-// Undo/Redo offer for a curve's history: 0 nothing recorded, 1 Undo (at the newest entry),
-// 2 Redo (everything undone), 3 both.
-int HistoryStateOf(const EditHistory::Ring& ring);
-
-// An edit-mode button (1..4): sets editMode and historyState for the current slot's curve of
-// that mode. Returns the status text of the mode.
-std::string_view SelectEditMode(AppState& app, int mode);
-std::string_view EditModeText(int mode);
 
 // "3D": toggles the Single-mode 3D switch and returns its new state.
 bool ToggleSpatial(AppState& app);
