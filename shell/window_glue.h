@@ -1,6 +1,7 @@
 // What the main window's small controls do to the model: the scroll bars, the zoom buttons, the
-// point-jump arrows, the volume and pan arrows and reset buttons, "3D" and "All". Each is one call from the wx handler, which then applies what it returns to the
-// control and repaints. GUI thread only; no state of its own.
+// point-jump arrows, the volume and pan arrows and reset buttons, "3D" and "All". Each is one
+// call from the wx handler, which then applies what it returns to the control and repaints.
+// GUI thread only; no state of its own.
 #pragma once
 
 #include "location/model.h"
