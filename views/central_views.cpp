@@ -48,6 +48,58 @@ void DrawCursor(Canvas& canvas, int x, int height) {
   canvas.DrawLine(x, 0, x, height);
 }
 
+// The scans below run over whole columns of a ten-minute file when the view changes; they keep
+// 16 lanes of minima and maxima so the compiler can use vector instructions.
+constexpr int Lanes = 16;
+
+// Folds n samples into lo and hi.
+void MinMax(const int16_t* p, int n, int& lo, int& hi) {
+  int i = 0;
+  if (n >= Lanes) {
+    int32_t a[Lanes], b[Lanes];
+    for (int k = 0; k < Lanes; ++k) a[k] = b[k] = p[k];
+    for (; i + Lanes <= n; i += Lanes) {
+      for (int k = 0; k < Lanes; ++k) {
+        a[k] = std::min<int32_t>(a[k], p[i + k]);
+        b[k] = std::max<int32_t>(b[k], p[i + k]);
+      }
+    }
+    for (int k = 0; k < Lanes; ++k) {
+      lo = std::min<int>(lo, a[k]);
+      hi = std::max<int>(hi, b[k]);
+    }
+  }
+  for (; i < n; ++i) {
+    lo = std::min<int>(lo, p[i]);
+    hi = std::max<int>(hi, p[i]);
+  }
+}
+
+// Folds n frames of the mono mix (left + right) / 2 into lo and hi.
+void MonoMinMax(const int16_t* left, const int16_t* right, int n, int& lo, int& hi) {
+  int i = 0;
+  if (n >= Lanes) {
+    int32_t a[Lanes], b[Lanes];
+    for (int k = 0; k < Lanes; ++k) a[k] = b[k] = (left[k] + right[k]) / 2;
+    for (; i + Lanes <= n; i += Lanes) {
+      for (int k = 0; k < Lanes; ++k) {
+        const int32_t mono = (left[i + k] + right[i + k]) / 2;
+        a[k] = std::min(a[k], mono);
+        b[k] = std::max(b[k], mono);
+      }
+    }
+    for (int k = 0; k < Lanes; ++k) {
+      lo = std::min(lo, a[k]);
+      hi = std::max(hi, b[k]);
+    }
+  }
+  for (; i < n; ++i) {
+    const int mono = (left[i] + right[i]) / 2;
+    lo = std::min(lo, mono);
+    hi = std::max(hi, mono);
+  }
+}
+
 // Min-max rows of one channel. Frames outside the sample array read as silence.
 void RebuildChannel(const std::vector<int16_t>& samples, const ViewState& view,
                     const FrameScale& scale, int columns, int centre, int divisor,
@@ -67,11 +119,7 @@ void RebuildChannel(const std::vector<int16_t>& samples, const ViewState& view,
       int lo = sampleAt(f);
       int hi = -32767;
       if (f >= 0 && f + spp <= size) {
-        const int16_t* p = data + f;
-        for (int k = 0; k < spp; ++k) {
-          lo = std::min<int>(lo, p[k]);
-          hi = std::max<int>(hi, p[k]);
-        }
+        MinMax(data + f, spp, lo, hi);
       } else {
         for (int k = 0; k < spp; ++k) {
           const int v = sampleAt(f + k);
@@ -280,11 +328,9 @@ void RebuildTrack(const AppState& app, const Track& track, const ViewState& view
     for (int64_t col = b; col < columns && d < end; ++col) {
       int lo = (left[d] + right[d]) / 2;
       int hi = -32767;
-      for (int k = 0; k < spp && d < end; ++k, ++d) {
-        const int mono = (left[d] + right[d]) / 2;
-        lo = std::min(lo, mono);
-        hi = std::max(hi, mono);
-      }
+      const int n = static_cast<int>(std::min<int64_t>(spp, end - d));
+      MonoMinMax(left + d, right + d, n, lo, hi);
+      d += n;
       cache.columns.yMin[col] = ToCacheY(q - lo / divisor);
       cache.columns.yMax[col] = ToCacheY(q - hi / divisor);
       cache.clip[col] = static_cast<int16_t>(j);
