@@ -85,6 +85,7 @@ class VeskRender : public ::testing::Test {
     WriteText(d / "left.txt", "1 0:0:0:0 90\n1 -1:0:0:0 90\n");
     WriteText(d / "right.btp", "% right side\n1 0 270\n1 100 270\n");
     WriteText(d / "broken.txt", "1 0:0:2 90\n");
+    WriteText(d / "left2m.txt", "1 0:0:0:0 90\n1 -1:0:0:0 90\n3 0:0:0:0 2\n3 -1:0:0:0 2\n");
   }
   static void TearDownTestSuite() {
     delete files_;
@@ -158,33 +159,49 @@ TEST_F(VeskRender, SettingsReachTheRender) {
 
 TEST_F(VeskRender, EachKindOfLocationFile) {
   const std::string in = File("stereo.wav").string();
-  // A binaural info file written by the editor's own writer, azimuth 90 and 2 m minimum
-  // distance: the file's distance takes the edit box's place.
+  // A binaural info file written by the editor's own writer: azimuth 90, the source at 2 m and
+  // a minimum distance of 2 m, so no attenuation unless --min-distance overrides it.
   {
     auto app = std::make_unique<AppState>();
     InitAppState(*app);
     ASSERT_EQ(audio::LoadAudioFile(*app, 0, in), audio::LoadOk);
     std::string error;
-    ASSERT_TRUE(tools::ApplyLocationFile(*app, 0, File("left.txt").string(), error)) << error;
+    ASSERT_TRUE(tools::ApplyLocationFile(*app, 0, File("left2m.txt").string(), error)) << error;
     app->files[0].minDistance = 2.0;
     ASSERT_EQ(WriteBinaryInfo((work_ / "left.bbi").string(), *app, 0), 1);
   }
   struct Case {
+    const char* input;
     const char* location;
     bool left;
-  } cases[] = {{"left.txt", true}, {"right.btp", false}, {"left.bbi", true}};
+  } cases[] = {{"stereo.wav", "left.txt", true},
+               {"stereo.wav", "right.btp", false},
+               {"stereo.wav", "left.bbi", true},
+               {"song.mp3", "right.btp", false},
+               {"song.mp3", "left.txt", true}};
   for (const Case& c : cases) {
     const fs::path location = fs::exists(work_ / c.location) ? work_ / c.location : File(c.location);
-    const RunResult r = RunTool(
-        Render, {in, "-o", "out.wav", "--separation", "0", "--location", location.string()},
-        work_.path());
-    ASSERT_EQ(r.exitCode, 0) << c.location << "\n" << r.err;
+    const RunResult r = RunTool(Render,
+                                {File(c.input).string(), "-o", "out.wav", "--separation", "0",
+                                 "--location", location.string()},
+                                work_.path());
+    ASSERT_EQ(r.exitCode, 0) << c.input << " " << c.location << "\n" << r.err;
     const double db = LeftOverRightDb(ReadOutput(work_ / "out.wav"));
     if (c.left)
-      EXPECT_GT(db, 5) << c.location;
+      EXPECT_GT(db, 5) << c.input << " " << c.location;
     else
-      EXPECT_LT(db, -5) << c.location;
+      EXPECT_LT(db, -5) << c.input << " " << c.location;
   }
+  const std::string bbi = (work_ / "left.bbi").string();
+  RunResult r = RunTool(Render, {in, "-o", "near.wav", "--location", bbi}, work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = RunTool(Render, {in, "-o", "far.wav", "--location", bbi, "--min-distance", "1"},
+              work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // Twice the minimum distance: a quarter of the level (the last blocks, mixed dry, keep
+  // theirs).
+  EXPECT_NEAR(Rms(ReadOutput(work_ / "far.wav")) / Rms(ReadOutput(work_ / "near.wav")), 0.25,
+              0.05);
 }
 
 TEST_F(VeskRender, PrefersTheHrtfSetOfTheWorkingFolder) {
