@@ -137,6 +137,18 @@ TEST_F(WaveformTest, SelectionAndStepsForShortViews) {
   EXPECT_EQ(c.Pixel(600, 75), WaveOutline);
 }
 
+TEST(WaveformWideTest, ColumnsStopAtTheCacheButTheCursorDoesNot) {
+  const int width = CacheColumns + 200;
+  auto app = test::MakeApp(width * 10, width, [](int, int) { return 16384; });
+  app->views[0].cursor = (CacheColumns + 100) * 10;
+  auto caches = std::make_unique<ViewCaches>();
+  RasterCanvas c(width, 200);
+  PaintWaveform(c, {0, 0, width, 200}, *app, 0, caches->waveform[0]);
+  EXPECT_EQ(c.Pixel(CacheColumns - 1, 25), WaveOutline);
+  EXPECT_EQ(c.Pixel(CacheColumns + 50, 25), WaveBackground);
+  EXPECT_EQ(c.Pixel(CacheColumns + 100, 25), Black);
+}
+
 // The location graph, 900 x 240, of a 90,000-frame file.
 class GraphTest : public ::testing::Test {
  protected:
@@ -194,6 +206,23 @@ TEST_F(GraphTest, LastMarkerSitsLeftOfItsPoint) {
   EXPECT_EQ(c.Pixel(253, 118), GraphBackground);
   // The segment from the first point far left of the view still reaches column 0.
   EXPECT_EQ(c.Pixel(10, 120), red);
+}
+
+TEST_F(GraphTest, SegmentFromFarOutsideTheViewCrossesAtItsRow) {
+  // An hour-long curve seen 1,800 frames at a time: both ends lie millions of pixels away.
+  AudioFile& f = app_->files[0];
+  f.frames = MultitrackFrames;
+  test::SetCurve(*app_, Azimuth, {{0, 1000}, {MultitrackFrames, 9000}});
+  ViewState& v = app_->views[0];
+  v.visibleFrames = 1800;
+  v.viewStart = 100000000;
+  const RasterCanvas c = Paint();
+  const double value = 1000 + 8000 * (100000000.0 + 900) / MultitrackFrames;
+  const int row = static_cast<int>(240 * value / 10000);
+  const Rgb red{255, 0, 0};
+  EXPECT_TRUE(c.Pixel(450, row) == red || c.Pixel(450, row - 1) == red ||
+              c.Pixel(450, row + 1) == red)
+      << row;
 }
 
 TEST_F(GraphTest, GridCentreLineAndCursor) {
