@@ -109,7 +109,8 @@ void RebuildChannel(const std::vector<int16_t>& samples, const ViewState& view,
   auto sampleAt = [&](int64_t f) -> int { return f >= 0 && f < size ? data[f] : 0; };
   if (scale.Steps()) {
     for (int x = 0; x < columns; ++x) {
-      const int y = centre - sampleAt(view.viewStart + x / scale.pixelsPerFrame) / divisor;
+      const int64_t frame = static_cast<int64_t>(view.viewStart) + x / scale.pixelsPerFrame;
+      const int y = centre - sampleAt(frame) / divisor;
       cache.yMin[x] = cache.yMax[x] = ToCacheY(y);
     }
   } else {
