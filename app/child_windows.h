@@ -1,0 +1,45 @@
+// The main window's painted children. The views and panels are plain windows whose picture
+// is a rectangle of the main window's off-screen frame (painted by the view painters in one
+// pass); each copies its rectangle in one blit. The transport controls copy their cell of the
+// transport bitmap of their state. GUI thread only.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/dc.h>
+#include <wx/window.h>
+
+#include <functional>
+
+namespace vesk::app {
+
+// Hands out the frame picture: a device context over the off-screen bitmap of the main
+// window's client area (origin at its top left), painted first if anything was invalidated
+// since it was last painted.
+using FrameSource = std::function<wxDC&()>;
+
+class ViewWindow : public wxWindow {
+ public:
+  ViewWindow(wxWindow* parent, int id, const wxString& name, FrameSource source);
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+  FrameSource source_;
+};
+
+// A 32 x 32 transport control. state: 0 disabled, 1 enabled, 2 active.
+class TransportButton : public wxWindow {
+ public:
+  TransportButton(wxWindow* parent, int id, const wxString& name, int cell);
+  // The three strips (disabled, enabled, active), each nine 32 x 32 cells.
+  void SetStrips(const wxBitmap* strips);
+  void SetState(int state);
+  int State() const { return state_; }
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+  int cell_;
+  int state_ = 0;
+  const wxBitmap* strips_ = nullptr;
+};
+
+}  // namespace vesk::app

@@ -1,0 +1,345 @@
+#include "app/main_window.h"
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/dcmemory.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/radiobut.h>
+#include <wx/scrolbar.h>
+#include <wx/settings.h>
+#include <wx/slider.h>
+#include <wx/spinbutt.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+
+#include "app/child_windows.h"
+#include "app/platform/resources.h"
+#include "app/platform/window_system.h"
+#include "app/window_commands.h"
+#include "shell/window_glue.h"
+#include "views/paint_all.h"
+
+namespace vesk::app {
+
+namespace {
+
+using shell::Child;
+using shell::ChildKind;
+
+wxString Utf8(std::string_view s) { return wxString::FromUTF8(s.data(), s.size()); }
+
+views::Rect ToRect(const wxRect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
+
+// The transport cell of a child, Bgn .. REC.
+int TransportCell(Child child) { return static_cast<int>(child) - static_cast<int>(Child::Bgn); }
+
+bool IsTransport(Child child) {
+  return static_cast<int>(child) >= static_cast<int>(Child::Bgn) &&
+         static_cast<int>(child) <= static_cast<int>(Child::Rec);
+}
+
+// The statics that show a label instead of a picture.
+bool IsLabel(const shell::ChildInfo& info) { return !info.label.empty(); }
+
+}  // namespace
+
+MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
+    : wxFrame(nullptr, wxID_ANY, "Vesk", wxDefaultPosition, wxSize(950, 800),
+              wxDEFAULT_FRAME_STYLE, "win32app"),
+      app_(app) {
+  platform::LoadResources();
+  SetIcon(platform::LoadProgramIcon());
+  SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+  app_.graphWidth = shell::GraphWidthFor(GetClientSize().x);
+
+  CreateChildren();
+  if (wxMenuBar* bar = platform::LoadMenuBarResource()) SetMenuBar(bar);
+  CreateStatusBar(3, wxSTB_DEFAULT_STYLE, 150, "statusbar");
+  const std::array<int, 3> parts = shell::CreationStatusParts(app_.graphWidth);
+  const int widths[3] = {parts[0], parts[1] - parts[0], -1};
+  SetStatusWidths(3, widths);
+  platform::AcceptDroppedFiles(this, [this](const std::string& path) { DropFile(path); });
+  commands_ = std::make_unique<WindowCommands>(*this);
+  commands_->Create(runDirectory);
+  LoadTransportStrips();
+  Transport(Child::Rec)->SetState(1);
+
+  Bind(wxEVT_SIZE, &MainWindow::OnSize, this);
+  Bind(wxEVT_MENU, &MainWindow::OnMenuOrButton, this);
+  Bind(wxEVT_BUTTON, &MainWindow::OnMenuOrButton, this);
+  Bind(wxEVT_TOGGLEBUTTON, &MainWindow::OnMenuOrButton, this);
+  Bind(wxEVT_RADIOBUTTON, &MainWindow::OnMenuOrButton, this);
+  Bind(wxEVT_COMBOBOX_CLOSEUP, &MainWindow::OnComboCloseUp, this);
+  Bind(wxEVT_CHAR_HOOK, &MainWindow::OnCharHook, this);
+  Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnClose, this);
+  LayoutChildren();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::CreateChildren() {
+  const FrameSource source = [this]() -> wxDC& { return Frame(); };
+  for (const shell::ChildInfo& info : shell::ChildTable()) {
+    const int id = platform::WxIdOf(info.id);
+    const wxString name = Utf8(info.text);
+    const shell::ControlRange range = shell::InitialRange(info.child);
+    wxWindow* w = nullptr;
+    switch (info.kind) {
+      case ChildKind::ListBox:
+        w = new wxListBox(this, id, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                          wxLB_SINGLE | wxLB_ALWAYS_SB, wxDefaultValidator, name);
+        break;
+      case ChildKind::Static:
+        if (IsTransport(info.child)) {
+          w = new TransportButton(this, id, name, TransportCell(info.child));
+        } else if (IsLabel(info)) {
+          w = new wxStaticText(this, id, Utf8(info.label), wxDefaultPosition, wxDefaultSize, 0,
+                               name);
+        } else {
+          w = new ViewWindow(this, id, name, source);
+        }
+        break;
+      case ChildKind::ScrollBar:
+        w = new wxScrollBar(this, id, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL,
+                            wxDefaultValidator, name.empty() ? wxString("scrollBar") : name);
+        break;
+      case ChildKind::RadioButton:
+        w = new wxRadioButton(this, id, name, wxDefaultPosition, wxDefaultSize,
+                              info.child == Child::SingleRadio ? wxRB_GROUP : 0,
+                              wxDefaultValidator, name);
+        static_cast<wxRadioButton*>(w)->SetValue(info.checkedAtCreation);
+        break;
+      case ChildKind::PushButton:
+        w = new wxButton(this, id, name, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
+                         wxDefaultValidator, name);
+        break;
+      case ChildKind::ToggleButton:
+        w = new wxToggleButton(this, id, name, wxDefaultPosition, wxDefaultSize, 0,
+                               wxDefaultValidator, name);
+        static_cast<wxToggleButton*>(w)->SetValue(info.checkedAtCreation);
+        break;
+      case ChildKind::UpDown: {
+        const long style = info.child == Child::VolumeUpDown ? wxSP_VERTICAL : wxSP_HORIZONTAL;
+        auto* spin = new wxSpinButton(this, id, wxDefaultPosition, wxDefaultSize, style,
+                                      "spinButton");
+        // The arrows only report a step; the model holds the value. A wide range keeps the
+        // control from stopping at an end.
+        spin->SetRange(-1000000, 1000000);
+        spin->SetValue(0);
+        w = spin;
+        break;
+      }
+      case ChildKind::Slider:
+        w = new wxSlider(this, id, range.position, range.first, range.second, wxDefaultPosition,
+                         wxDefaultSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+        break;
+      case ChildKind::Edit:
+        w = new wxTextCtrl(this, id, name, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE,
+                           wxDefaultValidator, name);
+        break;
+      case ChildKind::ComboBox: {
+        wxArrayString items;
+        if (info.child == Child::DiffusionCombo) {
+          for (std::string_view s : shell::DiffusionItems) items.Add(Utf8(s));
+        } else {
+          for (std::string_view s : shell::SeparationItems) items.Add(Utf8(s));
+        }
+        const int selection =
+            info.child == Child::DiffusionCombo ? shell::DiffusionInitial : shell::SeparationInitial;
+        auto* combo = new wxComboBox(this, id, items[selection], wxDefaultPosition, wxDefaultSize,
+                                     items, wxCB_READONLY, wxDefaultValidator, "comboBox");
+        combo->SetSelection(selection);
+        w = combo;
+        break;
+      }
+    }
+    if (!info.shownAtCreation) w->Hide();
+    if (!info.enabledAtCreation) w->Disable();
+    children_[static_cast<int>(info.child)] = w;
+  }
+
+  auto spin = [this](Child child) {
+    wxWindow* w = ChildWindow(child);
+    // The arrows' ranges run from the upper (or left) end to the lower one: the up and right
+    // arrows give a delta of -1, the down and left arrows +1.
+    w->Bind(wxEVT_SPIN_UP, [this, child](wxSpinEvent& e) { OnSpin(e, child, -1); });
+    w->Bind(wxEVT_SPIN_DOWN, [this, child](wxSpinEvent& e) { OnSpin(e, child, +1); });
+  };
+  spin(Child::PointJump);
+  spin(Child::VolumeUpDown);
+  spin(Child::PanUpDown);
+  for (Child bar : {Child::WaveScroll, Child::MultiScroll}) {
+    wxWindow* w = ChildWindow(bar);
+    for (const wxEventTypeTag<wxScrollEvent>& t :
+         {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+          wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP,
+          wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_CHANGED})
+      w->Bind(t, &MainWindow::OnScroll, this);
+  }
+}
+
+void MainWindow::LoadTransportStrips() {
+  for (int state = 0; state < 3; ++state) strips_[state] = platform::LoadTransportStrip(state);
+  for (int c = static_cast<int>(Child::Bgn); c <= static_cast<int>(Child::Rec); ++c)
+    Transport(static_cast<Child>(c))->SetStrips(strips_.data());
+}
+
+wxListBox* MainWindow::FileList() const {
+  return static_cast<wxListBox*>(ChildWindow(Child::FileList));
+}
+
+wxTextCtrl* MainWindow::MinDistanceEdit() const {
+  return static_cast<wxTextCtrl*>(ChildWindow(Child::MinDistanceEdit));
+}
+
+TransportButton* MainWindow::Transport(Child control) const {
+  return static_cast<TransportButton*>(ChildWindow(control));
+}
+
+void MainWindow::LayoutChildren() {
+  const wxSize client = GetClientSize();
+  const shell::Layout layout = shell::ComputeLayout(client.x, client.y);
+  if (layout.snap) {
+    // Below the smallest layout the window itself is resized and nothing moves.
+    SetSize(wxSize(shell::SnapOuterWidth, shell::SnapOuterHeight));
+    return;
+  }
+  for (int i = 0; i < shell::ChildCount; ++i) {
+    const shell::ChildRect& r = layout.rects[i];
+    children_[i]->SetSize(r.x, r.y, r.width, r.height);
+  }
+  shell::ApplyLayout(app_, layout);
+  const int widths[3] = {layout.statusParts[0], layout.statusParts[1] - layout.statusParts[0], -1};
+  SetStatusWidths(3, widths);
+  Invalidate();
+}
+
+void MainWindow::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  LayoutChildren();
+}
+
+void MainWindow::ApplyModeSwitch(shell::Mode to) {
+  for (const shell::ChildChange& change : shell::ModeSwitchChanges(to)) {
+    wxWindow* w = ChildWindow(change.child);
+    if (change.shown) w->Show(*change.shown);
+    if (change.enabled) w->Enable(*change.enabled);
+    if (change.checked) {
+      if (auto* radio = dynamic_cast<wxRadioButton*>(w)) radio->SetValue(*change.checked);
+      if (auto* toggle = dynamic_cast<wxToggleButton*>(w)) toggle->SetValue(*change.checked);
+    }
+  }
+  Invalidate();
+}
+
+void MainWindow::SetScrollBar(Child bar, int maximum, int position) {
+  auto* scroll = static_cast<wxScrollBar*>(ChildWindow(bar));
+  // wx counts a range of positions 0 .. range - thumb; a one-position thumb keeps every
+  // position of 0 .. maximum reachable.
+  scroll->SetScrollbar(position, 1, maximum + 1, 1);
+}
+
+void MainWindow::SetStatusText0(const std::string& utf8) { SetStatusText(Utf8(utf8), 0); }
+
+void MainWindow::Invalidate() {
+  frameStale_ = true;
+  for (wxWindow* w : children_)
+    if (dynamic_cast<ViewWindow*>(w) != nullptr || dynamic_cast<TransportButton*>(w) != nullptr)
+      w->Refresh(false);
+}
+
+wxDC& MainWindow::Frame() {
+  if (frameStale_) PaintFrame();
+  return canvas_.Dc();
+}
+
+wxBitmap MainWindow::FrameSnapshot() {
+  Frame();
+  return canvas_.Snapshot();
+}
+
+void MainWindow::PaintFrame() {
+  frameStale_ = false;
+  const wxSize client = GetClientSize();
+  canvas_.Begin(client.x, client.y);
+  views::ViewRects rects;
+  auto rect = [this](Child c) { return ToRect(ChildWindow(c)->GetRect()); };
+  rects.upperRuler = rect(Child::UpperRuler);
+  rects.lowerRuler = rect(Child::LowerRuler);
+  rects.waveform = rect(Child::Waveform);
+  rects.graph = rect(Child::Graph);
+  rects.multitrack = rect(Child::Multitrack);
+  rects.fileInfo = rect(Child::FileInfo);
+  rects.channelStrip = rect(Child::ChannelStrip);
+  rects.trackHeads = rect(Child::TrackHeads);
+  rects.valueAxis = rect(Child::ValueAxis);
+  rects.locationValues = rect(Child::LocationValues);
+  rects.levelGauge = rect(Child::LevelGauge);
+  rects.timeDisplay = rect(Child::TimeDisplay);
+  rects.volumePan = rect(Child::VolPanDisplay);
+  views::PaintAll(canvas_, rects, app_, caches_, commands_->PaintInputs());
+  // The view windows copy their rectangles in surface coordinates.
+  canvas_.SetOrigin(0, 0);
+  canvas_.ResetClip();
+}
+
+void MainWindow::RunCommand(int command) { commands_->Run(command); }
+
+void MainWindow::DropFile(const std::string& path) { commands_->Drop(path); }
+
+void MainWindow::OnMenuOrButton(wxCommandEvent& event) {
+  const int command = platform::CommandOf(event.GetId());
+  if (command < 0) {
+    event.Skip();
+    return;
+  }
+  RunCommand(command);
+}
+
+void MainWindow::OnSpin(wxSpinEvent& event, Child child, int delta) {
+  static_cast<wxSpinButton*>(ChildWindow(child))->SetValue(0);
+  event.Veto();
+  commands_->Arrow(child, delta);
+}
+
+void MainWindow::OnScroll(wxScrollEvent& event) {
+  const wxEventType t = event.GetEventType();
+  shell::ScrollRequest request = shell::ScrollRequest::Other;
+  if (t == wxEVT_SCROLL_LINEUP) request = shell::ScrollRequest::LineLeft;
+  else if (t == wxEVT_SCROLL_LINEDOWN) request = shell::ScrollRequest::LineRight;
+  else if (t == wxEVT_SCROLL_PAGEUP) request = shell::ScrollRequest::PageLeft;
+  else if (t == wxEVT_SCROLL_PAGEDOWN) request = shell::ScrollRequest::PageRight;
+  else if (t == wxEVT_SCROLL_THUMBTRACK) request = shell::ScrollRequest::ThumbTrack;
+  const Child bar = event.GetEventObject() == ChildWindow(Child::MultiScroll) ? Child::MultiScroll
+                                                                             : Child::WaveScroll;
+  wxWindow* w = ChildWindow(bar);
+  const wxPoint pointer = w->ScreenToClient(wxGetMousePosition());
+  commands_->Scroll(bar, request, w->GetClientSize().x, pointer.x);
+}
+
+void MainWindow::OnComboCloseUp(wxCommandEvent& event) {
+  event.Skip();
+  // The views repaint before anything else is handled.
+  Update();
+  for (wxWindow* w : children_)
+    if (w->IsShown()) w->Update();
+}
+
+void MainWindow::OnCharHook(wxKeyEvent& event) {
+  if (!commands_->Key(event.GetKeyCode(), event.ControlDown(), FindFocus())) event.Skip();
+}
+
+void MainWindow::OnClose(wxCloseEvent& event) {
+  // The close sequence destroys the window itself once the prompt lets it go.
+  if (commands_->Close()) return;
+  if (event.CanVeto()) {
+    event.Veto();
+  } else {
+    Destroy();
+  }
+}
+
+}  // namespace vesk::app

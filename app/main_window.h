@@ -1,0 +1,88 @@
+// The editor's main window: every child of the layout table, placed by the layout on every size
+// event; the mode switch; one paint pass of all views into an off-screen frame that each view
+// window copies in one blit; the menu bar from the resources with its states; the keyboard;
+// dropped files; the close sequence. Handlers turn an event into one call of the shell's
+// procedures and then repaint or show a message. GUI thread only.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/frame.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "app/platform/wx_canvas.h"
+#include "location/model.h"
+#include "shell/layout.h"
+#include "views/view_caches.h"
+
+class wxListBox;
+class wxMenuBar;
+class wxScrollBar;
+class wxScrollEvent;
+class wxSpinEvent;
+class wxTextCtrl;
+
+namespace vesk::app {
+
+class TransportButton;
+class WindowCommands;
+
+class MainWindow : public wxFrame {
+ public:
+  // app lives as long as the window. runDirectory holds template/ (the Template menu).
+  MainWindow(AppState& app, const std::string& runDirectory);
+  ~MainWindow() override;
+
+  AppState& State() { return app_; }
+  wxWindow* ChildWindow(shell::Child child) const { return children_[static_cast<int>(child)]; }
+  wxListBox* FileList() const;
+  wxTextCtrl* MinDistanceEdit() const;
+  // A transport control, Bgn .. REC.
+  TransportButton* Transport(shell::Child control) const;
+  shell::Mode CurrentMode() const { return app_.multiMode ? shell::Mode::Multi : shell::Mode::Single; }
+
+  // Runs a command number as if its menu item, key or control had sent it.
+  void RunCommand(int command);
+  // A dropped file, as the drop target hands it over.
+  void DropFile(const std::string& path);
+  // Asks for a repaint of every view (the frame is painted again before the next blit).
+  void Invalidate();
+  // The off-screen frame, painted first when it is out of date.
+  wxDC& Frame();
+  // A copy of the off-screen frame as last painted (views only, no controls).
+  wxBitmap FrameSnapshot();
+
+  // Mode switch of the window: which group is shown, the radios, "3D" and "All".
+  void ApplyModeSwitch(shell::Mode to);
+  // Sets the scroll bar of the current mode.
+  void SetScrollBar(shell::Child bar, int maximum, int position);
+  void SetStatusText0(const std::string& utf8);
+
+ private:
+  void CreateChildren();
+  void LoadTransportStrips();
+  void LayoutChildren();
+  void PaintFrame();
+
+  void OnSize(wxSizeEvent& event);
+  void OnMenuOrButton(wxCommandEvent& event);
+  void OnScroll(wxScrollEvent& event);
+  void OnSpin(wxSpinEvent& event, shell::Child child, int delta);
+  void OnComboCloseUp(wxCommandEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+  void OnClose(wxCloseEvent& event);
+
+  AppState& app_;
+  std::array<wxWindow*, shell::ChildCount> children_{};
+  std::array<wxBitmap, 3> strips_;
+  platform::WxCanvas canvas_;
+  bool frameStale_ = true;
+  views::ViewCaches caches_;
+  std::unique_ptr<WindowCommands> commands_;
+
+  friend class WindowCommands;
+};
+
+}  // namespace vesk::app

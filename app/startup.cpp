@@ -1,0 +1,55 @@
+#include "app/startup.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/main_window.h"
+#include "app/platform/window_system.h"
+
+namespace vesk::app {
+
+Program& TheProgram() {
+  static Program program;
+  return program;
+}
+
+void InstallMessageBoxes() {
+  platform::InstallMessageBoxes([]() -> wxWindow* {
+    MainWindow* owner = TheProgram().window;
+    return owner != nullptr && owner->IsShown() ? owner : nullptr;
+  });
+}
+
+bool StartEditor(Program& program) {
+  InitAppState(program.app);
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  program.window = new MainWindow(program.app, ec ? std::string(".") : here.string());
+  // The set is read before the window is shown; its loader shows its own message.
+  if (engine::LoadHrtfSet(*program.hrtf) == engine::LoadFailed) {
+    program.window->Destroy();
+    program.window = nullptr;
+    return false;
+  }
+  engine::LoadFilterSet(program.filters);
+  program.workingDirectory = ec ? std::string(".") : here.string();
+  program.window->Show();
+  program.window->Update();
+  return true;
+}
+
+bool VeskApp::OnInit() {
+  SetAppName("Vesk");
+  InstallMessageBoxes();
+  started_ = StartEditor(TheProgram());
+  // Returning true either way: a refused start is a normal end (exit code 0), not a failed
+  // initialisation.
+  return true;
+}
+
+int VeskApp::OnRun() {
+  if (!started_) return 0;
+  return wxApp::OnRun();
+}
+
+}  // namespace vesk::app

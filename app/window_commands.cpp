@@ -1,0 +1,305 @@
+#include "app/window_commands.h"
+
+#include <wx/combobox.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/child_windows.h"
+#include "app/main_window.h"
+#include "app/platform/resources.h"
+#include "app/platform/window_system.h"
+#include "location/message.h"
+#include "shell/file_slots.h"
+#include "shell/location_commands.h"
+#include "shell/shell_commands.h"
+
+namespace vesk::app {
+
+namespace {
+
+using shell::Child;
+
+wxString Utf8(const std::string& s) { return wxString::FromUTF8(s); }
+
+}  // namespace
+
+wxSlider* WindowCommands::Slider(Child child) const {
+  return static_cast<wxSlider*>(window_.ChildWindow(child));
+}
+
+namespace {
+
+// The Template popup: the menu that holds the placeholder item.
+int TemplatePopupIndex(wxMenuBar* bar) {
+  wxMenu* holder = nullptr;
+  if (bar == nullptr || bar->FindItem(shell::cmd::TemplatePlaceholder, &holder) == nullptr)
+    return wxNOT_FOUND;
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+    if (bar->GetMenu(i) == holder) return static_cast<int>(i);
+  return wxNOT_FOUND;
+}
+
+}  // namespace
+
+WindowCommands::WindowCommands(MainWindow& window)
+    : window_(window), ctx_{window.State(), state_, *this} {}
+
+void WindowCommands::Create(const std::string& runDirectory) {
+  recordingFolder_ = runDirectory;
+  shell::InitShell(ctx_, (std::filesystem::path(runDirectory) / "template").string());
+  wxMenuBar* bar = window_.GetMenuBar();
+  wxMenu* popup = nullptr;
+  if (bar == nullptr || bar->FindItem(shell::cmd::TemplatePlaceholder, &popup) == nullptr) return;
+  // Top to bottom above the placeholder, which stays last.
+  size_t position = 0;
+  for (const shell::TemplateMenuItem& item : shell::TemplateMenuItems(state_))
+    popup->Insert(position++, item.id, Utf8(item.caption));
+  // Items inserted after the states were applied start enabled: apply them again.
+  ApplyMenu(state_.menu);
+}
+
+void WindowCommands::Run(int command) {
+  if (shell::DispatchCommand(ctx_, command)) return;
+  const shell::CommandRow* row = shell::FindCommand(command);
+  if (row == nullptr) return;
+  switch (row->handler) {
+    case shell::Handler::Window:
+      RunWindowCommand(command);
+      break;
+    case shell::Handler::Recording:
+      if (command == shell::cmd::RecordingFolder) SelectRecordingFolder();
+      if (command == shell::cmd::RecordControl) OpenRecordControl();
+      break;
+    default:
+      // Playback, export, curve editing, the equalizer, streaming and the location dialog are
+      // wired by their own modules; until then their items stay greyed.
+      break;
+  }
+}
+
+void WindowCommands::RunWindowCommand(int command) {
+  AppState& app = ctx_.app;
+  switch (command) {
+    case shell::cmd::Spatial3D: {
+      const bool on = shell::ToggleSpatial(app);
+      if (auto* toggle = dynamic_cast<wxToggleButton*>(window_.ChildWindow(Child::Spatial3D)))
+        toggle->SetValue(on);
+      FocusMainWindow();
+      return;
+    }
+    case shell::cmd::VolumeReset:
+    case shell::cmd::PanReset: {
+      const bool volume = command == shell::cmd::VolumeReset;
+      (volume ? app.volume : app.pan)[app.currentTrack] = 0;
+      Slider(volume ? Child::VolumeSlider : Child::PanSlider)->SetValue(0);
+      FocusMainWindow();
+      Invalidate(false);
+      return;
+    }
+    case shell::cmd::ClearSolos:
+      shell::ClearSolosAndMutes(app);
+      FocusMainWindow();
+      Invalidate(false);
+      return;
+    case shell::cmd::ZoomIn:
+    case shell::cmd::ZoomOut:
+      Zoom(command == shell::cmd::ZoomIn);
+      return;
+    default:
+      return;
+  }
+}
+
+bool WindowCommands::Key(int keyCode, bool ctrl, wxWindow* focus) {
+  // Typing in the distance box or a drop-down list keeps its own plain keys.
+  if (!ctrl && (dynamic_cast<wxTextCtrl*>(focus) != nullptr ||
+                dynamic_cast<wxComboBox*>(focus) != nullptr))
+    return false;
+  const int key = keyCode == WXK_RETURN || keyCode == WXK_NUMPAD_ENTER ? shell::KeyEnter : keyCode;
+  const int command = shell::KeyDownCommand(ctx_, key, ctrl);
+  if (command == 0) return false;
+  Run(command);
+  return true;
+}
+
+void WindowCommands::Drop(const std::string& path) {
+  shell::DropFiles(ctx_, {path});
+}
+
+bool WindowCommands::Close() { return shell::CloseMainWindow(ctx_); }
+
+void WindowCommands::Arrow(Child upDown, int delta) {
+  AppState& app = ctx_.app;
+  switch (upDown) {
+    case Child::PointJump:
+      shell::PointJumpCommand(ctx_, delta);
+      return;
+    case Child::VolumeUpDown:
+    case Child::PanUpDown: {
+      const bool volume = upDown == Child::VolumeUpDown;
+      double& value = (volume ? app.volume : app.pan)[app.currentTrack];
+      value = shell::StepSetting(value, delta, volume ? shell::VolumeLimit : shell::PanLimit);
+      Slider(volume ? Child::VolumeSlider : Child::PanSlider)->SetValue(static_cast<int>(value));
+      Invalidate(false);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void WindowCommands::Scroll(Child bar, shell::ScrollRequest request, int barWidth, int pointerX) {
+  AppState& app = ctx_.app;
+  const bool multi = bar == Child::MultiScroll;
+  // A bar of the hidden group does not move the view that is shown.
+  if (multi != (app.multiMode != 0)) return;
+  const int slot = multi ? MultitrackSlot : app.currentSlot;
+  if (slot < 0 || slot >= SlotCount) return;
+  const shell::ScrollBarSetting setting =
+      shell::ScrollView(app.views[slot], app.graphWidth, request, barWidth, pointerX);
+  if (setting.set) window_.SetScrollBar(bar, setting.maximum, setting.position);
+  Invalidate(false);
+}
+
+void WindowCommands::Zoom(bool in) {
+  AppState& app = ctx_.app;
+  const bool multi = app.multiMode != 0;
+  const int slot = multi ? MultitrackSlot : app.currentSlot;
+  if (slot < 0 || slot >= SlotCount) return;
+  ViewState& view = app.views[slot];
+  const shell::ScrollBarSetting setting =
+      in ? shell::ZoomIn(view, app.graphWidth) : shell::ZoomOut(view, app.graphWidth);
+  window_.SetScrollBar(multi ? Child::MultiScroll : Child::WaveScroll, setting.maximum,
+                       setting.position);
+  FocusMainWindow();
+  Invalidate(false);
+}
+
+void WindowCommands::OpenRecordControl() {
+  // The desktop's recording-level program: PulseAudio's volume control on its input tab.
+  if (platform::StartProcess({"pavucontrol", "--tab=4"})) return;
+  ShowMessage("録音コントロールを開けません。pavucontrol をインストールしてください。",
+              "録音コントロール", MessageButtons::Ok, MessageIcon::Warning);
+}
+
+void WindowCommands::SelectRecordingFolder() {
+  std::string folder = recordingFolder_;
+  if (platform::BrowseForFolder(&window_, "フォルダを選択してください", folder))
+    recordingFolder_ = folder;
+}
+
+// ---- ShellHost ----------------------------------------------------------------------------
+
+bool WindowCommands::AskPath(shell::FileDialog which, std::string& path, int& filterIndex) {
+  const shell::FileDialogSpec& spec = shell::DialogSpec(which);
+  platform::FileDialogSpec dialog;
+  dialog.kind = spec.save ? platform::FileDialogKind::Save : platform::FileDialogKind::Open;
+  for (const auto& [description, patterns] : spec.filters)
+    dialog.filters.push_back({std::string(description), std::string(patterns)});
+  dialog.title = std::string(spec.title);
+  dialog.defaultExtension = std::string(spec.defaultExtension);
+  dialog.mustExist = spec.mustExist;
+  dialog.overwritePrompt = spec.overwritePrompt;
+  dialog.maxChars = shell::DialogMaxChars;
+  // The shell counts filters from 1, the dialog from 0.
+  int index = std::max(0, filterIndex - 1);
+  dialog.filterIndex = &index;
+  if (!platform::RunFileDialog(&window_, dialog, path)) return false;
+  filterIndex = index + 1;
+  return true;
+}
+
+void WindowCommands::ListInsert(int row, const std::string& name) {
+  wxListBox* list = window_.FileList();
+  const int at = std::clamp(row, 0, static_cast<int>(list->GetCount()));
+  list->Insert(Utf8(name), static_cast<unsigned>(at));
+}
+
+void WindowCommands::ListDelete(int row) {
+  wxListBox* list = window_.FileList();
+  if (row >= 0 && row < static_cast<int>(list->GetCount())) list->Delete(static_cast<unsigned>(row));
+}
+
+void WindowCommands::ListSelect(int row) {
+  wxListBox* list = window_.FileList();
+  if (row >= 0 && row < static_cast<int>(list->GetCount())) list->SetSelection(row);
+  else list->SetSelection(wxNOT_FOUND);
+}
+
+void WindowCommands::ApplyMenu(const shell::MenuState& menu) {
+  wxMenuBar* bar = window_.GetMenuBar();
+  if (bar == nullptr) return;
+  for (int id : shell::MenuItemIds) {
+    const bool on = menu.Enabled(id);
+    if (id == shell::cmd::TemplatePopup) {
+      const int index = TemplatePopupIndex(bar);
+      if (index != wxNOT_FOUND) bar->EnableTop(static_cast<size_t>(index), on);
+    } else if (bar->FindItem(platform::WxIdOf(id)) != nullptr) {
+      bar->Enable(platform::WxIdOf(id), on);
+    }
+  }
+}
+
+void WindowCommands::SetStatus(int part, const std::string& text) {
+  if (window_.GetStatusBar() != nullptr) window_.SetStatusText(Utf8(text), part);
+}
+
+void WindowCommands::Invalidate(bool /*erase*/) { window_.Invalidate(); }
+
+void WindowCommands::FocusMainWindow() { window_.SetFocus(); }
+
+void WindowCommands::EnableFileViews(bool on) {
+  for (Child c : {Child::Waveform, Child::Graph, Child::WaveScroll, Child::PointJump,
+                  Child::PointDialog})
+    window_.ChildWindow(c)->Enable(on);
+}
+
+void WindowCommands::SetWaveScroll(int position, int maximum) {
+  window_.SetScrollBar(Child::WaveScroll, maximum, position);
+}
+
+void WindowCommands::ApplyModeSwitch(shell::Mode to) { window_.ApplyModeSwitch(to); }
+
+void WindowCommands::SetSliders(double volume, double pan) {
+  Slider(Child::VolumeSlider)->SetValue(static_cast<int>(volume));
+  Slider(Child::PanSlider)->SetValue(static_cast<int>(pan));
+}
+
+void WindowCommands::SetMinDistanceText(const std::string& text) {
+  window_.MinDistanceEdit()->ChangeValue(Utf8(text));
+}
+
+std::string WindowCommands::MinDistanceText() {
+  return window_.MinDistanceEdit()->GetValue().utf8_string();
+}
+
+void WindowCommands::EnableTransport(bool on) {
+  for (Child c : {Child::Play, Child::Bgn, Child::Rew, Child::Fwd, Child::End})
+    window_.Transport(c)->SetState(on ? 1 : 0);
+  if (!on) {
+    window_.Transport(Child::Pause)->SetState(0);
+    window_.Transport(Child::Stop)->SetState(0);
+  }
+}
+
+void WindowCommands::IssueCommand(int command) { Run(command); }
+
+bool WindowCommands::PointerInMultitrack() {
+  wxWindow* view = window_.ChildWindow(Child::Multitrack);
+  if (!view->IsShown()) return false;
+  const wxPoint p = view->ScreenToClient(wxGetMousePosition());
+  return p.x > 0 && p.y > 0 && p.y < view->GetClientSize().y;
+}
+
+void WindowCommands::DestroyMainWindow() {
+  window_.SetMenuBar(nullptr);
+  window_.Destroy();
+}
+
+}  // namespace vesk::app

@@ -1,0 +1,78 @@
+// The main window's side of the shell's procedures: it implements ShellHost over the wx
+// widgets (dialogs, file list, menu bar, status bar, child controls) and hands every command
+// number, key, drop, arrow and scroll event to the one procedure that handles it. GUI thread
+// only.
+#pragma once
+
+#include <string>
+
+#include "shell/commands.h"
+#include "shell/layout.h"
+#include "shell/shell_state.h"
+#include "shell/window_glue.h"
+#include "views/paint_all.h"
+
+class wxSlider;
+class wxWindow;
+
+namespace vesk::app {
+
+class MainWindow;
+
+class WindowCommands : public shell::ShellHost {
+ public:
+  explicit WindowCommands(MainWindow& window);
+
+  shell::ShellState& State() { return state_; }
+  shell::ShellContext& Context() { return ctx_; }
+
+  // Creation, once the menu bar and the status bar exist: the Template menu from
+  // runDirectory/template, the menu states of a window with nothing open, empty status parts.
+  void Create(const std::string& runDirectory);
+
+  // A command number from a menu item, control, key, drop or another handler.
+  void Run(int command);
+  // A key-down: true when it issued a command (the key is then consumed).
+  bool Key(int keyCode, bool ctrl, wxWindow* focus);
+  void Drop(const std::string& path);
+  // The close sequence (it destroys the window); false keeps the window open.
+  bool Close();
+  // An up-down arrow of the point jump, the volume or the pan.
+  void Arrow(shell::Child upDown, int delta);
+  void Scroll(shell::Child bar, shell::ScrollRequest request, int barWidth, int pointerX);
+  views::PaintInputs PaintInputs() const { return {}; }
+
+  // ShellHost.
+  bool AskPath(shell::FileDialog which, std::string& path, int& filterIndex) override;
+  void ListInsert(int row, const std::string& name) override;
+  void ListDelete(int row) override;
+  void ListSelect(int row) override;
+  void ApplyMenu(const shell::MenuState& menu) override;
+  void SetStatus(int part, const std::string& text) override;
+  void Invalidate(bool erase) override;
+  void FocusMainWindow() override;
+  void EnableFileViews(bool on) override;
+  void SetWaveScroll(int position, int maximum) override;
+  void ApplyModeSwitch(shell::Mode to) override;
+  void SetSliders(double volume, double pan) override;
+  void SetMinDistanceText(const std::string& text) override;
+  std::string MinDistanceText() override;
+  void EnableTransport(bool on) override;
+  void IssueCommand(int command) override;
+  bool PointerInMultitrack() override;
+  void DestroyMainWindow() override;
+
+ private:
+  void RunWindowCommand(int command);
+  void Zoom(bool in);
+  wxSlider* Slider(shell::Child child) const;
+  void OpenRecordControl();
+  void SelectRecordingFolder();
+
+  MainWindow& window_;
+  shell::ShellState state_;
+  shell::ShellContext ctx_;
+  std::string recordingFolder_;
+};
+
+}  // namespace vesk::app
