@@ -100,6 +100,7 @@ int DeviceCore::OpenPortAudio() {
 int DeviceCore::Open(BufferNotice notice, DeviceBackend backend) {
   if (open_) return DeviceRefused;
   notice_ = std::move(notice);
+  callbacks_.store(0);
   null_ = backend == DeviceBackend::Null || OpenPortAudio() != DeviceOk;
   frontOffset_ = 0;
   paused_.store(false);
@@ -107,9 +108,17 @@ int DeviceCore::Open(BufferNotice notice, DeviceBackend backend) {
   open_ = true;
   notifier_ = std::thread([this] { NotifierLoop(); });
   // Output runs from the start (silence until buffers are written); input waits for Start.
-  if (!input_ && StartClock() != DeviceOk) {
-    Close();
-    return DeviceOpenFailed;
+  if (!input_) {
+    if (StartClock() != DeviceOk) {
+      Close();
+      return DeviceOpenFailed;
+    }
+    // The sound server drops what reaches a stream in its first moments; let a few callbacks
+    // of silence pass so that the first buffer written is heard whole.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (!null_ && callbacks_.load(std::memory_order_acquire) < 4 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return DeviceOk;
 }
@@ -217,6 +226,7 @@ void DeviceCore::Finish(BufferHeader* h) {
 }
 
 void DeviceCore::ProcessOutput(uint8_t* out, size_t bytes) {
+  callbacks_.fetch_add(1, std::memory_order_release);
   if (paused_.load(std::memory_order_acquire)) {
     if (out) std::memset(out, 0, bytes);
     return;

@@ -160,6 +160,7 @@ class DeviceCore {
   std::atomic<bool> notifierStop_{false};
   std::atomic<bool> nullStop_{false};
   std::atomic<uint64_t> bytesMoved_{0};
+  std::atomic<uint32_t> callbacks_{0};
   sem_t wake_{};
   std::thread notifier_;
   std::thread nullClock_;

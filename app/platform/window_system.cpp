@@ -1,0 +1,192 @@
+#include "app/platform/window_system.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <wx/dirdlg.h>
+#include <wx/dnd.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+
+#include <thread>
+
+extern char** environ;
+
+namespace vesk::platform {
+
+// --- Message boxes ---------------------------------------------------------------------------
+
+int AnswerFromDialogResult(int wxResult, MessageButtons buttons) {
+  switch (buttons) {
+    case MessageButtons::Ok: return AnswerOk;
+    case MessageButtons::YesNo: return wxResult == wxID_YES ? AnswerYes : AnswerNo;
+    case MessageButtons::YesNoCancel:
+      if (wxResult == wxID_YES) return AnswerYes;
+      if (wxResult == wxID_NO) return AnswerNo;
+      return AnswerCancel;
+  }
+  return AnswerCancel;
+}
+
+int ShowMessageBox(wxWindow* owner, const std::string& text, const std::string& caption,
+                   MessageButtons buttons, MessageIcon icon) {
+  long style = 0;
+  switch (buttons) {
+    case MessageButtons::Ok: style |= wxOK; break;
+    case MessageButtons::YesNo: style |= wxYES_NO; break;
+    case MessageButtons::YesNoCancel: style |= wxYES_NO | wxCANCEL; break;
+  }
+  switch (icon) {
+    case MessageIcon::None: style |= wxICON_NONE; break;
+    case MessageIcon::Information: style |= wxICON_INFORMATION; break;
+    case MessageIcon::Warning: style |= wxICON_WARNING; break;
+    case MessageIcon::Error: style |= wxICON_ERROR; break;
+  }
+  wxMessageDialog dialog(owner, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
+  // The program speaks Japanese; so do its buttons.
+  dialog.SetYesNoCancelLabels(wxString::FromUTF8("はい"), wxString::FromUTF8("いいえ"),
+                              wxString::FromUTF8("キャンセル"));
+  return AnswerFromDialogResult(dialog.ShowModal(), buttons);
+}
+
+void InstallMessageBoxes(std::function<wxWindow*()> owner) {
+  SetMessageFunction([owner = std::move(owner)](const std::string& text, const std::string& caption,
+                                                MessageButtons buttons, MessageIcon icon) {
+    return ShowMessageBox(owner ? owner() : nullptr, text, caption, buttons, icon);
+  });
+}
+
+// --- Open and save dialogs -----------------------------------------------------------------
+
+std::string MakeWildcard(const std::vector<FileFilter>& filters) {
+  std::string w;
+  for (const FileFilter& f : filters) {
+    if (!w.empty()) w += '|';
+    w += f.description + '|' + f.patterns;
+  }
+  return w;
+}
+
+std::string WithDefaultExtension(const std::string& name, const std::string& ext) {
+  if (ext.empty() || ext == ".") return name;
+  const size_t slash = name.find_last_of('/');
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (base.find('.') != std::string::npos && base.back() != '.') return name;
+  std::string e = ext[0] == '.' ? ext.substr(1) : ext;
+  if (!base.empty() && base.back() == '.') return name + e;
+  return name + "." + e;
+}
+
+bool RunFileDialog(wxWindow* owner, const FileDialogSpec& spec, std::string& path) {
+  long style = spec.kind == FileDialogKind::Open ? wxFD_OPEN : wxFD_SAVE;
+  if (spec.mustExist) style |= wxFD_FILE_MUST_EXIST;
+  if (spec.overwritePrompt) style |= wxFD_OVERWRITE_PROMPT;
+  wxFileDialog dialog(owner, wxString::FromUTF8(spec.title), wxString(), wxString(),
+                      wxString::FromUTF8(MakeWildcard(spec.filters)), style);
+  if (spec.filterIndex && *spec.filterIndex >= 0 &&
+      *spec.filterIndex < static_cast<int>(spec.filters.size()))
+    dialog.SetFilterIndex(*spec.filterIndex);
+  for (;;) {
+    if (dialog.ShowModal() != wxID_OK) return false;
+    std::string chosen = dialog.GetPath().utf8_string();
+    if (spec.kind == FileDialogKind::Save) {
+      const std::string withExt = WithDefaultExtension(chosen, spec.defaultExtension);
+      // The dialog asked about the name as typed; ask again for the name we will write.
+      if (withExt != chosen && spec.overwritePrompt && wxFileName::FileExists(wxString::FromUTF8(withExt))) {
+        const int answer = ShowMessageBox(
+            owner, wxFileName(wxString::FromUTF8(withExt)).GetFullName().utf8_string() +
+                       " は既に存在します。\n上書きしますか？",
+            spec.title, MessageButtons::YesNo, MessageIcon::Warning);
+        if (answer != AnswerYes) continue;
+      }
+      chosen = withExt;
+    }
+    if (wxString::FromUTF8(chosen).length() > spec.maxChars) {
+      ShowMessageBox(owner, "ファイルのパスが長すぎます。", spec.title, MessageButtons::Ok,
+                     MessageIcon::Warning);
+      return false;
+    }
+    if (spec.filterIndex) *spec.filterIndex = dialog.GetFilterIndex();
+    path = chosen;
+    return true;
+  }
+}
+
+bool BrowseForFolder(wxWindow* owner, const std::string& title, std::string& folder) {
+  wxDirDialog dialog(owner, wxString::FromUTF8(title), wxString(),
+                     wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  folder = dialog.GetPath().utf8_string();
+  return true;
+}
+
+// --- Dropped files -------------------------------------------------------------------------
+
+namespace {
+
+class FirstFileDropTarget : public wxFileDropTarget {
+ public:
+  FirstFileDropTarget(wxWindow* window, std::function<void(const std::string&)> onDrop)
+      : window_(window), onDrop_(std::move(onDrop)) {}
+
+  bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
+    if (files.empty()) return false;
+    // Finish the drag first: the command may run a dialog or a long load.
+    window_->CallAfter([fn = onDrop_, path = files[0].utf8_string()] { fn(path); });
+    return true;
+  }
+
+ private:
+  wxWindow* window_;
+  std::function<void(const std::string&)> onDrop_;
+};
+
+}  // namespace
+
+void AcceptDroppedFiles(wxWindow* window, std::function<void(const std::string& path)> onDrop) {
+  window->SetDropTarget(new FirstFileDropTarget(window, std::move(onDrop)));
+}
+
+// --- Timers by id --------------------------------------------------------------------------
+
+void TimerTable::Set(int id, int periodMs) {
+  auto& timer = timers_[id];
+  if (!timer) timer = std::make_unique<wxTimer>(owner_, id);
+  timer->Start(periodMs);
+}
+
+void TimerTable::Kill(int id) {
+  auto it = timers_.find(id);
+  if (it != timers_.end()) it->second->Stop();
+}
+
+bool TimerTable::IsRunning(int id) const {
+  auto it = timers_.find(id);
+  return it != timers_.end() && it->second->IsRunning();
+}
+
+void TimerTable::KillAll() {
+  for (auto& [id, timer] : timers_) timer->Stop();
+}
+
+// --- Process start -------------------------------------------------------------------------
+
+bool StartProcess(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty()) return false;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  // posix_spawnp reports a program that cannot be run (not found, not executable) as an error,
+  // which a fork and exec could only tell after the fact.
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  // Reap it when it ends, so it does not linger as a zombie.
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return true;
+}
+
+}  // namespace vesk::platform

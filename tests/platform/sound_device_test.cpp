@@ -1,0 +1,425 @@
+// The sound devices against the PulseAudio null sink and against the null device: buffers come
+// back in order with their notices, what is played reaches the sink sample for sample, the
+// input records it back, reset and pause keep their promises, and the null device keeps time.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/platform/sound_device.h"
+
+extern char** environ;
+
+namespace vesk::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+bool PulseAudioRunning() { return std::system("pactl info >/dev/null 2>&1") == 0; }
+
+// Collects notices from the notifier thread; the test thread plays the GUI thread.
+class NoticeLog {
+ public:
+  BufferNotice Notice() {
+    return [this](BufferHeader* h) {
+      std::lock_guard lock(mutex_);
+      headers_.push_back(h);
+      states_.push_back(h->state.load());
+      cv_.notify_all();
+    };
+  }
+  // Waits until at least n notices have arrived; returns how many there are.
+  size_t WaitFor(size_t n, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, timeout, [&] { return headers_.size() >= n; });
+    return headers_.size();
+  }
+  size_t Count() {
+    std::lock_guard lock(mutex_);
+    return headers_.size();
+  }
+  std::vector<BufferHeader*> Headers() {
+    std::lock_guard lock(mutex_);
+    return headers_;
+  }
+  std::vector<uint32_t> States() {
+    std::lock_guard lock(mutex_);
+    return states_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<BufferHeader*> headers_;
+  std::vector<uint32_t> states_;
+};
+
+// count buffers of bytes each, over one block of memory.
+struct Buffers {
+  std::vector<uint8_t> memory;
+  std::vector<std::unique_ptr<BufferHeader>> headers;
+  Buffers(size_t count, uint32_t bytes) : memory(count * bytes) {
+    for (size_t i = 0; i < count; ++i) {
+      auto h = std::make_unique<BufferHeader>();
+      h->data = memory.data() + i * bytes;
+      h->bytes = bytes;
+      h->user = i;
+      headers.push_back(std::move(h));
+    }
+  }
+  BufferHeader& operator[](size_t i) { return *headers[i]; }
+  size_t size() const { return headers.size(); }
+};
+
+// A signal that matches itself only when aligned: noise from a fixed LCG, about -12 dBFS.
+std::vector<int16_t> Noise(size_t samples, uint32_t seed) {
+  std::vector<int16_t> s(samples);
+  uint32_t x = seed;
+  for (auto& v : s) {
+    x = x * 1664525u + 1013904223u;
+    v = static_cast<int16_t>(static_cast<int32_t>(x >> 16) / 4 - 8192);
+  }
+  return s;
+}
+
+std::vector<int16_t> ReadSamples(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> s(bytes.size() / 2);
+  std::memcpy(s.data(), bytes.data(), s.size() * 2);
+  return s;
+}
+
+// Index (in samples, frame aligned) where needle starts in hay, or -1.
+long FindAligned(const std::vector<int16_t>& hay, const std::vector<int16_t>& needle) {
+  if (needle.size() < 16 || hay.size() < needle.size()) return -1;
+  for (size_t i = 0; i + needle.size() <= hay.size(); i += 2) {
+    if (std::equal(needle.begin(), needle.begin() + 16, hay.begin() + static_cast<long>(i)))
+      return static_cast<long>(i);
+  }
+  return -1;
+}
+
+// parec recording the sink's monitor into a file while it lives.
+class MonitorCapture {
+ public:
+  explicit MonitorCapture(std::filesystem::path file) : file_(std::move(file)) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const char* argv[] = {"parec", "-d", "vsink.monitor", "--raw", "--format=s16le", "--rate=44100",
+                          "--channels=2", "--latency-msec=20", nullptr};
+    ok_ = posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    // A PulseAudio client can take a second or more to connect; recording has begun once
+    // the file grows.
+    const auto deadline = Clock::now() + 10s;
+    std::error_code ec;
+    while (ok_ && Clock::now() < deadline && std::filesystem::file_size(file_, ec) == 0)
+      std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(100ms);
+  }
+  ~MonitorCapture() { Stop(); }
+  bool Ok() const { return ok_; }
+  std::vector<int16_t> Stop() {
+    if (ok_ && pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+    return ReadSamples(file_);
+  }
+
+ private:
+  std::filesystem::path file_;
+  pid_t pid_ = -1;
+  bool ok_ = false;
+};
+
+std::filesystem::path TempFile(const char* name) {
+  return std::filesystem::temp_directory_path() /
+         (std::string("vesk_") + std::to_string(getpid()) + "_" + name);
+}
+
+struct BackendCase {
+  const char* name;
+  DeviceBackend backend;
+};
+
+class OutputOrderTest : public ::testing::TestWithParam<BackendCase> {
+ protected:
+  void SetUp() override {
+    if (GetParam().backend == DeviceBackend::Default && !PulseAudioRunning())
+      GTEST_SKIP() << "no PulseAudio server (run under scripts/test-env.sh)";
+  }
+};
+
+TEST_P(OutputOrderTest, TenQueuedBuffersComeBackInOrderWithTheirNotices) {
+  NoticeLog log;
+  OutputDevice dev;
+  ASSERT_EQ(dev.Open(log.Notice(), GetParam().backend), DeviceOk);
+  if (GetParam().backend == DeviceBackend::Default) {
+    ASSERT_FALSE(dev.IsNull());
+  }
+  Buffers bufs(10, 4096);
+  for (size_t i = 0; i < bufs.size(); ++i) {
+    EXPECT_EQ(dev.Write(bufs[i]), DeviceRefused) << "an unprepared header is refused";
+    ASSERT_EQ(dev.Prepare(bufs[i]), DeviceOk);
+    ASSERT_EQ(dev.Write(bufs[i]), DeviceOk);
+  }
+  EXPECT_EQ(dev.Write(bufs[0]), DeviceRefused) << "a queued header cannot be written twice";
+  ASSERT_EQ(log.WaitFor(10, 5s), 10u);
+  const auto headers = log.Headers();
+  for (size_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(headers[i], &bufs[i]) << "notice " << i;
+    EXPECT_EQ(log.States()[i], HeaderPrepared | HeaderDone);
+  }
+  EXPECT_EQ(dev.BytesPlayed(), 40960u);
+  // Refilled headers play again, as playback rewrites each returned buffer.
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(dev.Prepare(bufs[i]), DeviceOk);
+    ASSERT_EQ(dev.Write(bufs[i]), DeviceOk);
+  }
+  EXPECT_EQ(log.WaitFor(13, 5s), 13u);
+  EXPECT_EQ(dev.Close(), DeviceOk);
+  EXPECT_EQ(log.Count(), 13u);
+}
+
+TEST_P(OutputOrderTest, ResetReturnsEveryQueuedBufferInOrderAndKeepsTheDeviceUsable) {
+  NoticeLog log;
+  OutputDevice dev;
+  ASSERT_EQ(dev.Open(log.Notice(), GetParam().backend), DeviceOk);
+  Buffers bufs(10, 65536);  // about 3.7 s queued: a reset at once comes long before the end
+  for (size_t i = 0; i < bufs.size(); ++i) {
+    dev.Prepare(bufs[i]);
+    ASSERT_EQ(dev.Write(bufs[i]), DeviceOk);
+  }
+  std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(dev.Reset(), DeviceOk);
+  const uint64_t playedAtReset = dev.BytesPlayed();
+  EXPECT_LT(playedAtReset, 65536u * 10);
+  ASSERT_EQ(log.WaitFor(10, 2s), 10u);
+  const auto headers = log.Headers();
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(headers[i], &bufs[i]) << "notice " << i;
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(bufs[i].state.load(), HeaderPrepared | HeaderDone);
+  // Nothing more plays after the reset, and a write afterwards plays from the start.
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(dev.BytesPlayed(), playedAtReset);
+  Buffers small(2, 4096);
+  for (size_t i = 0; i < 2; ++i) {
+    dev.Prepare(small[i]);
+    ASSERT_EQ(dev.Write(small[i]), DeviceOk);
+  }
+  ASSERT_EQ(log.WaitFor(12, 3s), 12u);
+  EXPECT_EQ(log.Headers()[10], &small[0]);
+  EXPECT_EQ(log.Headers()[11], &small[1]);
+  EXPECT_EQ(dev.BytesPlayed(), playedAtReset + 8192);
+}
+
+TEST_P(OutputOrderTest, PauseHoldsTheQueueAndRestartPlaysItOut) {
+  NoticeLog log;
+  OutputDevice dev;
+  ASSERT_EQ(dev.Open(log.Notice(), GetParam().backend), DeviceOk);
+  ASSERT_EQ(dev.Pause(), DeviceOk);
+  Buffers bufs(10, 4096);
+  for (size_t i = 0; i < bufs.size(); ++i) {
+    dev.Prepare(bufs[i]);
+    ASSERT_EQ(dev.Write(bufs[i]), DeviceOk);
+  }
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(log.Count(), 0u) << "a paused device plays nothing";
+  EXPECT_EQ(dev.BytesPlayed(), 0u);
+  ASSERT_EQ(dev.Restart(), DeviceOk);
+  ASSERT_EQ(log.WaitFor(3, 2s), 3u);
+  // Pause in the middle: the rest stays queued until the restart.
+  ASSERT_EQ(dev.Pause(), DeviceOk);
+  std::this_thread::sleep_for(150ms);  // what the device had already taken drains
+  const size_t during = log.Count();
+  const uint64_t bytes = dev.BytesPlayed();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(log.Count(), during);
+  EXPECT_EQ(dev.BytesPlayed(), bytes);
+  EXPECT_LT(during, 10u);
+  // A reset while paused still returns everything, and the device stays paused.
+  ASSERT_EQ(dev.Reset(), DeviceOk);
+  ASSERT_EQ(log.WaitFor(10, 2s), 10u);
+  const auto headers = log.Headers();
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(headers[i], &bufs[i]);
+  Buffers more(1, 4096);
+  dev.Prepare(more[0]);
+  dev.Write(more[0]);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(log.Count(), 10u) << "reset does not resume a paused device";
+  dev.Restart();
+  EXPECT_EQ(log.WaitFor(11, 2s), 11u);
+}
+
+TEST_P(OutputOrderTest, CloseReturnsWhatIsStillQueued) {
+  NoticeLog log;
+  OutputDevice dev;
+  ASSERT_EQ(dev.Open(log.Notice(), GetParam().backend), DeviceOk);
+  Buffers bufs(5, 65536);
+  for (size_t i = 0; i < bufs.size(); ++i) {
+    dev.Prepare(bufs[i]);
+    dev.Write(bufs[i]);
+  }
+  ASSERT_EQ(dev.Close(), DeviceOk);
+  // Close delivers every notice before it returns.
+  EXPECT_EQ(log.Count(), 5u);
+  EXPECT_FALSE(dev.IsOpen());
+  EXPECT_EQ(dev.Write(bufs[0]), DeviceRefused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OutputOrderTest,
+                         ::testing::Values(BackendCase{"Default", DeviceBackend::Default},
+                                           BackendCase{"Null", DeviceBackend::Null}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SoundSink, WhatIsWrittenReachesTheSinkSampleForSample) {
+  if (!PulseAudioRunning()) GTEST_SKIP() << "no PulseAudio server (run under scripts/test-env.sh)";
+  const auto file = TempFile("capture.raw");
+  MonitorCapture capture(file);
+  ASSERT_TRUE(capture.Ok()) << "parec did not start";
+  NoticeLog log;
+  OutputDevice dev;
+  ASSERT_EQ(dev.Open(log.Notice()), DeviceOk);
+  ASSERT_FALSE(dev.IsNull());
+  Buffers bufs(10, 4096);
+  const std::vector<int16_t> signal = Noise(10 * 2048, 12345);
+  std::memcpy(bufs.memory.data(), signal.data(), bufs.memory.size());
+  for (size_t i = 0; i < bufs.size(); ++i) {
+    dev.Prepare(bufs[i]);
+    ASSERT_EQ(dev.Write(bufs[i]), DeviceOk);
+  }
+  ASSERT_EQ(log.WaitFor(10, 5s), 10u);
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(log.Headers()[i], &bufs[i]);
+  std::this_thread::sleep_for(600ms);  // the device's own latency, then the capture's
+  dev.Close();
+  const std::vector<int16_t> captured = capture.Stop();
+  const long at = FindAligned(captured, signal);
+  std::filesystem::remove(file);
+  ASSERT_GE(at, 0) << "the written signal was not found in " << captured.size() / 2
+                   << " captured frames";
+  ASSERT_LE(static_cast<size_t>(at) + signal.size(), captured.size());
+  size_t mismatches = 0;
+  for (size_t i = 0; i < signal.size(); ++i)
+    if (captured[static_cast<size_t>(at) + i] != signal[i]) ++mismatches;
+  EXPECT_EQ(mismatches, 0u) << "of " << signal.size() << " samples";
+}
+
+TEST(SoundSink, InputRecordsWhatTheOutputPlays) {
+  if (!PulseAudioRunning()) GTEST_SKIP() << "no PulseAudio server (run under scripts/test-env.sh)";
+  NoticeLog inLog, outLog;
+  InputDevice in;
+  OutputDevice out;
+  ASSERT_EQ(in.Open(inLog.Notice()), DeviceOk);
+  ASSERT_FALSE(in.IsNull());
+  // 40 input buffers of 4096 bytes: almost a second of recording.
+  Buffers inBufs(40, 4096);
+  for (size_t i = 0; i < inBufs.size(); ++i) {
+    in.Prepare(inBufs[i]);
+    ASSERT_EQ(in.AddBuffer(inBufs[i]), DeviceOk);
+  }
+  ASSERT_EQ(in.Start(), DeviceOk);
+  ASSERT_EQ(out.Open(outLog.Notice()), DeviceOk);
+  Buffers outBufs(5, 4096);
+  const std::vector<int16_t> signal = Noise(5 * 2048, 777);
+  std::memcpy(outBufs.memory.data(), signal.data(), outBufs.memory.size());
+  std::this_thread::sleep_for(100ms);
+  for (size_t i = 0; i < outBufs.size(); ++i) {
+    out.Prepare(outBufs[i]);
+    out.Write(outBufs[i]);
+  }
+  ASSERT_EQ(inLog.WaitFor(40, 5s), 40u);
+  const auto headers = inLog.Headers();
+  for (size_t i = 0; i < 40; ++i) {
+    EXPECT_EQ(headers[i], &inBufs[i]) << "notice " << i;
+    EXPECT_EQ(inBufs[i].bytesRecorded, 4096u);
+  }
+  std::vector<int16_t> recorded(inBufs.memory.size() / 2);
+  std::memcpy(recorded.data(), inBufs.memory.data(), inBufs.memory.size());
+  const long at = FindAligned(recorded, signal);
+  ASSERT_GE(at, 0) << "the played signal was not recorded";
+  ASSERT_LE(static_cast<size_t>(at) + signal.size(), recorded.size());
+  EXPECT_TRUE(std::equal(signal.begin(), signal.end(), recorded.begin() + at));
+  out.Close();
+  in.Close();
+}
+
+TEST(NullDevice, InputFillsSilenceInOrderAndResetReturnsThePartialBuffer) {
+  NoticeLog log;
+  InputDevice in;
+  ASSERT_EQ(in.Open(log.Notice(), DeviceBackend::Null), DeviceOk);
+  EXPECT_TRUE(in.IsNull());
+  constexpr uint32_t B = 32768;  // 186 ms: the reset lands well inside the third buffer
+  Buffers bufs(4, B);
+  std::fill(bufs.memory.begin(), bufs.memory.end(), 0x55);
+  for (size_t i = 0; i < bufs.size(); ++i) {
+    in.Prepare(bufs[i]);
+    in.AddBuffer(bufs[i]);
+  }
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(log.Count(), 0u) << "input waits for Start";
+  ASSERT_EQ(in.Start(), DeviceOk);
+  ASSERT_EQ(log.WaitFor(2, 2s), 2u);
+  ASSERT_EQ(in.Reset(), DeviceOk);
+  ASSERT_EQ(log.WaitFor(4, 1s), 4u);
+  const auto headers = log.Headers();
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(headers[i], &bufs[i]);
+  EXPECT_EQ(bufs[0].bytesRecorded, B);
+  EXPECT_EQ(bufs[1].bytesRecorded, B);
+  EXPECT_LT(bufs[2].bytesRecorded, B);
+  EXPECT_EQ(bufs[3].bytesRecorded, 0u);
+  EXPECT_TRUE(std::all_of(bufs.memory.begin(), bufs.memory.begin() + 2 * B,
+                          [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(bufs.memory[3 * B - 1], 0x55) << "the partial buffer is filled only as far as recorded";
+  // Reset stopped the input: nothing more comes until Start.
+  in.AddBuffer(bufs[0]);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(log.Count(), 4u);
+}
+
+TEST(NullDevice, KeepsRealTime) {
+  NoticeLog log;
+  OutputDevice dev;
+  ASSERT_EQ(dev.Open(log.Notice(), DeviceBackend::Null), DeviceOk);
+  // 5 s of audio in 50 buffers of 100 ms, ten in flight, each refilled when it comes back.
+  Buffers bufs(10, 4410 * 4);
+  const auto start = Clock::now();
+  for (size_t i = 0; i < bufs.size(); ++i) {
+    dev.Prepare(bufs[i]);
+    dev.Write(bufs[i]);
+  }
+  for (size_t written = 10; written < 50; ++written) {
+    ASSERT_GE(log.WaitFor(written - 9, 3s), written - 9);
+    BufferHeader* back = log.Headers()[written - 10];
+    dev.Prepare(*back);
+    ASSERT_EQ(dev.Write(*back), DeviceOk);
+  }
+  ASSERT_EQ(log.WaitFor(50, 10s), 50u);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_GE(seconds, 4.5);
+  EXPECT_LE(seconds, 7.0);
+  // Played back to back, in the order written.
+  const auto headers = log.Headers();
+  for (size_t i = 0; i < 50; ++i) EXPECT_EQ(headers[i], &bufs[i % 10]) << "notice " << i;
+}
+
+}  // namespace
+}  // namespace vesk::platform
