@@ -1,0 +1,84 @@
+// The commands that put audio into the file slots and take it out again: "Open audio file..."
+// (2, and 6 for a dropped file), "Replace wav audio..." (10), "Close" (5), the file list's
+// notifications and files dropped on the main window; with the file-list bookkeeping that the
+// location info commands share. GUI thread only.
+//
+// Decisions beyond the plain command steps:
+// - The location info path is kept per file slot (ShellState::slotLocationPath) and
+//   AppState::locationPath always holds the current file's, so after switching files a save
+//   never writes over another file's location info.
+// - When all slots are taken (eight files and the mixdown), an open is refused with a message
+//   instead of loading over the current file.
+// - With eight files open, the new file is read before the current one is given up: a file
+//   that fails to load leaves everything as it was. A released file's multitrack clips are
+//   removed after the same question "Close" asks.
+// - Rows are found by slot, not by the list's prefix search, so two files whose names share a
+//   beginning ("take" and "take2") never get each other's row.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/shell_state.h"
+
+namespace vesk::shell {
+
+// Open audio (2, 6): from audioPath when pathGiven is set (a drop), else from the dialog.
+// Returns 1 when a file was opened, 0 otherwise.
+int OpenAudioCommand(ShellContext& ctx);
+
+// Replace wav audio (10): the current file's samples from a WAV file chosen in the dialog; its
+// curves are kept and joined to the new length. Returns 1 when replaced.
+int ReplaceAudioCommand(ShellContext& ctx);
+
+// Close (5): prompts, asks about multitrack clips, releases the current file and makes the
+// next one current. Returns 1 when a file was closed.
+int CloseCommand(ShellContext& ctx);
+
+enum class FileListEvent { FocusGained, FocusLost, DoubleClick, SelectionChanged, Other };
+
+// A notification of the file list (id 10016). row is the widget's selected row for
+// SelectionChanged (the user clicked a row), ignored otherwise.
+void FileListNotify(ShellContext& ctx, FileListEvent event, int row = -1);
+
+// Files dropped on the main window: the first one only. ".bbi" opens location info, ".wav" and
+// ".mp3" open audio (the extensions exactly so, in lower case); anything else is ignored.
+// Returns the command issued (1 or 6), or 0.
+int DropFiles(ShellContext& ctx, const std::vector<std::string>& paths);
+
+// ---- File list and slots, shared with the location info commands ------------------------
+
+// The row showing slot, or -1.
+int RowOfSlot(const AppState& app, const ShellState& state, int slot);
+// The first row whose text begins with prefix, ignoring ASCII case (the list's own search), or
+// -1.
+int FindRowByPrefix(const ShellState& state, std::string_view prefix);
+
+// Appends slot's name as a new row, records it in listRowToSlot, selects and remembers it.
+void AppendFileRow(ShellContext& ctx, int slot);
+// Removes a row (the rows below move up in listRowToSlot).
+void DeleteFileRow(ShellContext& ctx, int row);
+void SelectFileRow(ShellContext& ctx, int row);
+
+// Makes slot current, with its own location info path.
+void MakeCurrentSlot(ShellContext& ctx, int slot);
+
+// Frees a file slot: curves, path, samples; occupied 0; openCount lowered; its row removed;
+// status part 0 cleared. Clips are the caller's.
+void ReleaseFileSlot(ShellContext& ctx, int slot);
+
+// True when a clip on any track plays slot.
+bool SlotUsedOnTracks(const AppState& app, int slot);
+// Asks the multitrack question when slot has clips and removes them on Yes. false: the user
+// said No (nothing removed).
+bool ConfirmRemoveClips(ShellContext& ctx, int slot);
+
+// What a finished mixdown asks of the list (the mixdown command set listRowToSlot[row] = 8):
+// a new row "Mixdown" when appended, then that row selected.
+void ListMixdown(ShellContext& ctx, int row, bool appended);
+
+// The shell steps after a file became the only open one (views, transport, history, menus).
+void EnterFileOpenState(ShellContext& ctx, int slot);
+
+}  // namespace vesk::shell

@@ -1,0 +1,71 @@
+// The commands around location info files: the unsaved-changes prompt, "Save location info"
+// (4), "Save location info as..." (3), "Open location info..." (1), "Import location info..."
+// (9), the Template menu (502..565). Reading and writing the files is the location folder's
+// (binary_info.h, location_text.h); these procedures add the dialogs, the slot bookkeeping and
+// the window steps. GUI thread only.
+//
+// Decisions beyond the plain command steps:
+// - A save that cannot write the file says so and leaves locationSaved as it was (0 when there
+//   were unsaved edits), so the prompt still guards them.
+// - "Open location info..." in Multi mode goes back to Single mode right after its dialog, as
+//   "Open audio file..." does; it never touches the 3D switches.
+// - Answering No to the prompt and then cancelling the dialog restores the unsaved state; a
+//   cancel after no question (or after a save) leaves locationSaved alone.
+// - An import whose file cannot be opened keeps the slot's curves and says so.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/shell_state.h"
+
+namespace vesk::shell {
+
+enum class PromptAnswer {
+  NotAsked,   // nothing unsaved
+  Saved,      // Yes, and the save went through
+  Discarded,  // No: locationSaved is now 1
+  Cancelled,  // Cancel, or Yes with the save dialog cancelled or the save failed
+};
+
+// The unsaved-changes prompt. The asking command goes on unless the answer is Cancelled.
+PromptAnswer AskToSaveChanges(ShellContext& ctx);
+
+// Save (saveAs false): to the current file's location info path when it names an existing
+// file, else through the save dialog. Save as: always the dialog. Returns 1 when written.
+int SaveLocationCommand(ShellContext& ctx, bool saveAs);
+
+// Open location info (1): from locationPath when pathGiven is set (a dropped ".bbi"), else from
+// the dialog. Loads the audio the file names. Returns 1 when a file was opened.
+int OpenLocationCommand(ShellContext& ctx);
+
+// Import location info (9): ".txt"/".btp" (anywhere in the path) as location text, anything
+// else as a binaural info file's curves, into the current file. Returns 1 when read.
+int ImportLocationCommand(ShellContext& ctx);
+
+// Lists `folder`/*.btp (extension in any case; regular files only) in name order, at most
+// MaxTemplates, into state.templates. Returns the count.
+int BuildTemplateList(ShellState& state, const std::string& folder);
+
+struct TemplateMenuItem {
+  int id;               // 502 + k for the k-th template found
+  std::string caption;  // file name without folder and extension
+};
+// The Template popup's items from top to bottom, above the placeholder: each template is
+// inserted above the one found before it, so the last one found is at the top.
+std::vector<TemplateMenuItem> TemplateMenuItems(const ShellState& state);
+
+// Template item 502 + k: applies template k to the current file. Returns 1 when applied.
+int ApplyTemplateCommand(ShellContext& ctx, int command);
+
+// The minimum-distance edit box: the value shown after a read ("%2.1f"), and the text read
+// back (at most 29 characters, leading spaces skipped, the longest number at the start; 0 when
+// there is none). Independent of the process's locale.
+std::string FormatMinDistance(double metres);
+double ParseMinDistance(const std::string& text);
+
+// Loads the audio a binaural info file names into `file` and `view` (a missing WAV file loads
+// as silence of file.bytes). Returns 1, or 0 after the reader's message.
+int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load);
+
+}  // namespace vesk::shell

@@ -1,0 +1,82 @@
+#include "shell/shell_state.h"
+
+namespace vesk::shell {
+
+const FileDialogSpec& DialogSpec(FileDialog which) {
+  static const FileDialogSpec specs[] = {
+      {FileDialog::OpenAudio,
+       false,
+       {{"all supported media", "*.wav;*.mp3"},
+        {"wav audio(*.wav)", "*.wav"},
+        {"mp3 audio(*.mp3)", "*.mp3"},
+        {"All Files(*.*)", "*.*"}},
+       "file open",
+       true,
+       false,
+       ""},
+      {FileDialog::OpenLocation,
+       false,
+       {{"binaural info(*.bbi)", "*.bbi"}, {"All Files(*.*)", "*.*"}},
+       "位置情報の読み込み",
+       true,
+       false,
+       ""},
+      {FileDialog::ImportLocation,
+       false,
+       {{"binaural info(*.bbi; *.txt; *.btp)", "*.bbi;*.txt;*.btp"}, {"All Files(*.*)", "*.*"}},
+       "位置情報の読み込み",
+       true,
+       false,
+       ""},
+      {FileDialog::SaveLocation,
+       true,
+       {{"binaural info(*.bbi)", "*.bbi"}, {"All Files(*.*)", "*.*"}},
+       "名前を付けて保存",
+       false,
+       true,
+       ".bbi"},
+      {FileDialog::Export,
+       true,
+       {{"wav audio(*.wav)", "*.wav"}, {"All Files(*.*)", "*.*"}},
+       "wavオーディオの書き出し",
+       false,
+       true,
+       ".wav"},
+  };
+  return specs[static_cast<int>(which)];
+}
+
+void SetMenu(ShellContext& ctx, int type, int clipboard, int undo) {
+  ApplyMenuState(ctx.state.menu, ctx.app, type, clipboard, undo);
+  ctx.host.ApplyMenu(ctx.state.menu);
+}
+
+void SetStatus(ShellContext& ctx, int part, const std::string& text) {
+  if (part < 0 || part >= static_cast<int>(ctx.state.status.size())) return;
+  ctx.state.status[static_cast<size_t>(part)] = text;
+  ctx.host.SetStatus(part, text);
+}
+
+int CurrentFileSlot(const AppState& app) {
+  const int s = app.currentSlot;
+  if (s < 0 || s >= FileSlotCount) return -1;
+  return app.files[static_cast<size_t>(s)].occupied == 1 ? s : -1;
+}
+
+int EditedFileSlot(const AppState& app, const ShellState& state) {
+  const int current = CurrentFileSlot(app);
+  if (current >= 0) return current;
+  if (app.currentSlot == MultitrackSlot && state.savedSlot >= 0 &&
+      state.savedSlot < FileSlotCount &&
+      app.files[static_cast<size_t>(state.savedSlot)].occupied == 1)
+    return state.savedSlot;
+  return -1;
+}
+
+bool AnyFileOpen(const AppState& app) {
+  for (const AudioFile& f : app.files)
+    if (f.occupied == 1) return true;
+  return false;
+}
+
+}  // namespace vesk::shell

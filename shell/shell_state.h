@@ -1,0 +1,172 @@
+// The shell's own state beside the AppState (interface state, file list rows, menu, paths,
+// the remembered dialog filters) and what the shell's procedures need of the window system,
+// injected as ShellHost. The wx main window implements ShellHost; tests implement it with
+// fakes. GUI thread only.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "audio/audio_load.h"
+#include "location/model.h"
+#include "shell/commands.h"
+#include "shell/layout.h"
+
+namespace vesk::shell {
+
+// ---- File dialogs -----------------------------------------------------------------------
+
+enum class FileDialog { OpenAudio, OpenLocation, ImportLocation, SaveLocation, Export };
+
+struct FileDialogSpec {
+  FileDialog which;
+  bool save;                   // a save dialog (else open)
+  std::vector<std::pair<std::string_view, std::string_view>> filters;  // caption, patterns
+  std::string_view title;
+  bool mustExist;              // open dialogs: the file must exist; read-only box hidden
+  bool overwritePrompt;        // save dialogs
+  std::string_view defaultExtension;  // "" none, else ".bbi" / ".wav"
+};
+const FileDialogSpec& DialogSpec(FileDialog which);
+
+// Every dialog accepts at most this many characters.
+constexpr int DialogMaxChars = 256;
+
+// ---- Texts ------------------------------------------------------------------------------
+
+inline constexpr char ConfirmCaption[] = "確認";
+inline constexpr char UnsavedChangesText[] = "位置情報は変更されています。保存しますか？";
+inline constexpr char UsedInMultitrackText[] =
+    "このファイルはマルチトラックで使用されています。ファイルを閉じるとマルチトラックから取り除か"
+    "れます。よろしいですか？";
+// An open refused because eight files and the mixdown fill every slot.
+inline constexpr char SlotsFullText[] =
+    "これ以上ファイルを開けません。ファイルを閉じてから開いてください。";
+// A binaural info file that could not be written.
+inline constexpr char SaveFailedText[] =
+    "位置情報を保存できませんでした。保存先を確認してください。";
+inline constexpr char SaveFailedCaption[] = "ファイル保存エラー";
+inline constexpr char ProgramName[] = "Vesk";
+
+// ---- Shell state ------------------------------------------------------------------------
+
+struct ShellState {
+  int interfaceState = InterfaceNothingOpen;
+  int clipboardFull = 0;
+  int rememberedRow = 0;
+  int savedTrack = 0;  // currentTrack kept across Single/Multi switches
+  int savedSlot = 0;   // currentSlot kept across Single/Multi switches
+  bool pathGiven = false;  // the next open takes its path from audioPath / locationPath
+  std::string audioPath;   // the audio file to open or replace, the export target
+  std::string importPath;  // "Import location info..."
+  bool closing = false;    // the main window is being closed (recording reads it)
+
+  // The location info file of each file slot: AppState::locationPath is always the current
+  // slot's entry, so a save can never write one file's curves over another file's.
+  std::array<std::string, FileSlotCount> slotLocationPath;
+
+  // The file list as the program keeps it: one row per occupied slot, by name; the list
+  // widget mirrors it (ShellHost::List*).
+  std::vector<std::string> fileRows;
+  int selectedRow = -1;
+
+  MenuState menu;
+  std::array<std::string, 3> status;  // status bar parts
+
+  // Remembered filter indices: the audio dialog's own; open and import location info share
+  // one; save location info and export share one.
+  int openAudioFilter = 1;
+  int openLocationFilter = 1;
+  int saveFilter = 1;
+
+  audio::LoadState load;  // the load format persists between loads
+
+  // Templates found at start-up, in the order found (the menu shows them reversed).
+  struct Template {
+    std::string path;
+    std::string caption;
+  };
+  std::vector<Template> templates;
+};
+
+// ---- The window system ------------------------------------------------------------------
+
+// Default implementations do nothing (and answer "cancel"), so a fake implements only what a
+// test looks at.
+class ShellHost {
+ public:
+  virtual ~ShellHost() = default;
+
+  // A file dialog; path is the name buffer (its content is the initial name and receives the
+  // choice), filterIndex the remembered filter (1-based), updated on OK. false: cancelled.
+  virtual bool AskPath(FileDialog /*which*/, std::string& /*path*/, int& /*filterIndex*/) {
+    return false;
+  }
+
+  // The file list widget, mirroring ShellState::fileRows.
+  virtual void ListInsert(int /*row*/, const std::string& /*name*/) {}
+  virtual void ListDelete(int /*row*/) {}
+  virtual void ListSelect(int /*row*/) {}
+
+  virtual void ApplyMenu(const MenuState& /*menu*/) {}  // item states, then the menu bar redrawn
+  virtual void SetStatus(int /*part*/, const std::string& /*text*/) {}
+  virtual void Invalidate(bool /*erase*/) {}
+  virtual void FocusMainWindow() {}
+
+  // The waveform view, location graph, waveform scroll bar, point-jump up-down and "P".
+  virtual void EnableFileViews(bool /*on*/) {}
+  virtual void SetWaveScroll(int /*position*/, int /*maximum*/) {}
+  virtual void ApplyModeSwitch(Mode /*to*/) {}  // ModeSwitchChanges(to) on the children
+  virtual void SetSliders(double /*volume*/, double /*pan*/) {}
+  virtual void SetMinDistanceText(const std::string& /*text*/) {}
+  virtual std::string MinDistanceText() { return "1.0"; }
+
+  // Playback and the output device.
+  virtual bool Playing() { return false; }
+  virtual bool Recording() { return false; }
+  // Playback ends at once for a load: stopped set, peak levels cleared.
+  virtual void StopForLoad() {}
+  virtual void ResetOutputDevice() {}
+  virtual void SetOutputHeaders() {}
+  virtual void ClearExportTail() {}
+  // Play, Bgn, Rew, Fwd, End and the play mode enabled (first file) or, with Pause and Stop,
+  // disabled (last file closed; REC keeps its state).
+  virtual void EnableTransport(bool /*on*/) {}
+  // A command the shell issues to a module it does not own (stop 302 on a mode switch).
+  virtual void IssueCommand(int /*command*/) {}
+
+  // The equalizer's undo record is cleared (its menu item is greyed through the MenuState).
+  virtual void ClearWaveformUndo() {}
+  virtual void CloseLocationDialog() {}
+  virtual void RefreshLocationDialog() {}
+
+  // The file list's drag onto the multitrack: is the pointer inside the multitrack view, and
+  // the left-button release that drops the dragged file there.
+  virtual bool PointerInMultitrack() { return false; }
+  virtual void DropOnMultitrack() {}
+
+  // The close sequence's last step: the menu detached and the main window destroyed.
+  virtual void DestroyMainWindow() {}
+};
+
+struct ShellContext {
+  AppState& app;
+  ShellState& state;
+  ShellHost& host;
+};
+
+// Applies the menu-state function to state.menu and hands the result to the host.
+void SetMenu(ShellContext& ctx, int type, int clipboard, int undo);
+void SetStatus(ShellContext& ctx, int part, const std::string& text);
+
+// The current slot as a file slot 0..8 holding a file, or -1.
+int CurrentFileSlot(const AppState& app);
+// The file slot whose location info the shell saves: the current slot, or in Multi mode the
+// slot that Single mode will show again.
+int EditedFileSlot(const AppState& app, const ShellState& state);
+bool AnyFileOpen(const AppState& app);
+
+}  // namespace vesk::shell
