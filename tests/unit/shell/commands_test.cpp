@@ -242,9 +242,11 @@ TEST(CommandTable, RowsAndTransportMapping) {
     EXPECT_EQ(KeyCommand(row.key, true, ctx), row.id) << row.name;
   }
   // Every menu item of the structure has its row.
-  for (const MenuItemRow& item : MenuStructure())
-    if (item.id != 0 && item.id != cmd::TemplatePlaceholder)
+  for (const MenuItemRow& item : MenuStructure()) {
+    if (item.id != 0 && item.id != cmd::TemplatePlaceholder) {
       EXPECT_NE(FindCommand(item.id), nullptr) << item.caption;
+    }
+  }
 }
 
 }  // namespace
