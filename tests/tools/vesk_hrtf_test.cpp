@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <memory>
+#include <numbers>
 #include <string>
+#include <vector>
 
+#include "engine/hrtf_set.h"
+#include "tests/tools/sofa_fixture.h"
 #include "tests/tools/tool_run.h"
 
 namespace vesk::tooltest {
@@ -85,6 +91,160 @@ TEST(VeskHrtf, RejectsBadInput) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
     EXPECT_FALSE(fs::exists(dir / "out.bir")) << c.name;
   }
+}
+
+std::unique_ptr<engine::HrtfSet> ReadSet(const fs::path& file) {
+  auto set = std::make_unique<engine::HrtfSet>();
+  const std::string bytes = ReadText(file);
+  const std::vector<uint8_t> data(bytes.begin(), bytes.end());
+  if (!engine::ParseHrtfSet(data, *set)) return nullptr;
+  return set;
+}
+
+// The index of the largest magnitude of a response.
+size_t Peak(const std::vector<double>& ir) {
+  size_t best = 0;
+  for (size_t i = 1; i < ir.size(); ++i)
+    if (std::fabs(ir[i]) > std::fabs(ir[best])) best = i;
+  return best;
+}
+
+// Three directions: front, left and the zenith.
+const std::vector<std::array<double, 3>> FrontLeftTop = {{0, 0, 1}, {90, 0, 1}, {0, 90, 1}};
+
+TEST(VeskHrtf, TakesEarsDelaysAndScaleFromTheFile) {
+  TempDir dir;
+  SofaFixture f = MakeFixture(FrontLeftTop, 4);
+  for (size_t m = 0; m < 3; ++m) {
+    f.ir[2 * m][0] = 0.5;       // left ear: 0.5 at tap 0
+    f.ir[2 * m + 1][1] = 0.25;  // right ear: 0.25 at tap 1
+  }
+  f.delays = {0, 0, 0, 3, 0, 0};  // the left direction's right ear arrives 3 samples later
+  ASSERT_TRUE(WriteSofa(f, dir / "set.sofa"));
+  const RunResult r =
+      RunTool(Tool, {"convert", "set.sofa", "-o", "set.bir", "--gain", "6.0206"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto set = ReadSet(dir / "set.bir");
+  ASSERT_TRUE(set);
+  ASSERT_EQ(set->rowCount, 2);
+  EXPECT_EQ(set->directionCount, (std::vector<int32_t>{2, 1}));
+  EXPECT_EQ(set->azimuthDeg[0][1], 90);
+  EXPECT_EQ(set->tapCount[0][1], 7);  // 4 taps and the longest delay
+  // A SOFA value of 1.0 is 65538, and +6.02 dB doubles it.
+  EXPECT_NEAR(set->irLeft[0][0][1][0], 65538.0, 1.0);
+  EXPECT_NEAR(set->irRight[0][0][1][4], 32769.0, 1.0);
+  EXPECT_EQ(set->irRight[0][0][1][1], 0.0);
+  EXPECT_NEAR(set->irRight[0][1][0][1], 32769.0, 1.0);
+
+  // The first receiver is the left ear; a file that places it on the right is turned away
+  // rather than rendered mirrored.
+  SofaFixture swapped = f;
+  std::swap(swapped.receivers[0], swapped.receivers[1]);
+  ASSERT_TRUE(WriteSofa(swapped, dir / "swapped.sofa"));
+  const RunResult s =
+      RunTool(Tool, {"convert", "swapped.sofa", "-o", "swapped.bir"}, dir.path());
+  EXPECT_EQ(s.exitCode, 3);
+  EXPECT_NE(s.err.find("ear positions"), std::string::npos) << s.err;
+  EXPECT_FALSE(fs::exists(dir / "swapped.bir"));
+}
+
+TEST(VeskHrtf, ResamplesTo44k) {
+  TempDir dir;
+  SofaFixture f = MakeFixture(FrontLeftTop, 96);
+  f.rate = 48000;
+  for (size_t m = 0; m < 3; ++m) {
+    f.ir[2 * m][20] = 1.0;
+    f.ir[2 * m + 1][20] = 1.0;
+  }
+  f.delays = {48, 0};  // 1 ms on the left ear
+  ASSERT_TRUE(WriteSofa(f, dir / "set.sofa"));
+  const RunResult r = RunTool(Tool, {"convert", "set.sofa", "-o", "set.bir", "--taps", "512"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto set = ReadSet(dir / "set.bir");
+  ASSERT_TRUE(set);
+  // 96 taps at 48 kHz are about 88 at 44.1 kHz, and the delay 44 samples.
+  EXPECT_NEAR(set->tapCount[0][0], 88 + 44, 3);
+  const std::vector<double>& left = set->irLeft[0][0][0];
+  const std::vector<double>& right = set->irRight[0][0][0];
+  EXPECT_NEAR(static_cast<double>(Peak(left)) - static_cast<double>(Peak(right)), 44, 1);
+  EXPECT_NEAR(static_cast<double>(Peak(right)), 20 * 44100.0 / 48000, 3);
+}
+
+TEST(VeskHrtf, SamplesOtherLayoutsOntoTheKemarGrid) {
+  TempDir dir;
+  // A spherical spiral of 100 directions: no two share an elevation.
+  std::vector<std::array<double, 3>> sources;
+  const int count = 100;
+  for (int i = 0; i < count; ++i) {
+    const double z = 1 - (i + 0.5) * 2.0 / count;
+    const double azimuth = std::fmod(i * 137.50776, 360.0);
+    sources.push_back({azimuth, std::asin(z) * 180 / std::numbers::pi, 1.5});
+  }
+  SofaFixture f = MakeFixture(sources, 2);
+  for (int m = 0; m < count; ++m) f.ir[2 * m][0] = f.ir[2 * m + 1][1] = (m + 1) / 1024.0;
+  ASSERT_TRUE(WriteSofa(f, dir / "spiral.sofa"));
+  const RunResult r = RunTool(Tool, {"convert", "spiral.sofa", "-o", "spiral.bir"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("sampling onto the KEMAR grid"), std::string::npos) << r.err;
+  const auto set = ReadSet(dir / "spiral.bir");
+  ASSERT_TRUE(set);
+  ASSERT_EQ(set->rowCount, 14);
+  // Each direction carries the measurement nearest to it.
+  auto unit = [](double az, double el) {
+    const double a = az * std::numbers::pi / 180, e = el * std::numbers::pi / 180;
+    return std::array<double, 3>{std::cos(e) * std::cos(a), std::cos(e) * std::sin(a),
+                                 std::sin(e)};
+  };
+  int checked = 0;
+  for (int row = 0; row < set->rowCount; row += 3) {
+    for (int i = 0; i < set->directionCount[row]; i += 7) {
+      const auto d = unit(set->azimuthDeg[row][i], set->elevationDeg[row][i]);
+      int nearest = 0;
+      double best = -2;
+      for (int m = 0; m < count; ++m) {
+        const auto s = unit(sources[m][0], sources[m][1]);
+        const double dot = d[0] * s[0] + d[1] * s[1] + d[2] * s[2];
+        if (dot > best) {
+          best = dot;
+          nearest = m;
+        }
+      }
+      EXPECT_NEAR(set->irLeft[0][row][i][0], (nearest + 1) / 1024.0 * 65538, 1e-3)
+          << "row " << row << " direction " << i;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 30);
+}
+
+TEST(VeskHrtf, RowsBeyondTheSetsLimits) {
+  TempDir dir;
+  std::vector<std::array<double, 3>> sources;
+  for (int e = -80; e < 90; e += 7)  // 25 rows
+    for (int a = 0; a < 360; a += 45) sources.push_back({double(a), double(e), 1});
+  sources.push_back({0, 90, 1});
+  SofaFixture f = MakeFixture(sources, 2);
+  for (auto& ir : f.ir) ir[0] = 0.5;
+  ASSERT_TRUE(WriteSofa(f, dir / "dense.sofa"));
+  RunResult r = RunTool(Tool, {"convert", "dense.sofa", "-o", "dense.bir"}, dir.path());
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_NE(r.err.find("26 rows"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("at most 20 rows of 75"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "dense.bir"));
+  r = RunTool(Tool, {"convert", "dense.sofa", "-o", "dense.bir", "--kemar-grid"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const auto set = ReadSet(dir / "dense.bir");
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->rowCount, 14);
+
+  // One ear only.
+  SofaFixture mono = MakeFixture(FrontLeftTop, 2);
+  mono.receivers = {{0, 0.09, 0}};
+  mono.ir.assign(3, {1.0, 0.0});
+  ASSERT_TRUE(WriteSofa(mono, dir / "mono.sofa"));
+  r = RunTool(Tool, {"convert", "mono.sofa", "-o", "mono.bir"}, dir.path());
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "mono.bir"));
 }
 
 TEST(VeskHrtf, Help) {

@@ -2,6 +2,7 @@
 
 #include <mysofa.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -32,7 +33,9 @@ std::string LoadError(int err) {
     case MYSOFA_ONLY_THE_SAME_SAMPLING_RATE_SUPPORTED: return "it mixes sampling rates";
     case MYSOFA_RECEIVERS_WITH_RCI_SUPPORTED:
     case MYSOFA_RECEIVERS_WITH_CARTESIAN_SUPPORTED:
-    case MYSOFA_INVALID_RECEIVER_POSITIONS: return "its ear positions are not usable";
+    case MYSOFA_INVALID_RECEIVER_POSITIONS:
+      return "its ear positions are not usable (the first receiver must be the left ear, at "
+             "positive y)";
     case MYSOFA_ONLY_SOURCES_WITH_MC_SUPPORTED: return "its source positions have an unknown shape";
     default: return "libmysofa error " + std::to_string(err);
   }
@@ -99,14 +102,9 @@ bool ReadSofaFile(const std::string& path, SofaResponses& out, std::string& erro
     return false;
   }
 
-  // Receiver 0 is the left ear by convention (positive y); follow the positions if they say
-  // otherwise.
-  int leftEar = 0;
-  const char* receiverType = Attribute(hrtf->ReceiverPosition.attributes, "Type");
-  if (receiverType && std::strcmp(receiverType, "cartesian") == 0 &&
-      hrtf->ReceiverPosition.elements >= 6 &&
-      hrtf->ReceiverPosition.values[1] < hrtf->ReceiverPosition.values[4])
-    leftEar = 1;
+  // Receiver 0 is the left ear: SOFA puts it at positive y, and mysofa_check has turned away
+  // files whose ears are placed otherwise.
+  constexpr unsigned LeftEar = 0;
 
   // Delays in samples at the file's rate, per measurement or one for all; read before the
   // responses are resampled.
@@ -136,6 +134,9 @@ bool ReadSofaFile(const std::string& path, SofaResponses& out, std::string& erro
     }
   }
   const unsigned taps = hrtf->N;
+  // Every response gets the same length, so a delayed ear keeps as many taps as the other.
+  int maxDelay = 0;
+  for (int d : delay) maxDelay = std::max(maxDelay, d);
 
   mysofa_tospherical(hrtf.get());
   out.fileRate = fileRate;
@@ -150,9 +151,9 @@ bool ReadSofaFile(const std::string& path, SofaResponses& out, std::string& erro
     out.measurements[m] = {p[0], p[1]};
     if (m == 0) radius = p[2] > 0 ? p[2] : 1;
     for (unsigned r = 0; r < R; ++r) {
-      std::vector<float>& ir = (static_cast<int>(r) == leftEar) ? out.left[m] : out.right[m];
+      std::vector<float>& ir = r == LeftEar ? out.left[m] : out.right[m];
       const int d = delay[m * R + r];
-      ir.assign(static_cast<size_t>(d) + taps, 0.0f);
+      ir.assign(static_cast<size_t>(maxDelay) + taps, 0.0f);
       const float* src = hrtf->DataIR.values + (static_cast<size_t>(m) * R + r) * taps;
       for (unsigned j = 0; j < taps; ++j) {
         if (!std::isfinite(src[j])) {
