@@ -253,6 +253,7 @@ TEST_F(VeskRender, RejectsBadInputAndLeavesNoFile) {
       {"missing HRTF set", {in, "-o", "out.wav", "--hrtf", "none.bir"}, 3, {"no usable HRTF set"}},
       {"no such folder", {in, "-o", "no/such/out.wav"}, 4, {"cannot write no/such/out.wav"}},
       {"output is a folder", {in, "-o", "folder.wav"}, 4, {"cannot write folder.wav"}},
+      {"output is the input", {in, "-o", in}, 2, {"would replace the input"}},
   };
   for (const Case& c : cases) {
     const RunResult r = RunTool(Render, c.args, work_.path());
