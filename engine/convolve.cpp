@@ -123,29 +123,73 @@ __attribute__((target("avx2,fma"))) void KernelAvx2(const double* x, int outputs
   }
 }
 
-// 64 outputs per ear held in registers across all taps (16 accumulators of the 32 zmm).
+// 64 outputs per ear held in registers across all taps (16 accumulators of the 32 zmm). The
+// input of eight consecutive taps comes from nine vector loads and in-register shifts
+// (valignq) instead of eight loads straddling cache lines per tap. The accumulators are named
+// one by one so that they stay in registers.
 __attribute__((target("avx512f"))) void KernelAvx512(const double* x, int outputs,
                                                      const double* hL, const double* hR, int m,
                                                      double* yL, double* yR) {
-  constexpr int V = 8;
+  const int groups = m / 8;
   int i = 0;
-  for (; i + 8 * V <= outputs; i += 8 * V) {
-    __m512d l[V], r[V];
-    for (int k = 0; k < V; ++k) l[k] = r[k] = _mm512_setzero_pd();
-    for (int t = 0; t < m; ++t) {
+  for (; i + 64 <= outputs; i += 64) {
+    __m512d l0 = _mm512_setzero_pd(), l1 = l0, l2 = l0, l3 = l0, l4 = l0, l5 = l0, l6 = l0,
+            l7 = l0;
+    __m512d r0 = l0, r1 = l0, r2 = l0, r3 = l0, r4 = l0, r5 = l0, r6 = l0, r7 = l0;
+#define VESK_FMA(k, v)                   \
+  l##k = _mm512_fmadd_pd(bl, v, l##k); \
+  r##k = _mm512_fmadd_pd(br, v, r##k);
+// Elements 8 - s .. 7 of lo followed by elements 0 .. 7 - s of hi. (The masked form with a full
+// mask: the plain intrinsic trips a false uninitialised warning in GCC 12.)
+#define VESK_SHIFT(hi, lo, s)                                                              \
+  _mm512_castsi512_pd(_mm512_mask_alignr_epi64(_mm512_castpd_si512(hi), 0xFF,            \
+                                               _mm512_castpd_si512(hi),                    \
+                                               _mm512_castpd_si512(lo), s))
+#define VESK_TAP(b)                                                                        \
+  {                                                                                        \
+    const __m512d bl = _mm512_set1_pd(hl[b]);                                              \
+    const __m512d br = _mm512_set1_pd(hr[b]);                                              \
+    VESK_FMA(0, VESK_SHIFT(a1, a0, 8 - b)) VESK_FMA(1, VESK_SHIFT(a2, a1, 8 - b))          \
+    VESK_FMA(2, VESK_SHIFT(a3, a2, 8 - b)) VESK_FMA(3, VESK_SHIFT(a4, a3, 8 - b))          \
+    VESK_FMA(4, VESK_SHIFT(a5, a4, 8 - b)) VESK_FMA(5, VESK_SHIFT(a6, a5, 8 - b))          \
+    VESK_FMA(6, VESK_SHIFT(a7, a6, 8 - b)) VESK_FMA(7, VESK_SHIFT(a8, a7, 8 - b))          \
+  }
+    for (int g = 0; g < groups; ++g) {
+      // Taps 8g .. 8g + 7 read x from i - 8g - 8 on.
+      const double* base = x + i - 8 * g - 8;
+      const __m512d a0 = _mm512_loadu_pd(base), a1 = _mm512_loadu_pd(base + 8),
+                    a2 = _mm512_loadu_pd(base + 16), a3 = _mm512_loadu_pd(base + 24),
+                    a4 = _mm512_loadu_pd(base + 32), a5 = _mm512_loadu_pd(base + 40),
+                    a6 = _mm512_loadu_pd(base + 48), a7 = _mm512_loadu_pd(base + 56),
+                    a8 = _mm512_loadu_pd(base + 64);
+      const double* hl = hL + 8 * g;
+      const double* hr = hR + 8 * g;
+      {
+        const __m512d bl = _mm512_set1_pd(hl[0]);
+        const __m512d br = _mm512_set1_pd(hr[0]);
+        VESK_FMA(0, a1) VESK_FMA(1, a2) VESK_FMA(2, a3) VESK_FMA(3, a4)
+        VESK_FMA(4, a5) VESK_FMA(5, a6) VESK_FMA(6, a7) VESK_FMA(7, a8)
+      }
+      VESK_TAP(1) VESK_TAP(2) VESK_TAP(3) VESK_TAP(4) VESK_TAP(5) VESK_TAP(6) VESK_TAP(7)
+    }
+#undef VESK_TAP
+#undef VESK_SHIFT
+    for (int t = 8 * groups; t < m; ++t) {
       const double* xs = x + i - t;
       const __m512d bl = _mm512_set1_pd(hL[t]);
       const __m512d br = _mm512_set1_pd(hR[t]);
-      for (int k = 0; k < V; ++k) {
-        const __m512d v = _mm512_loadu_pd(xs + 8 * k);
-        l[k] = _mm512_fmadd_pd(bl, v, l[k]);
-        r[k] = _mm512_fmadd_pd(br, v, r[k]);
-      }
+      VESK_FMA(0, _mm512_loadu_pd(xs)) VESK_FMA(1, _mm512_loadu_pd(xs + 8))
+      VESK_FMA(2, _mm512_loadu_pd(xs + 16)) VESK_FMA(3, _mm512_loadu_pd(xs + 24))
+      VESK_FMA(4, _mm512_loadu_pd(xs + 32)) VESK_FMA(5, _mm512_loadu_pd(xs + 40))
+      VESK_FMA(6, _mm512_loadu_pd(xs + 48)) VESK_FMA(7, _mm512_loadu_pd(xs + 56))
     }
-    for (int k = 0; k < V; ++k) {
-      _mm512_storeu_pd(yL + i + 8 * k, l[k]);
-      _mm512_storeu_pd(yR + i + 8 * k, r[k]);
-    }
+#undef VESK_FMA
+#define VESK_STORE(k)                     \
+  _mm512_storeu_pd(yL + i + 8 * k, l##k); \
+  _mm512_storeu_pd(yR + i + 8 * k, r##k);
+    VESK_STORE(0) VESK_STORE(1) VESK_STORE(2) VESK_STORE(3)
+    VESK_STORE(4) VESK_STORE(5) VESK_STORE(6) VESK_STORE(7)
+#undef VESK_STORE
   }
   for (; i < outputs; i += 8) {
     __m512d l0 = _mm512_setzero_pd(), r0 = l0;

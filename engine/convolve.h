@@ -19,8 +19,10 @@ bool SetConvolutionPath(ConvolutionPath path);
 const char* ConvolutionPathName(ConvolutionPath path);
 
 // y[i] = sum_{t=0}^{m-1} h[t] * x[i - t] for i = 0 .. outputs - 1, for both responses.
-// x must be readable from x[-(m - 1)] to x[outputs - 1], with zeros wherever the input has no
-// value; outputs must be a multiple of 8; 1 <= m.
+// x must be readable from x[-PaddingBefore(m)] to x[outputs - 1], with zeros wherever the
+// input has no value; outputs must be a multiple of 8; 1 <= m.
+inline constexpr int PaddingBefore(int m) { return (m + 7) / 8 * 8; }
+
 void ConvolvePairPadded(const double* x, int outputs, const double* hLeft, const double* hRight,
                         int m, double* yLeft, double* yRight);
 

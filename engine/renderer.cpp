@@ -14,10 +14,13 @@ namespace {
 constexpr int FrontPad = 512;  // zeros before the window: at least MaxTaps - 1
 
 struct alignas(64) Scratch {
-  // Zeros, the windowed input, zeros: the convolution reads up to MaxTaps - 1 values before it.
+  // Zeros, then the windowed input: the convolution reads up to MaxTaps values before it.
   double input[FrontPad + WindowFrames] = {};
-  double yLeft[2][WindowFrames] = {};
-  double yRight[2][WindowFrames] = {};
+  double yLeft[WindowFrames] = {};
+  double yRight[WindowFrames] = {};
+  // Quantised outputs of each pass: heads 0..1023, new tails 1024..2047.
+  int16_t qLeft[2][WindowFrames] = {};
+  int16_t qRight[2][WindowFrames] = {};
 };
 
 Scratch& ThreadScratch() {
@@ -36,15 +39,156 @@ inline double CurveValue(const CurveSet& blocks, int param, int entry, double fa
   return blocks.values[p][std::clamp(entry, 0, count - 1)];
 }
 
-inline int32_t Quantise(double y) { return SaturateToInt32(y) / QuantisationDivisor; }
+#define VESK_ALWAYS_INLINE inline __attribute__((always_inline))
 
-// Final output sample: the comparison with the limits is made before truncation.
-inline int16_t LimitOutput(double v) {
-  if (v > 32767.0) return 32767;
-  if (v < -32768.0) return -32768;
-  if (std::isnan(v)) return 0;
-  return static_cast<int16_t>(v);
+// The steps after the convolution are written without branches so that each instruction-set
+// variant below vectorises them; divisions and conversions are exact in every width, so all
+// variants give the same results.
+
+// trunc to 32 bits, saturating (a plain conversion would wrap a loud sum into noise), then the
+// integer division by 65538. The result always fits 16 bits (|INT32_MIN| / 65538 < 32768), so
+// reading it as 16 bits never wraps.
+VESK_ALWAYS_INLINE int32_t Quantise(double y) {
+  double c = y < -2147483648.0 ? -2147483648.0 : y;
+  c = c > 2147483647.0 ? 2147483647.0 : c;
+  c = y == y ? c : 0.0;
+  return static_cast<int32_t>(c) / QuantisationDivisor;
 }
+
+// Limit to 16 bits, compared before truncation; used for outputs and, so that a loud block
+// does not wrap, for new tails too.
+VESK_ALWAYS_INLINE int16_t Limit16(double v) {
+  double c = v > 32767.0 ? 32767.0 : v;
+  c = c < -32768.0 ? -32768.0 : c;
+  return static_cast<int16_t>(static_cast<int32_t>(c));
+}
+
+// Distance gain and quantisation of one pass's convolution outputs.
+VESK_ALWAYS_INLINE void QuantiseOutputs(const double* __restrict y, double gain,
+                                        int16_t* __restrict q) {
+  for (int n = 0; n < WindowFrames; ++n) q[n] = static_cast<int16_t>(Quantise(y[n] * gain));
+}
+
+// One ear of the output and the new tail from the quantised outputs of pass 0 (and pass 1).
+template <int Passes>
+VESK_ALWAYS_INLINE void FinishEar(const int16_t* __restrict q0, const int16_t* __restrict q1,
+                                  int16_t* __restrict out, int16_t* __restrict tail) {
+  constexpr double D = Passes == 1 ? OnePassDivisor : TwoPassDivisor;
+  for (int m = 0; m < RenderFrames; ++m) {
+    double head = q0[m] / D;
+    double next = q0[RenderFrames + m] / D;
+    if constexpr (Passes == 2) {
+      head = q1[m] / D + head;
+      next = q1[RenderFrames + m] / D + next;
+    }
+    out[m] = Limit16(head + tail[m]);
+    tail[m] = Limit16(next);
+  }
+}
+
+struct BlockLocation {
+  double azimuth = 0, elevation = 0, distance = 0;
+};
+
+VESK_ALWAYS_INLINE void RenderBody(const HrtfSet& set, const EngineSettings& settings,
+                                   int32_t frame, std::span<const int16_t> sourceLeft,
+                                   std::span<const int16_t> sourceRight, int16_t* outLeft,
+                                   int16_t* outRight, const BlockLocation& location,
+                                   OverlapTail& tail, double minDistance) {
+  Scratch& s = ThreadScratch();
+  const double* w = BlockWindow().data();
+  const int separation = std::clamp(settings.separationIndex, 0, SeparationAngleCount - 1);
+  const int passes = separation == 0 ? 1 : 2;
+  const int halfAngle = SeparationAngleDeg[separation] / 2;
+  const double gain = DistanceGainFactor(location.distance, minDistance);
+  const bool inside = frame >= 0 &&
+                      int64_t{frame} + WindowFrames <= static_cast<int64_t>(sourceLeft.size()) &&
+                      int64_t{frame} + WindowFrames <= static_cast<int64_t>(sourceRight.size());
+  const int16_t* left = inside ? sourceLeft.data() + frame : nullptr;
+  const int16_t* right = inside ? sourceRight.data() + frame : nullptr;
+
+  double* x = s.input + FrontPad;
+  for (int p = 0; p < passes; ++p) {
+    int offset = 0;
+    if (passes == 1) {
+      if (inside) {
+        for (int n = 0; n < WindowFrames; ++n) x[n] = (left[n] + right[n]) / 2;
+      } else {
+        for (int n = 0; n < WindowFrames; ++n)
+          x[n] = (SampleAt(sourceLeft, int64_t{frame} + n) +
+                  SampleAt(sourceRight, int64_t{frame} + n)) / 2;
+      }
+    } else {
+      offset = p == 0 ? halfAngle : -halfAngle;
+      const int16_t* src = p == 0 ? left : right;
+      if (inside) {
+        for (int n = 0; n < WindowFrames; ++n) x[n] = src[n];
+      } else {
+        const auto source = p == 0 ? sourceLeft : sourceRight;
+        for (int n = 0; n < WindowFrames; ++n) x[n] = SampleAt(source, int64_t{frame} + n);
+      }
+    }
+    // A render that starts at the beginning of the file starts at full level.
+    if (frame == 0) {
+      for (int n = RenderFrames; n < WindowFrames; ++n) x[n] *= w[n];
+    } else {
+      for (int n = 0; n < WindowFrames; ++n) x[n] *= w[n];
+    }
+
+    if (set.rowCount < 1) {
+      std::fill(s.qLeft[p], s.qLeft[p] + WindowFrames, int16_t{0});
+      std::fill(s.qRight[p], s.qRight[p] + WindowFrames, int16_t{0});
+      continue;
+    }
+    const int elevation = SaturateToInt32(location.elevation);
+    int azimuth = SaturateToInt32(offset + location.azimuth);
+    if (azimuth < 0) {
+      azimuth += 360;
+    } else if (azimuth >= 360) {
+      azimuth -= 360;
+    }
+    const Direction dir = FindDirection(set, elevation, azimuth);
+    int version = std::clamp(settings.diffusionIndex, 0, DiffusedVersions);
+    if (IsZenithRow(set, dir.row)) version = 0;
+    const int taps = set.tapCount[dir.row][dir.index];
+    const std::vector<double>* hL = &set.irLeft[version][dir.row][dir.index];
+    const std::vector<double>* hR = &set.irRight[version][dir.row][dir.index];
+    if (hL->size() != static_cast<size_t>(taps) || hR->size() != static_cast<size_t>(taps)) {
+      hL = &set.irLeft[0][dir.row][dir.index];  // diffused versions not built
+      hR = &set.irRight[0][dir.row][dir.index];
+    }
+    // Only the first 2048 outputs are kept; the last taps - 1 are dropped.
+    ConvolvePairPadded(x, WindowFrames, hL->data(), hR->data(), taps, s.yLeft, s.yRight);
+    QuantiseOutputs(s.yLeft, gain, s.qLeft[p]);
+    QuantiseOutputs(s.yRight, gain, s.qRight[p]);
+  }
+
+  if (passes == 1) {
+    FinishEar<1>(s.qLeft[0], nullptr, outLeft, tail.left.data());
+    FinishEar<1>(s.qRight[0], nullptr, outRight, tail.right.data());
+  } else {
+    FinishEar<2>(s.qLeft[0], s.qLeft[1], outLeft, tail.left.data());
+    FinishEar<2>(s.qRight[0], s.qRight[1], outRight, tail.right.data());
+  }
+}
+
+#define VESK_RENDER_ARGS                                                                 \
+  const HrtfSet &set, const EngineSettings &settings, int32_t frame,                     \
+      std::span<const int16_t> sourceLeft, std::span<const int16_t> sourceRight,         \
+      int16_t *outLeft, int16_t *outRight, const BlockLocation &location, OverlapTail &tail, \
+      double minDistance
+#define VESK_RENDER_CALL \
+  RenderBody(set, settings, frame, sourceLeft, sourceRight, outLeft, outRight, location, tail, \
+             minDistance)
+
+void RenderPortable(VESK_RENDER_ARGS) { VESK_RENDER_CALL; }
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2,fma"))) void RenderAvx2(VESK_RENDER_ARGS) { VESK_RENDER_CALL; }
+__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) void RenderAvx512(
+    VESK_RENDER_ARGS) {
+  VESK_RENDER_CALL;
+}
+#endif
 
 }  // namespace
 
@@ -85,11 +229,12 @@ void Convolve(const double* input, int n, const double* response, int m, double*
   const int padded = (outputs + 7) / 8 * 8;
   // Zeros before and after the input, so that every output runs over all taps.
   thread_local std::vector<double> x, yL, yR;
-  x.assign(static_cast<size_t>(m - 1) + padded, 0.0);
-  std::copy(input, input + n, x.begin() + (m - 1));
+  const int before = PaddingBefore(m);
+  x.assign(static_cast<size_t>(before) + padded, 0.0);
+  std::copy(input, input + n, x.begin() + before);
   yL.resize(padded);
   yR.resize(padded);
-  ConvolvePairPadded(x.data() + (m - 1), padded, response, response, m, yL.data(), yR.data());
+  ConvolvePairPadded(x.data() + before, padded, response, response, m, yL.data(), yR.data());
   std::copy(yL.begin(), yL.begin() + outputs, output);
 }
 
@@ -109,96 +254,25 @@ int RenderBlock(const HrtfSet& set, const EngineSettings& settings, int32_t fram
                 std::span<const int16_t> sourceLeft, std::span<const int16_t> sourceRight,
                 int16_t* outLeft, int16_t* outRight, const CurveSet& blocks, OverlapTail& tail,
                 double minDistance) {
-  Scratch& s = ThreadScratch();
-  const auto& w = BlockWindow();
-  const int separation = std::clamp(settings.separationIndex, 0, SeparationAngleCount - 1);
-  const int passes = separation == 0 ? 1 : 2;
-  const int halfAngle = SeparationAngleDeg[separation] / 2;
-
   const int entry = BlockEntry(blocks, Azimuth, frame);
-  const double azimuthValue = CurveValue(blocks, Azimuth, entry, 0.0);
-  const double elevationValue = CurveValue(blocks, Elevation, entry, 0.0);
-  const double distanceValue = CurveValue(blocks, Distance, entry, 0.0);
-
-  double* x = s.input + FrontPad;
-  for (int p = 0; p < passes; ++p) {
-    int offset = 0;
-    if (passes == 1) {
-      for (int n = 0; n < WindowFrames; ++n) {
-        const int mono = (SampleAt(sourceLeft, int64_t{frame} + n) +
-                          SampleAt(sourceRight, int64_t{frame} + n)) / 2;
-        x[n] = mono;
-      }
-    } else {
-      const auto source = p == 0 ? sourceLeft : sourceRight;
-      offset = p == 0 ? halfAngle : -halfAngle;
-      for (int n = 0; n < WindowFrames; ++n) x[n] = SampleAt(source, int64_t{frame} + n);
-    }
-    // A render that starts at the beginning of the file starts at full level.
-    const int weightedFrom = frame == 0 ? RenderFrames : 0;
-    for (int n = weightedFrom; n < WindowFrames; ++n) x[n] *= w[n];
-
-    double* yL = s.yLeft[p];
-    double* yR = s.yRight[p];
-    if (set.rowCount < 1) {
-      std::fill(yL, yL + WindowFrames, 0.0);
-      std::fill(yR, yR + WindowFrames, 0.0);
-      continue;
-    }
-    const int elevation = SaturateToInt32(elevationValue);
-    int azimuth = SaturateToInt32(offset + azimuthValue);
-    if (azimuth < 0) {
-      azimuth += 360;
-    } else if (azimuth >= 360) {
-      azimuth -= 360;
-    }
-    const Direction dir = FindDirection(set, elevation, azimuth);
-    int version = std::clamp(settings.diffusionIndex, 0, DiffusedVersions);
-    if (IsZenithRow(set, dir.row)) version = 0;
-    const int taps = set.tapCount[dir.row][dir.index];
-    const std::vector<double>* hL = &set.irLeft[version][dir.row][dir.index];
-    const std::vector<double>* hR = &set.irRight[version][dir.row][dir.index];
-    if (hL->size() != static_cast<size_t>(taps) || hR->size() != static_cast<size_t>(taps)) {
-      hL = &set.irLeft[0][dir.row][dir.index];  // diffused versions not built
-      hR = &set.irRight[0][dir.row][dir.index];
-    }
-    // Only the first 2048 outputs are kept; the last taps - 1 are dropped.
-    ConvolvePairPadded(x, WindowFrames, hL->data(), hR->data(), taps, yL, yR);
-    DistanceGain(distanceValue, minDistance, yL, WindowFrames);
-    DistanceGain(distanceValue, minDistance, yR, WindowFrames);
-  }
-
-  // Quantisation saturates where a plain conversion would wrap a loud block into noise.
-  if (passes == 1) {
-    const double D = OnePassDivisor;
-    const double* yL = s.yLeft[0];
-    const double* yR = s.yRight[0];
-    for (int m = 0; m < RenderFrames; ++m) {
-      const int16_t headL = SaturateToInt16(Quantise(yL[m]));
-      const int16_t headR = SaturateToInt16(Quantise(yR[m]));
-      outLeft[m] = LimitOutput(headL / D + tail.left[m]);
-      outRight[m] = LimitOutput(headR / D + tail.right[m]);
-      const int16_t newL = SaturateToInt16(Quantise(yL[RenderFrames + m]));
-      const int16_t newR = SaturateToInt16(Quantise(yR[RenderFrames + m]));
-      tail.left[m] = SaturateToInt16(SaturateToInt32(newL / D));
-      tail.right[m] = SaturateToInt16(SaturateToInt32(newR / D));
-    }
-  } else {
-    const double D = TwoPassDivisor;
-    for (int m = 0; m < RenderFrames; ++m) {
-      const int16_t headL0 = SaturateToInt16(Quantise(s.yLeft[0][m]));
-      const int16_t headL1 = SaturateToInt16(Quantise(s.yLeft[1][m]));
-      const int16_t headR0 = SaturateToInt16(Quantise(s.yRight[0][m]));
-      const int16_t headR1 = SaturateToInt16(Quantise(s.yRight[1][m]));
-      outLeft[m] = LimitOutput((headL1 / D + headL0 / D) + tail.left[m]);
-      outRight[m] = LimitOutput((headR1 / D + headR0 / D) + tail.right[m]);
-      const int16_t newL0 = SaturateToInt16(Quantise(s.yLeft[0][RenderFrames + m]));
-      const int16_t newL1 = SaturateToInt16(Quantise(s.yLeft[1][RenderFrames + m]));
-      const int16_t newR0 = SaturateToInt16(Quantise(s.yRight[0][RenderFrames + m]));
-      const int16_t newR1 = SaturateToInt16(Quantise(s.yRight[1][RenderFrames + m]));
-      tail.left[m] = SaturateToInt16(SaturateToInt32(newL1 / D + newL0 / D));
-      tail.right[m] = SaturateToInt16(SaturateToInt32(newR1 / D + newR0 / D));
-    }
+  BlockLocation location;
+  location.azimuth = CurveValue(blocks, Azimuth, entry, 0.0);
+  location.elevation = CurveValue(blocks, Elevation, entry, 0.0);
+  location.distance = CurveValue(blocks, Distance, entry, 0.0);
+  switch (ActiveConvolutionPath()) {
+#if defined(__x86_64__) || defined(__i386__)
+    case ConvolutionPath::Avx512:
+      RenderAvx512(set, settings, frame, sourceLeft, sourceRight, outLeft, outRight, location,
+                   tail, minDistance);
+      break;
+    case ConvolutionPath::Avx2:
+      RenderAvx2(set, settings, frame, sourceLeft, sourceRight, outLeft, outRight, location,
+                 tail, minDistance);
+      break;
+#endif
+    default:
+      RenderPortable(set, settings, frame, sourceLeft, sourceRight, outLeft, outRight, location,
+                     tail, minDistance);
   }
   return 0;
 }

@@ -1,0 +1,141 @@
+// Speed of the binaural engine: the block renderer (one and two passes, 128 taps) on each
+// convolution path this processor supports, the convolution kernel alone, and the whole
+// offline loop. "MAC/s" counts the multiply-adds of the direct convolutions.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/convolve.h"
+#include "engine/render_loop.h"
+#include "engine/renderer.h"
+
+namespace {
+
+using namespace vesk;
+using namespace vesk::engine;
+
+// A KEMAR-shaped grid (14 rows, 72 azimuths, zenith) of random 128-tap responses.
+const HrtfSet& BenchSet() {
+  static std::unique_ptr<HrtfSet> set = [] {
+    auto s = std::make_unique<HrtfSet>();
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> dist(-20000.0, 20000.0);
+    s->rowCount = 14;
+    s->directionCount.assign(14, 72);
+    s->directionCount[13] = 1;
+    for (int r = 0; r < 14; ++r)
+      for (int i = 0; i < s->directionCount[r]; ++i) {
+        s->elevationDeg[r][i] = r == 13 ? 90 : -40 + 10 * r;
+        s->azimuthDeg[r][i] = 5 * i;
+        s->tapCount[r][i] = 128;
+        s->irLeft[0][r][i].resize(128);
+        s->irRight[0][r][i].resize(128);
+        for (auto& t : s->irLeft[0][r][i]) t = dist(rng);
+        for (auto& t : s->irRight[0][r][i]) t = dist(rng);
+      }
+    BuildDiffusedVersions(*s);
+    return s;
+  }();
+  return *set;
+}
+
+std::vector<int16_t> Noise(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> dist(-12000, 12000);
+  std::vector<int16_t> v(n);
+  for (auto& s : v) s = static_cast<int16_t>(dist(rng));
+  return v;
+}
+
+CurveSet Blocks(int count) {
+  CurveSet b;
+  const double values[4] = {60, 10, 1.5, 80};
+  for (int p = 0; p < ParamCount; ++p) {
+    b.times[p].resize(count);
+    b.values[p].assign(count, values[p]);
+    for (int k = 0; k < count; ++k) b.times[p][k] = k * BlockBytes;
+    b.count[p] = count;
+  }
+  return b;
+}
+
+bool UsePath(benchmark::State& state, ConvolutionPath path) {
+  if (!SetConvolutionPath(path)) {
+    state.SkipWithError("path not supported on this processor");
+    return false;
+  }
+  state.SetLabel(ConvolutionPathName(path));
+  return true;
+}
+
+void BM_RenderBlock(benchmark::State& state, ConvolutionPath path) {
+  if (!UsePath(state, path)) return;
+  const int passes = static_cast<int>(state.range(0));
+  const HrtfSet& set = BenchSet();
+  const auto left = Noise(64 * 1024, 2), right = Noise(64 * 1024, 3);
+  const CurveSet blocks = Blocks(64);
+  OverlapTail tail;
+  std::array<int16_t, 1024> outL{}, outR{};
+  const EngineSettings settings{0, passes == 1 ? 0 : 2};
+  int32_t frame = 1024;
+  for (auto _ : state) {
+    RenderBlock(set, settings, frame, left, right, outL.data(), outR.data(), blocks, tail, 1.0);
+    benchmark::DoNotOptimize(outL.data());
+    frame = frame >= 60 * 1024 ? 1024 : frame + 1024;
+  }
+  const double macs = 2.0 * passes * WindowFrames * 128;
+  state.counters["MAC/s"] =
+      benchmark::Counter(macs, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ConvolvePair(benchmark::State& state, ConvolutionPath path) {
+  if (!UsePath(state, path)) return;
+  const int taps = static_cast<int>(state.range(0));
+  std::vector<double> buffer(512 + 2048, 0.0), hL(taps, 0.25), hR(taps, -0.5), yL(2048), yR(2048);
+  for (int i = 0; i < 2048; ++i) buffer[512 + i] = (i % 97) - 48;
+  for (auto _ : state) {
+    ConvolvePairPadded(buffer.data() + 512, 2048, hL.data(), hR.data(), taps, yL.data(),
+                       yR.data());
+    benchmark::DoNotOptimize(yL.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["MAC/s"] = benchmark::Counter(2.0 * 2048 * taps,
+                                               benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Export of a one-minute stereo file, two passes (the default 30 degree separation).
+void BM_ExportLoop(benchmark::State& state, ConvolutionPath path) {
+  if (!UsePath(state, path)) return;
+  const int blocks = 60 * 44100 / 1024;
+  static auto app = std::make_unique<AppState>();
+  InitAppState(*app);
+  AudioFile& f = app->files[0];
+  f.occupied = 1;
+  f.frames = blocks * 1024;
+  f.bytes = f.frames * 4;
+  f.left = Noise(f.frames, 4);
+  f.right = Noise(f.frames, 5);
+  f.location.blocks = Blocks(blocks);
+  std::vector<int16_t> out(f.bytes / 2);
+  OverlapTail tail;
+  for (auto _ : state) {
+    RenderExport(BenchSet(), {0, 2}, *app, 0, tail, out, {});
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["audio s/s"] = benchmark::Counter(
+      static_cast<double>(f.frames) / 44100, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK_CAPTURE(BM_RenderBlock, avx512, ConvolutionPath::Avx512)->Arg(1)->Arg(2);
+BENCHMARK_CAPTURE(BM_RenderBlock, avx2, ConvolutionPath::Avx2)->Arg(1)->Arg(2);
+BENCHMARK_CAPTURE(BM_RenderBlock, portable, ConvolutionPath::Portable)->Arg(2);
+BENCHMARK_CAPTURE(BM_ConvolvePair, avx512, ConvolutionPath::Avx512)->Arg(128);
+BENCHMARK_CAPTURE(BM_ConvolvePair, avx2, ConvolutionPath::Avx2)->Arg(128);
+BENCHMARK_CAPTURE(BM_ExportLoop, avx512, ConvolutionPath::Avx512)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExportLoop, avx2, ConvolutionPath::Avx2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

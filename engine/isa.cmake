@@ -1,0 +1,12 @@
+# Compiler settings of the engine. The kernels pick their instruction set at run time (target
+# attributes and __builtin_cpu_supports), so no file is built for a processor the machine may
+# not have. -fno-trapping-math only lets the clamps become vector selects. Products are never fused with sums behind the code's back: the results of every
+# instruction-set variant must stay identical. The renderer's block loops are vectorised at -O3.
+if(TARGET vesk_engine)
+  target_compile_options(vesk_engine PRIVATE -ffp-contract=off)
+  set_source_files_properties(
+    ${CMAKE_SOURCE_DIR}/engine/renderer.cpp
+    ${CMAKE_SOURCE_DIR}/engine/stream.cpp
+    ${CMAKE_SOURCE_DIR}/engine/convolve.cpp
+    PROPERTIES COMPILE_OPTIONS "-O3;-fno-trapping-math")
+endif()
