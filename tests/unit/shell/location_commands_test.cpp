@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include "location/curve_edit.h"
+#include "location/resample.h"
+#include "shell_fixture.h"
+
+namespace vesk::shell::testing_support {
+namespace {
+
+bool SameCurves(const CurveSet& a, const CurveSet& b) {
+  for (int p = 0; p < ParamCount; ++p) {
+    if (a.count[p] != b.count[p]) return false;
+    for (int i = 0; i < a.count[p]; ++i)
+      if (a.times[p][i] != b.times[p][i] || a.values[p][i] != b.values[p][i]) return false;
+  }
+  return true;
+}
+
+using LocationCommands = ShellTest;
+
+// An edit as the graph makes it: a breakpoint inserted, the blocks around it resampled,
+// locationSaved cleared.
+void EditCurve(AppState& app, int param, int32_t frame, double value) {
+  AudioFile& f = app.files[app.currentSlot];
+  PointEdit request;
+  request.index = 1;
+  request.kind = DirectInsert;
+  request.time = frame;
+  request.value = value;
+  PlacePoint(param, f.location.points, 100, app.views[app.currentSlot], app.graphWidth, request);
+  ResampleAround(1, param, f.location.points, f.location.blocks);
+  app.locationSaved = 0;
+}
+
+TEST_F(LocationCommands, SaveAndReopenThroughTheCommands) {
+  const std::string wav = MakeWav("voice.wav", 1.0);
+  ASSERT_EQ(Open(wav), 1);
+  EditCurve(*app, Azimuth, 20000, 3000);
+  EditCurve(*app, Distance, 30000, 6000);
+  host.minDistanceText = " 2.5";
+  const LocationInfo before = Current().location;
+
+  // Save with no path yet: the dialog asks.
+  const std::string bbi = (dir / "voice.bbi").string();
+  host.dialogAnswers.push_back(bbi);
+  ASSERT_EQ(DispatchCommand(*ctx, KeyDownCommand(*ctx, 'S', true)), true);
+  EXPECT_EQ(host.dialogsShown.back(), FileDialog::SaveLocation);
+  ASSERT_TRUE(fs::exists(bbi));
+  EXPECT_EQ(app->locationSaved, 1);
+  EXPECT_EQ(app->locationPath, bbi);
+  EXPECT_EQ(host.status[0], bbi);
+  EXPECT_DOUBLE_EQ(Current().minDistance, 2.5);
+
+  // Save again: the same file, no dialog.
+  const size_t dialogs = host.dialogsShown.size();
+  app->locationSaved = 0;
+  ASSERT_EQ(SaveLocationCommand(*ctx, false), 1);
+  EXPECT_EQ(host.dialogsShown.size(), dialogs);
+  EXPECT_EQ(app->locationSaved, 1);
+
+  ASSERT_EQ(CloseCommand(*ctx), 1);  // saved: no prompt
+  EXPECT_TRUE(messages.shown.empty());
+
+  host.dialogAnswers.push_back(bbi);
+  host.minDistanceText = "1.0";
+  ASSERT_EQ(DispatchCommand(*ctx, cmd::OpenLocation), true);
+  ASSERT_EQ(app->openCount, 1);
+  EXPECT_EQ(Current().path, wav);
+  EXPECT_EQ(Current().name, "voice");
+  EXPECT_EQ(host.list, std::vector<std::string>{"voice"});
+  EXPECT_TRUE(SameCurves(Current().location.points, before.points));
+  EXPECT_TRUE(SameCurves(Current().location.blocks, before.blocks));
+  EXPECT_EQ(host.minDistanceText, "2.5");
+  EXPECT_FALSE(Current().left.empty());
+  EXPECT_TRUE(host.fileViews);
+  EXPECT_TRUE(host.menu.Enabled(cmd::SaveLocation));
+  EXPECT_EQ(state.interfaceState, InterfaceFileOpen);
+
+  // Opening emptied the path: Ctrl+S asks for a name again.
+  EXPECT_TRUE(app->locationPath.empty());
+  host.dialogAnswers.push_back(std::nullopt);
+  EXPECT_EQ(SaveLocationCommand(*ctx, false), 0);
+  EXPECT_EQ(host.dialogsShown.back(), FileDialog::SaveLocation);
+}
+
+TEST_F(LocationCommands, DroppedBinaryInfoOpensWithoutADialog) {
+  ASSERT_EQ(Open(MakeWav("a.wav", 0.2)), 1);
+  const std::string bbi = (dir / "a.bbi").string();
+  host.dialogAnswers.push_back(bbi);
+  ASSERT_EQ(SaveLocationCommand(*ctx, true), 1);
+  const size_t dialogs = host.dialogsShown.size();
+  EXPECT_EQ(DropFiles(*ctx, {bbi}), cmd::OpenLocation);
+  EXPECT_EQ(host.dialogsShown.size(), dialogs);
+  EXPECT_EQ(app->openCount, 2);
+  EXPECT_EQ(app->currentSlot, 1);
+  EXPECT_EQ(host.list, (std::vector<std::string>{"a", "a"}));
+  // ".BBI" is not a binaural info file to the drop.
+  EXPECT_EQ(DropFiles(*ctx, {(dir / "A.BBI").string()}), 0);
+}
+
+TEST_F(LocationCommands, EachFileKeepsItsOwnLocationPath) {
+  ASSERT_EQ(Open(MakeWav("a.wav", 0.2)), 1);
+  const std::string aBbi = (dir / "a.bbi").string();
+  host.dialogAnswers.push_back(aBbi);
+  ASSERT_EQ(SaveLocationCommand(*ctx, false), 1);
+  const auto aSize = fs::file_size(aBbi);
+  ASSERT_EQ(Open(MakeWav("b.wav", 1.0)), 1);
+  Show("a");
+  Show("b");
+  EditCurve(*app, Azimuth, 1000, 4000);
+  // b has never been saved: its save asks, and a's file is left alone.
+  host.dialogAnswers.push_back(std::nullopt);
+  EXPECT_EQ(SaveLocationCommand(*ctx, false), 0);
+  EXPECT_EQ(host.dialogsShown.back(), FileDialog::SaveLocation);
+  EXPECT_EQ(fs::file_size(aBbi), aSize);
+  EXPECT_EQ(app->locationSaved, 0);
+
+  // Back on a, Save writes a's own file without asking.
+  Show("a");
+  EXPECT_EQ(app->locationPath, aBbi);
+  const size_t dialogs = host.dialogsShown.size();
+  EXPECT_EQ(SaveLocationCommand(*ctx, false), 1);
+  EXPECT_EQ(host.dialogsShown.size(), dialogs);
+}
+
+TEST_F(LocationCommands, FailedSaveTellsTheUserAndKeepsTheEditsUnsaved) {
+  ASSERT_EQ(Open(MakeWav("a.wav", 0.2)), 1);
+  EditCurve(*app, Elevation, 2000, 4000);
+  host.dialogAnswers.push_back((dir / "missing_folder" / "a.bbi").string());
+  EXPECT_EQ(SaveLocationCommand(*ctx, false), 0);
+  EXPECT_EQ(messages.Count(SaveFailedText), 1);
+  EXPECT_EQ(app->locationSaved, 0);
+  EXPECT_TRUE(app->locationPath.empty());
+
+  // The close box then asks; Yes with a failing save keeps the window.
+  messages.answers = {AnswerYes};
+  host.dialogAnswers.push_back((dir / "missing_folder" / "a.bbi").string());
+  EXPECT_FALSE(CloseMainWindow(*ctx));
+  EXPECT_FALSE(host.destroyed);
+  EXPECT_FALSE(state.closing);
+  messages.answers = {AnswerNo};
+  EXPECT_TRUE(CloseMainWindow(*ctx));
+  EXPECT_TRUE(host.destroyed);
+  EXPECT_TRUE(state.closing);
+}
+
+TEST_F(LocationCommands, CloseWindowStopsPlaybackAndAsksOnlyWhenUnsaved) {
+  ASSERT_EQ(Open(MakeWav("a.wav", 0.2)), 1);
+  host.playing = true;
+  EXPECT_TRUE(CloseMainWindow(*ctx));
+  EXPECT_EQ(host.issued, std::vector<int>{cmd::Stop});
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(LocationCommands, ImportTextAndBinaryInfo) {
+  ASSERT_EQ(Open(MakeWav("a.wav", 1.0)), 1);
+  // A text file: fresh defaults plus its entries; the save state is left alone.
+  host.dialogAnswers.push_back(WriteText("path.txt", "3 0:0:0:500 2.0\n1 -1:0:0:0 90\n"));
+  ASSERT_EQ(ImportLocationCommand(*ctx), 1);
+  const CurveSet& pts = Current().location.points;
+  ASSERT_EQ(pts.count[ParamIndex(Distance)], 3);
+  EXPECT_EQ(pts.times[ParamIndex(Distance)][1], 22050);
+  EXPECT_EQ(pts.values[ParamIndex(Distance)][1], 5328);
+  EXPECT_EQ(app->locationSaved, 1);
+  EXPECT_EQ(app->historyState, 0);
+  EXPECT_EQ(state.interfaceState, InterfaceFileOpen);
+
+  // A binaural info file of another (shorter) file: its curves, joined to this length.
+  const LocationInfo imported = Current().location;
+  host.dialogAnswers.push_back((dir / "a.bbi").string());
+  ASSERT_EQ(SaveLocationCommand(*ctx, true), 1);
+  ASSERT_EQ(Open(MakeWav("b.wav", 2.0)), 1);
+  host.dialogAnswers.push_back((dir / "a.bbi").string());
+  ASSERT_EQ(ImportLocationCommand(*ctx), 1);
+  const CurveSet& b = Current().location.points;
+  EXPECT_EQ(b.count[ParamIndex(Distance)], 4);
+  EXPECT_EQ(b.times[ParamIndex(Distance)][1], 22050);
+  EXPECT_EQ(b.times[ParamIndex(Distance)][3], app->views[app->currentSlot].totalFrames);
+
+  // A file that cannot be read keeps the curves.
+  host.dialogAnswers.push_back((dir / "gone.txt").string());
+  EXPECT_EQ(ImportLocationCommand(*ctx), 0);
+  EXPECT_EQ(Current().location.points.count[ParamIndex(Distance)], 4);
+  host.dialogAnswers.push_back(WriteText("junk.bbi", "not a binaural info file"));
+  EXPECT_EQ(ImportLocationCommand(*ctx), 0);
+  EXPECT_EQ(Current().location.points.count[ParamIndex(Distance)], 4);
+}
+
+TEST_F(LocationCommands, TemplateFolderOfSeventyListsSixtyFour) {
+  for (int i = 0; i < 70; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "t%02d.btp", i);
+    WriteText("template/" + std::string(name), "%\n4 50 0\n");
+  }
+  WriteText("template/readme.txt", "not a template");
+  fs::create_directories(dir / "template" / "folder.btp");
+  InitShell(*ctx, (dir / "template").string());
+  ASSERT_EQ(state.templates.size(), 64u);
+  const std::vector<TemplateMenuItem> items = TemplateMenuItems(state);
+  ASSERT_EQ(items.size(), 64u);
+  EXPECT_EQ(items.front().id, 565);  // the last one found at the top
+  EXPECT_EQ(items.front().caption, "t63");
+  EXPECT_EQ(items.back().id, 502);
+  EXPECT_EQ(items.back().caption, "t00");
+
+  // Item 502 + k applies template k: 0 % 3D rate at the middle of the file.
+  ASSERT_EQ(Open(MakeWav("a.wav", 1.0)), 1);
+  ASSERT_TRUE(DispatchCommand(*ctx, 502 + 5));
+  const CurveSet& pts = Current().location.points;
+  const int r = ParamIndex(Rate3D);
+  ASSERT_EQ(pts.count[r], 3);
+  EXPECT_EQ(pts.times[r][1], 45056 / 2);
+  EXPECT_EQ(pts.values[r][1], 9750);
+  EXPECT_EQ(app->locationSaved, 0);
+  EXPECT_FALSE(DispatchCommand(*ctx, 566));  // not a template item
+}
+
+TEST_F(LocationCommands, SelectAllCoversTheVisibleSpan) {
+  ASSERT_EQ(Open(MakeWav("a.wav", 1.0)), 1);
+  ASSERT_TRUE(DispatchCommand(*ctx, KeyDownCommand(*ctx, 'A', true)));
+  const ViewState& v = app->views[app->currentSlot];
+  EXPECT_EQ(v.anchor, 1);
+  EXPECT_EQ(v.cursor, 1);
+  EXPECT_EQ(v.selectionEnd, 45055);
+  EXPECT_EQ(v.selectionEndBytes, 45055 * 4);
+  EXPECT_EQ(v.selecting, 1);
+  EXPECT_EQ(state.interfaceState, InterfaceSelectionMade);
+  EXPECT_TRUE(host.menu.Enabled(cmd::Cut) && host.menu.Enabled(cmd::TemplatePopup));
+  app->views[app->currentSlot].visibleFrames = 22528;  // zoomed in
+  SelectAllCommand(*ctx);
+  EXPECT_EQ(v.selectionEnd, 22527);
+}
+
+TEST_F(LocationCommands, SingleAndMultiKeepTheirSlotAndTrack) {
+  // Multi can be entered with nothing open.
+  MultiCommand(*ctx);
+  EXPECT_EQ(app->currentSlot, MultitrackSlot);
+  EXPECT_EQ(app->currentTrack, 0);
+  EXPECT_TRUE(host.menu.Enabled(cmd::Mixdown));
+  SingleCommand(*ctx);
+  EXPECT_EQ(app->currentSlot, 0);
+  EXPECT_FALSE(host.menu.Enabled(cmd::Play));
+
+  ASSERT_EQ(Open(MakeWav("a.wav", 0.2)), 1);
+  ASSERT_EQ(Open(MakeWav("b.wav", 0.2)), 1);
+  host.issued.clear();
+  MultiCommand(*ctx);
+  EXPECT_EQ(app->multiMode, 1);
+  EXPECT_EQ(host.issued, std::vector<int>{cmd::Stop});
+  EXPECT_EQ(host.modeSwitches.back(), Mode::Multi);
+  EXPECT_FALSE(host.menu.Enabled(cmd::SaveLocation));
+  EXPECT_FALSE(host.menu.Enabled(cmd::Close));
+  EXPECT_TRUE(host.menu.Enabled(cmd::Mixdown));
+  EXPECT_EQ(KeyDownCommand(*ctx, 'S', true), 0);
+  app->currentTrack = 2;  // a track header clicked
+  SingleCommand(*ctx);
+  EXPECT_EQ(app->currentSlot, 1);
+  EXPECT_EQ(app->currentTrack, SingleModeSettings);
+  EXPECT_TRUE(host.menu.Enabled(cmd::SaveLocation));
+  EXPECT_FALSE(host.menu.Enabled(cmd::Mixdown));
+  MultiCommand(*ctx);
+  EXPECT_EQ(app->currentTrack, 2);
+
+  // The prompt in Multi mode saves the file Single mode shows.
+  app->locationSaved = 0;
+  messages.answers = {AnswerYes};
+  host.dialogAnswers.push_back((dir / "b.bbi").string());
+  EXPECT_TRUE(CloseMainWindow(*ctx));
+  EXPECT_TRUE(fs::exists(dir / "b.bbi"));
+}
+
+TEST_F(LocationCommands, EditModeButtonsAndPointJump) {
+  ASSERT_EQ(Open(MakeWav("a.wav", 1.0)), 1);
+  EditCurve(*app, Elevation, 10000, 4000);
+  ASSERT_TRUE(DispatchCommand(*ctx, cmd::ModeElevation));
+  EXPECT_EQ(app->editMode, Elevation);
+  EXPECT_EQ(host.status[2], "高度編集モード");
+  ASSERT_TRUE(DispatchCommand(*ctx, cmd::ModeRate3D));
+  EXPECT_EQ(host.status[2], "立体度編集モード");
+  ASSERT_TRUE(DispatchCommand(*ctx, cmd::ModeElevation));
+  // Up arrow (delta < 0): to the first point after the cursor.
+  PointJumpCommand(*ctx, -1);
+  EXPECT_EQ(app->views[app->currentSlot].cursor, 10000);
+  PointJumpCommand(*ctx, -1);
+  EXPECT_EQ(app->views[app->currentSlot].cursor, 45056);
+  PointJumpCommand(*ctx, 1);
+  EXPECT_EQ(app->views[app->currentSlot].cursor, 10000);
+  EXPECT_EQ(app->views[app->currentSlot].cursorBytes, 40000);
+}
+
+TEST(MinDistanceText, FormatAndParse) {
+  EXPECT_EQ(FormatMinDistance(1.0), "1.0");
+  EXPECT_EQ(FormatMinDistance(12.345), "12.3");
+  EXPECT_EQ(FormatMinDistance(0.05), "0.1");
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {{"1.0", 1.0}, {"  2.5m", 2.5}, {"-3", -3}, {"+4.25", 4.25},
+                        {"abc", 0},   {"", 0},         {"1e1", 10}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseMinDistance(c.text), c.value) << c.text;
+  // Only the first 29 characters count.
+  EXPECT_DOUBLE_EQ(ParseMinDistance(std::string(29, ' ') + "5"), 0);
+}
+
+}  // namespace
+}  // namespace vesk::shell::testing_support
