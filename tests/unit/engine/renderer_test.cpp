@@ -136,11 +136,12 @@ TEST(Convolve, PathsAgreeBitForBit) {
   std::uniform_real_distribution<double> dist(-1e4, 1e4);
   for (int m : {1, 7, 37, 128, 512}) {
     const int outputs = 2048;
-    std::vector<double> buffer(511 + outputs, 0.0), hL(m), hR(m);
-    for (int i = 0; i < outputs; ++i) buffer[511 + i] = dist(rng);
+    const int pad = PaddingBefore(m);
+    std::vector<double> buffer(pad + outputs, 0.0), hL(m), hR(m);
+    for (int i = 0; i < outputs; ++i) buffer[pad + i] = dist(rng);
     for (auto& t : hL) t = dist(rng);
     for (auto& t : hR) t = dist(rng);
-    const double* x = buffer.data() + 511;
+    const double* x = buffer.data() + pad;
     std::vector<double> refL(outputs, 0.0), refR(outputs, 0.0);
     for (int i = 0; i < outputs; ++i)
       for (int t = 0; t < m; ++t) {
