@@ -11,7 +11,7 @@ extern void InitVeskXmlResource();
 namespace vesk::platform {
 namespace {
 
-constexpr std::array<DialogTemplate, 12> Templates = {{
+constexpr std::array<DialogTemplate, 10> Templates = {{
     {"BIN_DIAL", 142, 168},        {"BIN_DIAL_E", 142, 168},
     {"EQDLG", 480, 320},           {"EQDLG_E", 480, 320},
     {"PROGDIAL", 186, 95},         {"PROGDIAL_E", 186, 95},

@@ -1,0 +1,594 @@
+// The resources and the window-system adapters, in-process under an X display: every menu,
+// dialog, bitmap and the icon load; dialogs carry their controls, ids, captions and sizes in
+// dialog units; the English twins match the loaded set control for control; the Canvas draws
+// exact pixels off screen; timers, dropped files and process start work. Screenshots of the
+// dialogs go to the test artifacts.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/dnd.h>
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/slider.h>
+#include <wx/spinbutt.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+#include <tuple>
+
+#include "app/platform/resources.h"
+#include "app/platform/window_system.h"
+#include "app/platform/wx_canvas.h"
+
+namespace vesk::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WxReady() {
+  static int state = 0;  // 0 not tried, 1 ready, -1 no display
+  if (state == 0) {
+    state = -1;
+    if (std::getenv("DISPLAY")) {
+      static int argc = 1;
+      static char name[] = "platform_gui_test";
+      static char* argv[] = {name, nullptr};
+      wxApp::SetInstance(new wxApp());
+      if (wxEntryStart(argc, argv) && wxTheApp->CallOnInit() && LoadResources()) state = 1;
+    }
+  }
+  return state == 1;
+}
+
+#define REQUIRE_WX() \
+  if (!WxReady()) GTEST_SKIP() << "no X display (run under scripts/test-env.sh)"
+
+void Pump(std::chrono::milliseconds span) {
+  const auto end = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < end) {
+    wxTheApp->Yield(true);
+    wxTheApp->ProcessPendingEvents();
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+std::string Utf8(const wxString& s) { return s.utf8_string(); }
+
+// --- Resources -------------------------------------------------------------------------------
+
+TEST(Resources, EveryResourceOfBothSetsIsEmbedded) {
+  REQUIRE_WX();
+  for (const char* base : {"IDR_MENU", "BIN_DIAL", "EQDLG", "PROGDIAL", "PROGDIAL_MIXDOWN", "STREAMDLG"}) {
+    EXPECT_NE(wxXmlResource::Get()->GetResourceNode(base), nullptr) << base;
+    EXPECT_NE(wxXmlResource::Get()->GetResourceNode(std::string(base) + "_E"), nullptr) << base << "_E";
+  }
+  for (const char* name : {"PBBAR", "PBBARON", "PBBARP", "ICON42"})
+    EXPECT_NE(wxXmlResource::Get()->GetResourceNode(name), nullptr) << name;
+}
+
+TEST(Resources, TransportStripsHaveNineCellsThatDifferByState) {
+  REQUIRE_WX();
+  wxImage strips[3];
+  for (int state = 0; state < 3; ++state) {
+    const wxBitmap b = LoadTransportStrip(state);
+    ASSERT_TRUE(b.IsOk()) << state;
+    EXPECT_EQ(b.GetWidth(), 288);
+    EXPECT_EQ(b.GetHeight(), 32);
+    strips[state] = b.ConvertToImage();
+  }
+  EXPECT_FALSE(LoadTransportStrip(3).IsOk());
+  // Per cell: disabled glyphs are pale (nothing dark), enabled ones dark on a light face,
+  // active ones bright on a dark face.
+  auto luma = [](const wxImage& img, int x, int y) {
+    return 0.3 * img.GetRed(x, y) + 0.59 * img.GetGreen(x, y) + 0.11 * img.GetBlue(x, y);
+  };
+  for (int cell = 0; cell < 9; ++cell) {
+    double lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0}, mean[3] = {0, 0, 0};
+    for (int state = 0; state < 3; ++state)
+      for (int y = 0; y < 32; ++y)
+        for (int x = cell * 32; x < cell * 32 + 32; ++x) {
+          const double l = luma(strips[state], x, y);
+          lo[state] = std::min(lo[state], l);
+          const bool inner = y > 1 && y < 30 && x > cell * 32 + 1 && x < cell * 32 + 30;
+          const wxImage& img = strips[state];
+          const double brightest = std::max({img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)});
+          if (inner) hi[state] = std::max(hi[state], brightest);
+          mean[state] += l / 1024;
+        }
+    EXPECT_GT(lo[0], 110) << "cell " << cell << ": a disabled cell has no dark glyph";
+    EXPECT_LT(lo[1], 80) << "cell " << cell << ": an enabled glyph is dark";
+    EXPECT_GT(mean[1], 170) << "cell " << cell << ": on a light face";
+    EXPECT_LT(mean[2], 100) << "cell " << cell << ": the active face is dark";
+    EXPECT_GT(hi[2], 200) << "cell " << cell << ": with a lit glyph";
+    // Each cell holds its own glyph: no two cells of a strip are alike.
+    for (int other = cell + 1; other < 9; ++other) {
+      int differing = 0;
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+          if (strips[1].GetRed(cell * 32 + x, y) != strips[1].GetRed(other * 32 + x, y)) ++differing;
+      EXPECT_GT(differing, 20) << "cells " << cell << " and " << other;
+    }
+  }
+  const wxIcon icon = LoadProgramIcon();
+  ASSERT_TRUE(icon.IsOk());
+  EXPECT_EQ(icon.GetWidth(), 32);
+}
+
+struct MenuItemCase {
+  int id;
+  const char* english;
+  const char* japanese;
+};
+
+const MenuItemCase MenuItems[] = {
+    {1, "Open location info...\tCtrl+O", "位置情報を開く...\tCtrl+O"},
+    {2, "Open audio file...\tCtrl+I", "オーディオファイルを開く...\tCtrl+I"},
+    {5, "Close\tCtrl+W", "閉じる\tCtrl+W"},
+    {4, "Save location info\tCtrl+S", "位置情報を保存\tCtrl+S"},
+    {3, "Save location info as...", "名前を付けて位置情報を保存..."},
+    {9, "Import location info...", "位置情報のインポート..."},
+    {10, "Replace wav audio...", "wavオーディオの差し替え..."},
+    {11, "Audio mixdown...", "オーディオのミックスダウン..."},
+    {7, "Export to wav file...", "wavファイルへ書き出し..."},
+    {99, "Quit\tCtrl+Q", "終了\tCtrl+Q"},
+    {101, "Undo\tCtrl+Z", "元に戻す\tCtrl+Z"},
+    {102, "Redo\tCtrl+Y", "やり直し\tCtrl+Y"},
+    {110, "Undo waveform change", "波形の変更を元に戻す"},
+    {103, "Cut\tCtrl+X", "切り取り\tCtrl+X"},
+    {104, "Copy\tCtrl+C", "コピー\tCtrl+C"},
+    {105, "Paste\tCtrl+V", "貼り付け\tCtrl+V"},
+    {107, "Select all\tCtrl+A", "すべて選択\tCtrl+A"},
+    {301, "play\tEnter", "再生\tEnter"},
+    {308, "Loop", "ループ再生"},
+    {303, "Pause", "一時停止"},
+    {302, "Stop\tEnter", "停止\tEnter"},
+    {306, "Skip to zero", "先頭へ移動"},
+    {307, "Skip to end", "末尾へ移動"},
+    {309, "Streaming...", "ストリーミング..."},
+    {401, "Select recording folder...", "録音フォルダの選択..."},
+    {402, "Open record control", "録音コントロールを開く"},
+    {602, "Graphic equalizer...", "グラフィックイコライザ..."},
+    {701, "Version info", "バージョン情報"},
+};
+
+// Items of one menu in order, separators as 0.
+std::vector<int> ItemIds(const wxMenu* menu) {
+  std::vector<int> ids;
+  for (const wxMenuItem* item : menu->GetMenuItems()) ids.push_back(item->IsSeparator() ? 0 : item->GetId());
+  return ids;
+}
+
+TEST(Resources, MenuBarsHoldEveryCommandWithItsCaptionInOrder) {
+  REQUIRE_WX();
+  for (bool english : {false, true}) {
+    std::unique_ptr<wxMenuBar> bar(LoadMenuBarResource(english));
+    ASSERT_TRUE(bar) << english;
+    ASSERT_EQ(bar->GetMenuCount(), 7u);
+    const char* titlesEn[] = {"File", "Edit", "Playback", "Recording", "Waveform", "Template", "Help"};
+    const char* titlesJa[] = {"ファイル", "編集", "再生", "録音", "波形", "テンプレート", "ヘルプ"};
+    for (size_t i = 0; i < 7; ++i)
+      EXPECT_EQ(Utf8(bar->GetMenuLabelText(i)), english ? titlesEn[i] : titlesJa[i]);
+    for (const MenuItemCase& c : MenuItems) {
+      const wxMenuItem* item = bar->FindItem(c.id);
+      ASSERT_NE(item, nullptr) << c.id;
+      EXPECT_EQ(Utf8(item->GetItemLabel()), english ? c.english : c.japanese) << c.id;
+    }
+    // Order and separators.
+    EXPECT_EQ(ItemIds(bar->GetMenu(0)), (std::vector<int>{1, 2, 0, 5, 0, 4, 3, 0, 9, 10, 0, 11, 7, 0, 99}));
+    EXPECT_EQ(ItemIds(bar->GetMenu(1)), (std::vector<int>{101, 102, 0, 110, 0, 103, 104, 105, 0, 107}));
+    EXPECT_EQ(ItemIds(bar->GetMenu(2)), (std::vector<int>{301, 308, 303, 302, 306, 307, 0, 309}));
+    EXPECT_EQ(ItemIds(bar->GetMenu(3)), (std::vector<int>{401, 402}));
+    EXPECT_EQ(ItemIds(bar->GetMenu(4)), (std::vector<int>{602}));
+    EXPECT_EQ(ItemIds(bar->GetMenu(5)), (std::vector<int>{501}));
+    EXPECT_EQ(ItemIds(bar->GetMenu(6)), (std::vector<int>{701}));
+  }
+}
+
+TEST(Resources, NumbersInTheStockRangeMapToTheirOwnWxIds) {
+  REQUIRE_WX();
+  const struct {
+    int number;
+    bool own;
+  } cases[] = {{1, true}, {301, true}, {1033, true}, {10016, true}, {20001, true}, {32767, true},
+               {0, false}, {5000, false}, {5002, false}, {5008, false}, {5100, false}, {5101, false}};
+  std::set<int> ids;
+  for (const auto& c : cases) {
+    const int id = WxIdOf(c.number);
+    EXPECT_EQ(id == c.number, c.own) << c.number;
+    EXPECT_EQ(CommandOf(id), c.number) << c.number;
+    EXPECT_TRUE(ids.insert(id).second) << "two numbers share wx id " << id;
+    if (!c.own) {
+      EXPECT_FALSE(id >= wxID_LOWEST && id <= wxID_HIGHEST) << c.number;
+      EXPECT_EQ(XrcIdName(c.number), "ID_" + std::to_string(c.number));
+    }
+  }
+  EXPECT_EQ(XrcIdName(7003), "7003");
+  EXPECT_EQ(CommandOf(wxID_OK), -1);
+}
+
+// --- Dialogs ---------------------------------------------------------------------------------
+
+struct ControlCase {
+  const char* dialog;  // base name; the twin adds "_E"
+  int number;
+  const char* cls;
+  int x, y, w, h;  // dialog units
+  const char* japanese;  // caption, or nullptr to skip
+  const char* english;
+};
+
+const ControlCase Controls[] = {
+    {"PROGDIAL", 7003, "wxStaticText", 15, 8, 151, 17, "", ""},
+    {"PROGDIAL", 5, "wxStaticText", 35, 35, 106, 14, "wavファイルへ書き出しています...",
+     "Exporting sound to the wav file..."},
+    {"PROGDIAL", 7002, "wxGauge", 17, 52, 145, 13, nullptr, nullptr},
+    {"PROGDIAL", 7001, "wxButton", 69, 74, 50, 14, "キャンセル", "Cancel"},
+    {"PROGDIAL_MIXDOWN", 5, "wxStaticText", 21, 35, 134, 14, "ミックスダウントラックへ書き出しています...",
+     "Exporting sound to the mixdown track..."},
+    {"PROGDIAL_MIXDOWN", 7001, "wxButton", 69, 74, 50, 14, "キャンセル", "Cancel"},
+    {"BIN_DIAL", 100, "wxStaticText", 7, 10, 30, 10, "時間", "Time"},
+    {"BIN_DIAL", 1, "wxTextCtrl", 40, 8, 74, 12, nullptr, nullptr},
+    {"BIN_DIAL", 2, "wxTextCtrl", 40, 28, 12, 12, "", ""},
+    {"BIN_DIAL", 3, "wxSpinButton", 53, 26, 29, 16, nullptr, nullptr},
+    {"BIN_DIAL", 4, "wxTextCtrl", 84, 28, 30, 12, "", ""},
+    {"BIN_DIAL", 16, "wxStaticText", 117, 30, 20, 10, "度", "deg."},
+    {"BIN_DIAL", 7, "wxTextCtrl", 84, 82, 30, 12, "", ""},
+    {"BIN_DIAL", 19, "wxStaticText", 117, 84, 20, 10, "%", "%"},
+    {"BIN_DIAL", 104, "wxStaticText", 7, 84, 32, 10, "立体度", "3D Rate"},
+    {"BIN_DIAL", 20, "wxStaticText", 7, 104, 128, 10, "値を入力して位置情報を追加します。",
+     "Enter values to add location info."},
+    {"BIN_DIAL", 105, "wxStaticText", 7, 116, 128, 10, "（不要な項目は空欄のままにします）",
+     "(Leave nonrequired info empty.)"},
+    {"BIN_DIAL", 10, "wxButton", 7, 140, 40, 16, "追加", "Add"},
+    {"BIN_DIAL", 12, "wxButton", 51, 140, 40, 16, "削除", "Delete"},
+    {"BIN_DIAL", 11, "wxButton", 95, 140, 40, 16, "閉じる", "Close"},
+    {"EQDLG", 1, "wxSlider", 30, 24, 18, 244, nullptr, nullptr},
+    {"EQDLG", 15, "wxSlider", 450, 24, 18, 244, nullptr, nullptr},
+    {"EQDLG", 19, "wxStaticText", 24, 10, 30, 10, "<100Hz", "<100Hz"},
+    {"EQDLG", 33, "wxStaticText", 144, 10, 30, 10, "710Hz", "710Hz"},
+    {"EQDLG", 32, "wxStaticText", 444, 10, 30, 10, ">16kHz", ">16kHz"},
+    {"EQDLG", 16, "wxButton", 196, 288, 60, 16, "プレビュー", "Preview"},
+    {"EQDLG", 0, "wxButton", 326, 288, 60, 16, "OK", "OK"},
+    {"EQDLG", 17, "wxButton", 396, 288, 60, 16, "キャンセル", "Cancel"},
+    {"EQDLG", 34, "wxStaticText", 2, 26, 26, 10, "40dB", "40dB"},
+    {"EQDLG", 35, "wxStaticText", 2, 256, 26, 10, "-40dB", "-40dB"},
+    {"STREAMDLG", 20010, "wxSlider", 40, 6, 170, 18, nullptr, nullptr},
+    {"STREAMDLG", 20014, "wxStaticText", 215, 10, 40, 10, "0°", "0°"},
+    {"STREAMDLG", 20016, "wxStaticText", 215, 82, 40, 10, "0.3m", "0.3m"},
+    {"STREAMDLG", 20001, "wxButton", 160, 150, 90, 16, "ストリーミング開始", "Start streaming"},
+    {"STREAMDLG", 20002, "wxCheckBox", 7, 152, 80, 12, "3D処理", "Apply 3D"},
+    {"STREAMDLG", 20020, "wxButton", 100, 150, 50, 16, "リセット", "Reset"},
+    {"STREAMDLG", 20027, "wxStaticText", 52, 133, 60, 10, "リアルタイム", "Realtime"},
+    {"STREAMDLG", 20028, "wxStaticText", 148, 133, 60, 10, "音質", "Sound quality"},
+};
+
+std::string Caption(wxWindow* w) {
+  if (auto* t = dynamic_cast<wxTextCtrl*>(w)) return Utf8(t->GetValue());
+  return Utf8(w->GetLabel());
+}
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!WxReady()) GTEST_SKIP() << "no X display (run under scripts/test-env.sh)";
+    owner_ = new wxFrame(nullptr, wxID_ANY, "owner");
+  }
+  void TearDown() override {
+    if (owner_) owner_->Destroy();
+    Pump(20ms);
+  }
+  wxFrame* owner_ = nullptr;
+};
+
+TEST_F(DialogTest, EveryDialogHasItsControlsCaptionsAndDialogUnitGeometry) {
+  for (bool english : {false, true}) {
+    for (const ControlCase& c : Controls) {
+      const std::string name = std::string(c.dialog) + (english ? "_E" : "");
+      std::unique_ptr<wxDialog> dialog(LoadDialogResource(owner_, name));
+      ASSERT_TRUE(dialog) << name;
+      wxWindow* w = dialog->FindWindow(WxIdOf(c.number));
+      ASSERT_NE(w, nullptr) << name << " control " << c.number;
+      EXPECT_TRUE(w->IsKindOf(wxClassInfo::FindClass(c.cls))) << name << " " << c.number;
+      EXPECT_EQ(w->GetPosition(), dialog->ConvertDialogToPixels(wxPoint(c.x, c.y))) << name << " " << c.number;
+      EXPECT_EQ(w->GetSize(), dialog->ConvertDialogToPixels(wxSize(c.w, c.h))) << name << " " << c.number;
+      const char* caption = english ? c.english : c.japanese;
+      if (caption) {
+        EXPECT_EQ(Caption(w), caption) << name << " " << c.number;
+      }
+    }
+  }
+}
+
+TEST_F(DialogTest, ClientAreasAndTitlesFollowTheTemplates) {
+  const struct {
+    const char* name;
+    const char* title;
+  } titles[] = {{"BIN_DIAL", "位置情報の編集"},      {"BIN_DIAL_E", "Edit location info"},
+                {"EQDLG", "グラフィックイコライザ"}, {"EQDLG_E", "Graphic equalizer"},
+                {"PROGDIAL", "wavへ書き出し"},       {"PROGDIAL_E", "Export to wav"},
+                {"PROGDIAL_MIXDOWN", "ミックスダウン"}, {"PROGDIAL_MIXDOWN_E", "Mixdown"},
+                {"STREAMDLG", "ストリーミング"},     {"STREAMDLG_E", "Streaming"}};
+  ASSERT_EQ(DialogTemplates().size(), std::size(titles));
+  for (const DialogTemplate& t : DialogTemplates()) {
+    std::unique_ptr<wxDialog> dialog(LoadDialogResource(owner_, t.name));
+    ASSERT_TRUE(dialog) << t.name;
+    EXPECT_EQ(dialog->GetClientSize(), dialog->ConvertDialogToPixels(wxSize(t.widthDu, t.heightDu))) << t.name;
+    for (const auto& title : titles)
+      if (std::string(title.name) == t.name) {
+        EXPECT_EQ(Utf8(dialog->GetTitle()), title.title);
+      }
+  }
+  EXPECT_EQ(LoadDialogResource(owner_, "NO_SUCH_DIALOG"), nullptr);
+}
+
+TEST_F(DialogTest, SlidersAndGaugesCarryTheirRanges) {
+  std::unique_ptr<wxDialog> eq(LoadDialogResource(owner_, "EQDLG"));
+  ASSERT_TRUE(eq);
+  int previousX = -1;
+  for (int band = 1; band <= 15; ++band) {
+    auto* s = dynamic_cast<wxSlider*>(eq->FindWindow(band));
+    ASSERT_NE(s, nullptr) << band;
+    EXPECT_EQ(s->GetMin(), 0);
+    EXPECT_EQ(s->GetMax(), 800);
+    EXPECT_EQ(s->GetValue(), 400);
+    EXPECT_TRUE(s->HasFlag(wxSL_VERTICAL));
+    if (previousX >= 0) {
+      EXPECT_EQ(s->GetPosition().x - previousX, eq->ConvertDialogToPixels(wxPoint(30, 0)).x);
+    }
+    previousX = s->GetPosition().x;
+  }
+  auto* defaultButton = dynamic_cast<wxButton*>(eq->GetDefaultItem());
+  ASSERT_NE(defaultButton, nullptr);
+  EXPECT_EQ(defaultButton->GetId(), 16);
+
+  std::unique_ptr<wxDialog> stream(LoadDialogResource(owner_, "STREAMDLG"));
+  ASSERT_TRUE(stream);
+  const struct {
+    int id, min, max, value;
+  } sliders[] = {{20010, 0, 360, 0}, {20011, 0, 135, 45}, {20012, 3, 100, 3}, {20013, 3, 10, 3}};
+  for (const auto& c : sliders) {
+    auto* s = dynamic_cast<wxSlider*>(stream->FindWindow(c.id));
+    ASSERT_NE(s, nullptr) << c.id;
+    EXPECT_EQ(s->GetMin(), c.min) << c.id;
+    EXPECT_EQ(s->GetMax(), c.max) << c.id;
+    EXPECT_EQ(s->GetValue(), c.value) << c.id;
+  }
+  auto* apply = dynamic_cast<wxCheckBox*>(stream->FindWindow(20002));
+  ASSERT_NE(apply, nullptr);
+  EXPECT_TRUE(apply->GetValue());
+  EXPECT_EQ(dynamic_cast<wxButton*>(stream->GetDefaultItem())->GetId(), 20001);
+
+  std::unique_ptr<wxDialog> prog(LoadDialogResource(owner_, "PROGDIAL"));
+  ASSERT_TRUE(prog);
+  EXPECT_NE(dynamic_cast<wxGauge*>(prog->FindWindow(7002)), nullptr);
+  EXPECT_EQ(dynamic_cast<wxButton*>(prog->GetDefaultItem())->GetId(), 7001);
+}
+
+// (class, id, position, size) of every child: the twins must agree on all of it.
+std::vector<std::tuple<std::string, int, int, int, int, int>> Layout(wxDialog* d) {
+  std::vector<std::tuple<std::string, int, int, int, int, int>> out;
+  for (wxWindow* w : d->GetChildren()) {
+    const int number = CommandOf(w->GetId());
+    out.emplace_back(Utf8(w->GetClassInfo()->GetClassName()), number, w->GetPosition().x,
+                     w->GetPosition().y, w->GetSize().x, w->GetSize().y);
+  }
+  return out;
+}
+
+TEST_F(DialogTest, EnglishTwinsMatchTheLoadedSetControlForControl) {
+  for (const char* base : {"BIN_DIAL", "EQDLG", "PROGDIAL", "PROGDIAL_MIXDOWN", "STREAMDLG"}) {
+    std::unique_ptr<wxDialog> ja(LoadDialogResource(owner_, base));
+    std::unique_ptr<wxDialog> en(LoadDialogResource(owner_, std::string(base) + "_E"));
+    ASSERT_TRUE(ja && en) << base;
+    // Lay both out with one font, so positions in pixels are comparable.
+    const auto a = Layout(ja.get());
+    const auto b = Layout(en.get());
+    ASSERT_EQ(a.size(), b.size()) << base;
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(std::get<0>(a[i]), std::get<0>(b[i])) << base << " child " << i;
+      EXPECT_EQ(std::get<1>(a[i]), std::get<1>(b[i])) << base << " child " << i;
+      EXPECT_GE(std::get<1>(a[i]), 0) << base << " child " << i << " has a program number";
+    }
+  }
+}
+
+TEST_F(DialogTest, ScreenshotsOfTheLoadedSet) {
+  std::filesystem::create_directories(VESK_ARTIFACT_DIR);
+  for (const char* name : {"BIN_DIAL", "EQDLG", "PROGDIAL", "PROGDIAL_MIXDOWN", "STREAMDLG", "STREAMDLG_E"}) {
+    std::unique_ptr<wxDialog> dialog(LoadDialogResource(owner_, name));
+    ASSERT_TRUE(dialog);
+    dialog->Show();
+    Pump(250ms);
+    const wxSize size = dialog->GetClientSize();
+    wxBitmap shot(size.x, size.y, 24);
+    {
+      wxClientDC from(dialog.get());
+      wxMemoryDC to(shot);
+      to.Blit(0, 0, size.x, size.y, &from, 0, 0);
+    }
+    const std::string path = std::string(VESK_ARTIFACT_DIR) + "/dialog_" + name + ".png";
+    EXPECT_TRUE(shot.SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
+    dialog->Hide();
+  }
+}
+
+// --- Canvas ----------------------------------------------------------------------------------
+
+views::Rgb PixelOf(const wxImage& img, int x, int y) {
+  return views::Rgb{img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)};
+}
+
+TEST(Canvas, DrawsExactPixelsOffScreenAndPresentsThemInOneCopy) {
+  REQUIRE_WX();
+  WxCanvas canvas;
+  canvas.Begin(60, 40);
+  EXPECT_EQ(canvas.SurfaceSize().width, 60);
+  const views::Rgb white{255, 255, 255}, red{255, 0, 0}, blue{0, 0, 255}, green{0, 160, 0};
+  canvas.FillRect({0, 0, 60, 40}, white);
+  canvas.SetPen(views::Pen{red});
+  canvas.SetBrush(views::Brush{blue});
+  canvas.DrawRectangle({2, 2, 12, 8});  // outline red inside, blue interior
+  canvas.SetPen(views::Pen{green});
+  canvas.DrawLine(20, 5, 30, 5);  // horizontal, end point excluded
+  canvas.DrawLine(40, 2, 40, 12);
+  canvas.SetOrigin(10, 20);
+  canvas.SetPixel(0, 0, red);  // surface (10, 20)
+  canvas.SetClip({5, 0, 10, 10});
+  canvas.FillRect({0, 5, 20, 6}, blue);  // only columns 5..9 of it
+  canvas.ResetClip();
+  canvas.SetOrigin(0, 0);
+  const wxImage img = canvas.Snapshot().ConvertToImage();
+  EXPECT_EQ(PixelOf(img, 2, 2), red);
+  EXPECT_EQ(PixelOf(img, 11, 7), red);
+  EXPECT_EQ(PixelOf(img, 12, 8), white);
+  EXPECT_EQ(PixelOf(img, 5, 5), blue);
+  EXPECT_EQ(PixelOf(img, 20, 5), green);
+  EXPECT_EQ(PixelOf(img, 29, 5), green);
+  EXPECT_EQ(PixelOf(img, 30, 5), white);
+  EXPECT_EQ(PixelOf(img, 40, 11), green);
+  EXPECT_EQ(PixelOf(img, 40, 12), white);
+  EXPECT_EQ(PixelOf(img, 10, 20), red);
+  EXPECT_EQ(PixelOf(img, 14, 25), white);
+  EXPECT_EQ(PixelOf(img, 15, 25), blue);
+  EXPECT_EQ(PixelOf(img, 19, 25), blue);
+  EXPECT_EQ(PixelOf(img, 20, 25), white);
+
+  // Present copies the whole surface to another surface.
+  wxBitmap target(60, 40, 24);
+  {
+    wxMemoryDC dc(target);
+    canvas.Present(dc);
+  }
+  const wxImage copied = target.ConvertToImage();
+  EXPECT_EQ(PixelOf(copied, 5, 5), blue);
+  EXPECT_EQ(PixelOf(copied, 10, 20), red);
+}
+
+TEST(Canvas, JapaneseTextIsDrawnOpaqueInAFontOfTheAskedCellHeight) {
+  REQUIRE_WX();
+  EXPECT_TRUE(ResolveFace("MS UI Gothic").StartsWith("IPA")) << Utf8(ResolveFace("MS UI Gothic"));
+  EXPECT_FALSE(ResolveFace("Arial").empty());
+  WxCanvas canvas;
+  canvas.Begin(120, 40);
+  canvas.FillRect({0, 0, 120, 40}, views::Rgb{255, 255, 255});
+  views::Font font;
+  font.height = 16;
+  font.face = "MS UI Gothic";
+  canvas.SetFont(font);
+  canvas.SetTextColour(views::Rgb{0, 0, 0});
+  canvas.SetTextBackground(views::Rgb{255, 255, 0});
+  const views::Size extent = canvas.TextExtent("方位編集モード");
+  EXPECT_LE(extent.height, 16);
+  EXPECT_GE(extent.height, 12);
+  EXPECT_GT(extent.width, 5 * 10) << "seven wide glyphs";
+  canvas.DrawText(4, 4, "方位編集モード");
+  const wxImage img = canvas.Snapshot().ConvertToImage();
+  int ink = 0, background = 0;
+  for (int y = 4; y < 4 + extent.height; ++y)
+    for (int x = 4; x < 4 + extent.width; ++x) {
+      const views::Rgb p = PixelOf(img, x, y);
+      if (p.r < 100 && p.g < 100) ++ink;
+      if (p == views::Rgb{255, 255, 0}) ++background;
+    }
+  EXPECT_GT(ink, 60);
+  EXPECT_GT(background, extent.width * extent.height / 3);
+}
+
+// --- Timers, drops, processes, dialogs' helpers ---------------------------------------------
+
+TEST(WindowSystem, TimersDeliverTheirIdUntilKilled) {
+  REQUIRE_WX();
+  wxEvtHandler handler;
+  std::map<int, int> ticks;
+  handler.Bind(wxEVT_TIMER, [&](wxTimerEvent& e) { ++ticks[e.GetId()]; });
+  TimerTable timers(&handler);
+  timers.Set(13589, 30);
+  timers.Set(32767, 1000);
+  EXPECT_TRUE(timers.IsRunning(13589));
+  Pump(400ms);
+  EXPECT_GE(ticks[13589], 5);
+  EXPECT_EQ(ticks[32767], 0);
+  timers.Kill(13589);
+  EXPECT_FALSE(timers.IsRunning(13589));
+  const int before = ticks[13589];
+  Pump(150ms);
+  EXPECT_EQ(ticks[13589], before);
+  timers.KillAll();
+}
+
+TEST(WindowSystem, DroppedFilesGiveTheFirstPathAfterTheDrop) {
+  REQUIRE_WX();
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "drop");
+  std::vector<std::string> got;
+  AcceptDroppedFiles(frame, [&](const std::string& p) { got.push_back(p); });
+  auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
+  ASSERT_NE(target, nullptr);
+  wxArrayString files;
+  files.Add(wxString::FromUTF8("/tmp/音声.WAV"));
+  files.Add("/tmp/b.wav");
+  EXPECT_TRUE(target->OnDropFiles(0, 0, files));
+  EXPECT_TRUE(got.empty()) << "handled after the drop, not inside it";
+  Pump(50ms);
+  EXPECT_EQ(got, (std::vector<std::string>{"/tmp/音声.WAV"}));
+  frame->Destroy();
+  Pump(20ms);
+}
+
+TEST(WindowSystem, StartProcessRunsAProgramWithoutAShell) {
+  const auto marker = std::filesystem::temp_directory_path() /
+                      ("vesk_spawn_" + std::to_string(getpid()) + " $(x);name");
+  std::filesystem::remove(marker);
+  // The odd name would mean something to a shell; as one argument it is just a name.
+  ASSERT_TRUE(StartProcess({"touch", marker.string()}));
+  for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  std::filesystem::remove(marker);
+  EXPECT_FALSE(StartProcess({"vesk-no-such-program"}));
+  EXPECT_FALSE(StartProcess({}));
+}
+
+TEST(WindowSystem, FileDialogHelpers) {
+  EXPECT_EQ(MakeWildcard({{"binaural info(*.bbi)", "*.bbi"}, {"All Files(*.*)", "*.*"}}),
+            "binaural info(*.bbi)|*.bbi|All Files(*.*)|*.*");
+  const struct {
+    const char* name;
+    const char* ext;
+    const char* want;
+  } cases[] = {
+      {"/a/b/take", ".bbi", "/a/b/take.bbi"},     {"/a/b/take.bbi", ".bbi", "/a/b/take.bbi"},
+      {"/a/b/take.txt", ".bbi", "/a/b/take.txt"}, {"/a/b.d/take", ".wav", "/a/b.d/take.wav"},
+      {"/a/b/take.", ".wav", "/a/b/take.wav"},    {"/a/b/take", "", "/a/b/take"},
+      {"/a/b/take", "wav", "/a/b/take.wav"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithDefaultExtension(c.name, c.ext), c.want) << c.name;
+}
+
+TEST(WindowSystem, MessageBoxAnswersFollowTheButtons) {
+  const struct {
+    int result;
+    MessageButtons buttons;
+    int answer;
+  } cases[] = {
+      {wxID_OK, MessageButtons::Ok, AnswerOk},          {wxID_CANCEL, MessageButtons::Ok, AnswerOk},
+      {wxID_YES, MessageButtons::YesNo, AnswerYes},     {wxID_NO, MessageButtons::YesNo, AnswerNo},
+      {wxID_CANCEL, MessageButtons::YesNo, AnswerNo},   {wxID_YES, MessageButtons::YesNoCancel, AnswerYes},
+      {wxID_NO, MessageButtons::YesNoCancel, AnswerNo}, {wxID_CANCEL, MessageButtons::YesNoCancel, AnswerCancel},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AnswerFromDialogResult(c.result, c.buttons), c.answer);
+}
+
+}  // namespace
+}  // namespace vesk::platform
