@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -165,7 +166,10 @@ int Run(const tools::RenderOptions& options) {
 
   if (!OutputWritable(options.output)) return tools::ExitCannotWrite;
 
-  std::vector<int16_t> output(static_cast<size_t>(file.bytes) / 2);
+  // Left uninitialised: the loop clears it before it renders into it.
+  const size_t outputSamples = static_cast<size_t>(file.bytes) / 2;
+  const auto outputBuffer = std::make_unique_for_overwrite<int16_t[]>(outputSamples);
+  const std::span<int16_t> output(outputBuffer.get(), outputSamples);
   engine::OverlapTail tail;
   ProgressBar progress(!options.quiet && isatty(STDERR_FILENO));
   const engine::LoopResult result = engine::RenderExport(
