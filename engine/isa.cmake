@@ -7,6 +7,7 @@ if(TARGET vesk_engine)
   set_source_files_properties(
     ${CMAKE_SOURCE_DIR}/engine/renderer.cpp
     ${CMAKE_SOURCE_DIR}/engine/stream.cpp
+    ${CMAKE_SOURCE_DIR}/engine/mixing.cpp
     ${CMAKE_SOURCE_DIR}/engine/convolve.cpp
     PROPERTIES COMPILE_OPTIONS "-O3;-fno-trapping-math")
 endif()
