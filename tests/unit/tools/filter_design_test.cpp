@@ -50,5 +50,16 @@ TEST(FilterDesign, BankIsComplementaryLowAndHighPass) {
   EXPECT_EQ(back->lowpassKernel[42], set->lowpassKernel[42]);
 }
 
+TEST(FilterDesign, TheRunFolderHoldsTheBank) {
+  auto set = std::make_unique<engine::FilterSet>();
+  ASSERT_EQ(engine::LoadFilterSet(*set, VESK_RUN_DIR), 0)
+      << "the build makes " VESK_RUN_DIR "/filter/filter.bir (target vesk_filter_data)";
+  auto expected = std::make_unique<engine::FilterSet>();
+  BuildFilterBank(*expected);
+  EXPECT_EQ(set->kernelCount, expected->kernelCount);
+  EXPECT_EQ(set->cutoff, expected->cutoff);
+  EXPECT_EQ(set->highpassKernel[199], expected->highpassKernel[199]);
+}
+
 }  // namespace
 }  // namespace vesk::tools
