@@ -71,8 +71,6 @@ constexpr int ZoomOut = 5101;
 constexpr int FileList = 10016;
 }  // namespace cmd
 
-constexpr int MaxTemplates = 64;  // 502 .. 565
-
 // The menu command a transport control (5000..5007) stands for; 0 for any other id.
 int TransportToMenu(int controlId);
 

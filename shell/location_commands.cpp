@@ -1,17 +1,16 @@
 #include "shell/location_commands.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "audio/mp3_import.h"
 #include "audio/wav_reader.h"
 #include "location/binary_info.h"
 #include "location/history.h"
-#include "location/location_text.h"
+#include "location/location_files.h"
 #include "location/message.h"
 #include "shell/file_slots.h"
 #include "shell/shell_commands.h"
@@ -73,22 +72,6 @@ std::string FormatMinDistance(double metres) {
   return text;
 }
 
-double ParseMinDistance(const std::string& text) {
-  const std::string head = text.substr(0, 29);
-  size_t i = 0;
-  while (i < head.size() && std::isspace(static_cast<unsigned char>(head[i]))) ++i;
-  bool negative = false;
-  if (i < head.size() && (head[i] == '+' || head[i] == '-')) {
-    negative = head[i] == '-';
-    ++i;
-  }
-  double value = 0;
-  const char* first = head.data() + i;
-  const auto result = std::from_chars(first, head.data() + head.size(), value);
-  if (result.ec != std::errc() || result.ptr == first) return 0;
-  return negative ? -value : value;
-}
-
 int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load) {
   WaveFormat format = load.format;
   int32_t count = 0;
@@ -118,17 +101,11 @@ PromptAnswer AskToSaveChanges(ShellContext& ctx) {
     app.locationSaved = 1;
     return PromptAnswer::NotAsked;
   }
-  const int answer =
-      ShowMessage(UnsavedChangesText, ConfirmCaption, MessageButtons::YesNoCancel);
-  if (answer == AnswerYes) {
-    SaveLocationCommand(ctx, false);
-    return app.locationSaved != 0 ? PromptAnswer::Saved : PromptAnswer::Cancelled;
-  }
-  if (answer == AnswerNo) {
-    app.locationSaved = 1;
-    return PromptAnswer::Discarded;
-  }
-  return PromptAnswer::Cancelled;
+  bool saved = false;
+  const int goOn =
+      PromptUnsavedLocation(app, [&] { saved = SaveLocationCommand(ctx, false) == 1; });
+  if (!goOn) return PromptAnswer::Cancelled;
+  return saved ? PromptAnswer::Saved : PromptAnswer::Discarded;
 }
 
 int SaveLocationCommand(ShellContext& ctx, bool saveAs) {
@@ -141,16 +118,20 @@ int SaveLocationCommand(ShellContext& ctx, bool saveAs) {
     if (!ctx.host.AskPath(FileDialog::SaveLocation, path, st.saveFilter) || path.empty())
       return 0;
   }
-  app.files[static_cast<size_t>(slot)].minDistance = ParseMinDistance(ctx.host.MinDistanceText());
-  if (WriteBinaryInfo(path, app, slot) != 1) {
+  // In Multi mode the prompt saves the file Single mode shows, which is then not current.
+  const int current = app.currentSlot;
+  app.currentSlot = slot;
+  const int written = SaveLocationInfo(app, path, ctx.host.MinDistanceText());
+  app.currentSlot = current;
+  if (written != 1) {
     // The edits are not on disk: the prompt must keep guarding them.
     ShowMessage(SaveFailedText, SaveFailedCaption, MessageButtons::Ok, MessageIcon::Warning);
+    SyncLocationPath(ctx);
     return 0;
   }
   st.slotLocationPath[static_cast<size_t>(slot)] = path;
   SyncLocationPath(ctx);
   SetStatus(ctx, 0, path);
-  app.locationSaved = 1;
   return 1;
 }
 
@@ -271,56 +252,21 @@ int ImportLocationCommand(ShellContext& ctx) {
 
   // The former curves stay until a file has actually been read (the readers replace them only
   // then), so a file that cannot be read never leaves the slot without curves.
-  if (path.find(".txt") != std::string::npos || path.find(".btp") != std::string::npos) {
-    bool opened = false;
-    ReadLocationText(path, app, slot, TextMode::Import, &opened);
-    if (!opened) {
-      ShowMessage(ImportOpenFailedText, FileOpenErrorCaption, MessageButtons::Ok,
-                  MessageIcon::Warning);
-      return 0;
-    }
-  } else {
-    if (ReadBinaryInfo(path, app, slot, BinaryTarget::CurvesOnly) != 1) return 0;
-    AudioFile& file = app.files[static_cast<size_t>(slot)];
-    ctx.host.SetMinDistanceText(FormatMinDistance(file.minDistance));
-    FitLocationToLength(app.views[static_cast<size_t>(slot)], file.location.points,
-                        file.location.blocks, slot);
-    ClearHistory(file.history);
+  const bool text =
+      path.find(".txt") != std::string::npos || path.find(".btp") != std::string::npos;
+  if (text && !std::ifstream(std::filesystem::path(path)).is_open()) {
+    ShowMessage(ImportOpenFailedText, FileOpenErrorCaption, MessageButtons::Ok,
+                MessageIcon::Warning);
+    return 0;
+  }
+  const int result = ImportLocationInfo(app, path);
+  if (!text) {
+    if (result != 1) return 0;  // the reader has told the user; the curves are as they were
+    ctx.host.SetMinDistanceText(FormatMinDistance(app.files[static_cast<size_t>(slot)].minDistance));
   }
   app.selectedPoint[static_cast<size_t>(slot)] = 0;
   AfterCurvesRead(ctx);
   return 1;
-}
-
-int BuildTemplateList(ShellState& state, const std::string& folder) {
-  namespace fs = std::filesystem;
-  state.templates.clear();
-  std::vector<fs::path> found;
-  std::error_code ec;
-  const fs::path dir(folder);
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code typeError;
-    if (!it->is_regular_file(typeError)) continue;
-    std::string ext = it->path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (ext == ".btp") found.push_back(it->path());
-  }
-  // Directory order differs between file systems; name order keeps the menu the same.
-  std::sort(found.begin(), found.end(),
-            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
-  if (found.size() > static_cast<size_t>(MaxTemplates)) found.resize(MaxTemplates);
-  for (const fs::path& p : found)
-    state.templates.push_back({p.string(), p.stem().string()});
-  return static_cast<int>(state.templates.size());
-}
-
-std::vector<TemplateMenuItem> TemplateMenuItems(const ShellState& state) {
-  std::vector<TemplateMenuItem> items;
-  const int n = std::min<int>(static_cast<int>(state.templates.size()), MaxTemplates);
-  for (int k = n - 1; k >= 0; --k)
-    items.push_back({cmd::FirstTemplate + k, state.templates[static_cast<size_t>(k)].caption});
-  return items;
 }
 
 int ApplyTemplateCommand(ShellContext& ctx, int command) {
@@ -328,11 +274,7 @@ int ApplyTemplateCommand(ShellContext& ctx, int command) {
   if (k < 0 || k >= static_cast<int>(ctx.state.templates.size())) return 0;
   const int slot = CurrentFileSlot(ctx.app);
   if (slot < 0) return 0;
-  bool opened = false;
-  ReadLocationText(ctx.state.templates[static_cast<size_t>(k)].path, ctx.app, slot,
-                   TextMode::Template, &opened);
-  if (!opened) return 0;  // a template that has gone: nothing happens
-  ctx.app.locationSaved = 0;
+  ApplyTemplate(ctx.app, ctx.state.templates, command);
   ctx.app.selectedPoint[static_cast<size_t>(slot)] = 0;
   UpdateHistoryState(ctx.app);
   SetMenu(ctx, MenuNone, MenuNone, ctx.app.historyState);

@@ -43,26 +43,14 @@ int OpenLocationCommand(ShellContext& ctx);
 // else as a binaural info file's curves, into the current file. Returns 1 when read.
 int ImportLocationCommand(ShellContext& ctx);
 
-// Lists `folder`/*.btp (extension in any case; regular files only) in name order, at most
-// MaxTemplates, into state.templates. Returns the count.
-int BuildTemplateList(ShellState& state, const std::string& folder);
-
-struct TemplateMenuItem {
-  int id;               // 502 + k for the k-th template found
-  std::string caption;  // file name without folder and extension
-};
-// The Template popup's items from top to bottom, above the placeholder: each template is
-// inserted above the one found before it, so the last one found is at the top.
-std::vector<TemplateMenuItem> TemplateMenuItems(const ShellState& state);
+// The Template popup's items come from ListTemplates and TemplateMenuItems
+// (location/location_files.h) over ShellState::templates.
 
 // Template item 502 + k: applies template k to the current file. Returns 1 when applied.
 int ApplyTemplateCommand(ShellContext& ctx, int command);
 
-// The minimum-distance edit box: the value shown after a read ("%2.1f"), and the text read
-// back (at most 29 characters, leading spaces skipped, the longest number at the start; 0 when
-// there is none). Independent of the process's locale.
+// The minimum-distance edit box's text after a binaural info file was read ("%2.1f").
 std::string FormatMinDistance(double metres);
-double ParseMinDistance(const std::string& text);
 
 // Loads the audio a binaural info file names into `file` and `view` (a missing WAV file loads
 // as silence of file.bytes). Returns 1, or 0 after the reader's message.

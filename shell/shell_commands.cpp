@@ -12,8 +12,8 @@ namespace {
 constexpr char VersionString[] = "0.1.0";
 }  // namespace
 
-void InitShell(ShellContext& ctx, const std::string& templateFolder) {
-  BuildTemplateList(ctx.state, templateFolder);
+void InitShell(ShellContext& ctx, const std::string& workingDir) {
+  ctx.state.templates = ListTemplates(workingDir);
   ctx.state.menu = MenuState{};
   SetMenu(ctx, MenuNothingOpen, 0, 0);
   ctx.state.interfaceState = InterfaceNothingOpen;

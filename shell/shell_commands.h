@@ -10,9 +10,9 @@
 namespace vesk::shell {
 
 // The steps of the main window's creation that are the shell's: the template list from
-// `templateFolder`, the initial menu state (0, 0, 0), interface state, clipboard flag and
+// `workingDir`/template, the initial menu state (0, 0, 0), interface state, clipboard flag and
 // historyState 0, empty status parts.
-void InitShell(ShellContext& ctx, const std::string& templateFolder);
+void InitShell(ShellContext& ctx, const std::string& workingDir);
 
 // Runs a command the shell's logic handles (file slots, location info files, templates,
 // modes, edit modes, select all, version info, quit). Returns false for any other number,

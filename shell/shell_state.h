@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/audio_load.h"
+#include "location/location_files.h"
 #include "location/model.h"
 #include "shell/commands.h"
 #include "shell/layout.h"
@@ -37,8 +38,8 @@ constexpr int DialogMaxChars = 256;
 
 // ---- Texts ------------------------------------------------------------------------------
 
-inline constexpr char ConfirmCaption[] = "確認";
-inline constexpr char UnsavedChangesText[] = "位置情報は変更されています。保存しますか？";
+// The unsaved-changes prompt's text and caption are the location folder's (UnsavedLocationText,
+// ConfirmCaption); the multitrack question shares the caption.
 inline constexpr char UsedInMultitrackText[] =
     "このファイルはマルチトラックで使用されています。ファイルを閉じるとマルチトラックから取り除か"
     "れます。よろしいですか？";
@@ -85,11 +86,7 @@ struct ShellState {
   audio::LoadState load;  // the load format persists between loads
 
   // Templates found at start-up, in the order found (the menu shows them reversed).
-  struct Template {
-    std::string path;
-    std::string caption;
-  };
-  std::vector<Template> templates;
+  std::vector<TemplateEntry> templates;
 };
 
 // ---- The window system ------------------------------------------------------------------

@@ -60,7 +60,7 @@ TEST_F(FileSlots, EightFilesThenANinthReplacesTheCurrentAfterThePrompt) {
   // No, then a file: it takes the current file's slot; the count stays 8.
   messages.answers = {AnswerNo};
   ASSERT_EQ(Open(MakeWav("ninth.wav", 0.2)), 1);
-  EXPECT_EQ(messages.Count(UnsavedChangesText), 3);
+  EXPECT_EQ(messages.Count(UnsavedLocationText), 3);
   EXPECT_EQ(app->openCount, 8);
   EXPECT_EQ(app->currentSlot, 3);
   EXPECT_EQ(Current().name, "ninth");

@@ -194,13 +194,13 @@ TEST_F(LocationCommands, TemplateFolderOfSeventyListsSixtyFour) {
   }
   WriteText("template/readme.txt", "not a template");
   fs::create_directories(dir / "template" / "folder.btp");
-  InitShell(*ctx, (dir / "template").string());
+  InitShell(*ctx, dir.string());
   ASSERT_EQ(state.templates.size(), 64u);
-  const std::vector<TemplateMenuItem> items = TemplateMenuItems(state);
+  const std::vector<TemplateMenuItem> items = TemplateMenuItems(state.templates);
   ASSERT_EQ(items.size(), 64u);
-  EXPECT_EQ(items.front().id, 565);  // the last one found at the top
+  EXPECT_EQ(items.front().command, 565);  // the last one found at the top
   EXPECT_EQ(items.front().caption, "t63");
-  EXPECT_EQ(items.back().id, 502);
+  EXPECT_EQ(items.back().command, 502);
   EXPECT_EQ(items.back().caption, "t00");
 
   // Item 502 + k applies template k: 0 % 3D rate at the middle of the file.
@@ -288,19 +288,10 @@ TEST_F(LocationCommands, EditModeButtonsAndPointJump) {
   EXPECT_EQ(app->views[app->currentSlot].cursorBytes, 40000);
 }
 
-TEST(MinDistanceText, FormatAndParse) {
+TEST(MinDistanceText, Format) {
   EXPECT_EQ(FormatMinDistance(1.0), "1.0");
   EXPECT_EQ(FormatMinDistance(12.345), "12.3");
   EXPECT_EQ(FormatMinDistance(0.05), "0.1");
-  struct Case {
-    const char* text;
-    double value;
-  };
-  const Case cases[] = {{"1.0", 1.0}, {"  2.5m", 2.5}, {"-3", -3}, {"+4.25", 4.25},
-                        {"abc", 0},   {"", 0},         {"1e1", 10}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseMinDistance(c.text), c.value) << c.text;
-  // Only the first 29 characters count.
-  EXPECT_DOUBLE_EQ(ParseMinDistance(std::string(29, ' ') + "5"), 0);
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ class ShellTest : public ::testing::Test {
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir / "template");
-    InitShell(*ctx, (dir / "template").string());
+    InitShell(*ctx, dir.string());
   }
   void TearDown() override { fs::remove_all(dir); }
 
