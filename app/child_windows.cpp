@@ -2,6 +2,9 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/settings.h>
+
+#include <algorithm>
 
 namespace vesk::app {
 
@@ -48,6 +51,92 @@ void TransportButton::OnPaint(wxPaintEvent&) {
   wxMemoryDC source;
   source.SelectObjectAsSource(bitmap);
   dc.Blit(0, 0, 32, 32, &source, 32 * cell_, 0);
+}
+
+UpDownControl::UpDownControl(wxWindow* parent, int id, bool vertical,
+                             std::function<void(int delta)> onDelta)
+    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, "upDown"),
+      vertical_(vertical),
+      onDelta_(std::move(onDelta)),
+      repeat_(this) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &UpDownControl::OnPaint, this);
+  Bind(wxEVT_LEFT_DOWN, &UpDownControl::OnDown, this);
+  Bind(wxEVT_LEFT_DCLICK, &UpDownControl::OnDown, this);
+  Bind(wxEVT_LEFT_UP, &UpDownControl::OnUp, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+    repeat_.Stop();
+    held_ = 0;
+  });
+  Bind(wxEVT_TIMER, &UpDownControl::OnRepeat, this);
+}
+
+int UpDownControl::DeltaAt(const wxPoint& p) const {
+  const wxSize size = GetClientSize();
+  // Up (top half) and right (right half) step by -1.
+  if (vertical_) return p.y < size.y / 2 ? -1 : 1;
+  return p.x >= size.x / 2 ? -1 : 1;
+}
+
+void UpDownControl::OnDown(wxMouseEvent& event) {
+  if (!IsEnabled()) return;
+  held_ = DeltaAt(event.GetPosition());
+  if (!HasCapture()) CaptureMouse();
+  onDelta_(held_);
+  repeat_.Start(400, wxTIMER_ONE_SHOT);
+}
+
+void UpDownControl::OnUp(wxMouseEvent&) {
+  repeat_.Stop();
+  held_ = 0;
+  if (HasCapture()) ReleaseMouse();
+}
+
+void UpDownControl::OnRepeat(wxTimerEvent&) {
+  if (held_ == 0) return;
+  onDelta_(held_);
+  repeat_.Start(60, wxTIMER_ONE_SHOT);
+}
+
+void UpDownControl::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  const wxSize size = GetClientSize();
+  const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+  const wxColour edge = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
+  const wxColour ink = IsEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)
+                                   : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+  dc.SetPen(wxPen(edge));
+  dc.SetBrush(wxBrush(face));
+  const wxRect first = vertical_ ? wxRect(0, 0, size.x, size.y / 2) : wxRect(0, 0, size.x / 2, size.y);
+  const wxRect second = vertical_ ? wxRect(0, size.y / 2, size.x, size.y - size.y / 2)
+                                  : wxRect(size.x / 2, 0, size.x - size.x / 2, size.y);
+  dc.DrawRectangle(first);
+  dc.DrawRectangle(second);
+  dc.SetPen(wxPen(ink));
+  dc.SetBrush(wxBrush(ink));
+  // A small triangle in each half: up/down or left/right.
+  auto triangle = [&dc](const wxRect& r, int dx, int dy) {
+    const int cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+    const int k = std::max(1, std::min(r.width, r.height) / 4);
+    wxPoint p[3];
+    if (dy != 0) {
+      p[0] = wxPoint(cx - k, cy - dy * k / 2);
+      p[1] = wxPoint(cx + k, cy - dy * k / 2);
+      p[2] = wxPoint(cx, cy + dy * k / 2 + dy);
+    } else {
+      p[0] = wxPoint(cx - dx * k / 2, cy - k);
+      p[1] = wxPoint(cx - dx * k / 2, cy + k);
+      p[2] = wxPoint(cx + dx * k / 2 + dx, cy);
+    }
+    dc.DrawPolygon(3, p);
+  };
+  if (vertical_) {
+    triangle(first, 0, -1);
+    triangle(second, 0, 1);
+  } else {
+    triangle(first, -1, 0);
+    triangle(second, 1, 0);
+  }
 }
 
 }  // namespace vesk::app

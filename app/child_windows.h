@@ -6,6 +6,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/dc.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include <functional>
@@ -40,6 +41,26 @@ class TransportButton : public wxWindow {
   int cell_;
   int state_ = 0;
   const wxBitmap* strips_ = nullptr;
+};
+
+// An up-down control: two small arrows side by side (horizontal) or stacked (vertical).
+// A click on the up or right arrow reports a delta of -1, on the down or left arrow +1, as the
+// program's up-downs with their upper end at the minimum do; holding the button repeats.
+class UpDownControl : public wxWindow {
+ public:
+  UpDownControl(wxWindow* parent, int id, bool vertical, std::function<void(int delta)> onDelta);
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+  void OnDown(wxMouseEvent& event);
+  void OnUp(wxMouseEvent& event);
+  void OnRepeat(wxTimerEvent& event);
+  int DeltaAt(const wxPoint& p) const;
+
+  bool vertical_;
+  std::function<void(int)> onDelta_;
+  wxTimer repeat_;
+  int held_ = 0;
 };
 
 }  // namespace vesk::app

@@ -1,7 +1,7 @@
 #include "app/main_window.h"
 
 #include <wx/button.h>
-#include <wx/combobox.h>
+#include <wx/choice.h>
 #include <wx/dcmemory.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
@@ -9,11 +9,12 @@
 #include <wx/scrolbar.h>
 #include <wx/settings.h>
 #include <wx/slider.h>
-#include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
+
+#include <algorithm>
 
 #include "app/child_windows.h"
 #include "app/platform/resources.h"
@@ -53,6 +54,8 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   platform::LoadResources();
   SetIcon(platform::LoadProgramIcon());
   SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+  // The controls' rectangles are sized for a small dialog font; the children inherit it.
+  SetFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS));
   app_.graphWidth = shell::GraphWidthFor(GetClientSize().x);
 
   CreateChildren();
@@ -67,12 +70,29 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   LoadTransportStrips();
   Transport(Child::Rec)->SetState(1);
 
+  wxWindow* list = ChildWindow(Child::FileList);
+  list->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
+    commands_->ListEvent(shell::FileListEvent::SelectionChanged);
+  });
+  list->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
+    commands_->ListEvent(shell::FileListEvent::DoubleClick);
+  });
+  list->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+    e.Skip();
+    commands_->ListEvent(shell::FileListEvent::FocusGained);
+  });
+  list->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+    e.Skip();
+    commands_->ListEvent(shell::FileListEvent::FocusLost);
+  });
+
   Bind(wxEVT_SIZE, &MainWindow::OnSize, this);
   Bind(wxEVT_MENU, &MainWindow::OnMenuOrButton, this);
   Bind(wxEVT_BUTTON, &MainWindow::OnMenuOrButton, this);
   Bind(wxEVT_TOGGLEBUTTON, &MainWindow::OnMenuOrButton, this);
   Bind(wxEVT_RADIOBUTTON, &MainWindow::OnMenuOrButton, this);
-  Bind(wxEVT_COMBOBOX_CLOSEUP, &MainWindow::OnComboCloseUp, this);
+  // A drop-down list that closed with a choice: the views repaint before anything else.
+  Bind(wxEVT_CHOICE, &MainWindow::OnComboCloseUp, this);
   Bind(wxEVT_CHAR_HOOK, &MainWindow::OnCharHook, this);
   Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnClose, this);
   LayoutChildren();
@@ -122,14 +142,9 @@ void MainWindow::CreateChildren() {
         static_cast<wxToggleButton*>(w)->SetValue(info.checkedAtCreation);
         break;
       case ChildKind::UpDown: {
-        const long style = info.child == Child::VolumeUpDown ? wxSP_VERTICAL : wxSP_HORIZONTAL;
-        auto* spin = new wxSpinButton(this, id, wxDefaultPosition, wxDefaultSize, style,
-                                      "spinButton");
-        // The arrows only report a step; the model holds the value. A wide range keeps the
-        // control from stopping at an end.
-        spin->SetRange(-1000000, 1000000);
-        spin->SetValue(0);
-        w = spin;
+        const Child child = info.child;
+        w = new UpDownControl(this, id, child == Child::VolumeUpDown,
+                              [this, child](int delta) { commands_->Arrow(child, delta); });
         break;
       }
       case ChildKind::Slider:
@@ -149,8 +164,8 @@ void MainWindow::CreateChildren() {
         }
         const int selection =
             info.child == Child::DiffusionCombo ? shell::DiffusionInitial : shell::SeparationInitial;
-        auto* combo = new wxComboBox(this, id, items[selection], wxDefaultPosition, wxDefaultSize,
-                                     items, wxCB_READONLY, wxDefaultValidator, "comboBox");
+        auto* combo = new wxChoice(this, id, wxDefaultPosition, wxDefaultSize, items, 0,
+                                   wxDefaultValidator, "choice");
         combo->SetSelection(selection);
         w = combo;
         break;
@@ -161,16 +176,6 @@ void MainWindow::CreateChildren() {
     children_[static_cast<int>(info.child)] = w;
   }
 
-  auto spin = [this](Child child) {
-    wxWindow* w = ChildWindow(child);
-    // The arrows' ranges run from the upper (or left) end to the lower one: the up and right
-    // arrows give a delta of -1, the down and left arrows +1.
-    w->Bind(wxEVT_SPIN_UP, [this, child](wxSpinEvent& e) { OnSpin(e, child, -1); });
-    w->Bind(wxEVT_SPIN_DOWN, [this, child](wxSpinEvent& e) { OnSpin(e, child, +1); });
-  };
-  spin(Child::PointJump);
-  spin(Child::VolumeUpDown);
-  spin(Child::PanUpDown);
   for (Child bar : {Child::WaveScroll, Child::MultiScroll}) {
     wxWindow* w = ChildWindow(bar);
     for (const wxEventTypeTag<wxScrollEvent>& t :
@@ -209,7 +214,11 @@ void MainWindow::LayoutChildren() {
   }
   for (int i = 0; i < shell::ChildCount; ++i) {
     const shell::ChildRect& r = layout.rects[i];
-    children_[i]->SetSize(r.x, r.y, r.width, r.height);
+    int height = r.height;
+    // A drop-down list's height counts its open list; the closed box keeps its own height.
+    if (shell::ChildTable()[i].kind == ChildKind::ComboBox)
+      height = std::min(height, children_[i]->GetBestSize().y);
+    children_[i]->SetSize(r.x, r.y, r.width, height);
   }
   shell::ApplyLayout(app_, layout);
   const int widths[3] = {layout.statusParts[0], layout.statusParts[1] - layout.statusParts[0], -1};
@@ -297,12 +306,6 @@ void MainWindow::OnMenuOrButton(wxCommandEvent& event) {
     return;
   }
   RunCommand(command);
-}
-
-void MainWindow::OnSpin(wxSpinEvent& event, Child child, int delta) {
-  static_cast<wxSpinButton*>(ChildWindow(child))->SetValue(0);
-  event.Veto();
-  commands_->Arrow(child, delta);
 }
 
 void MainWindow::OnScroll(wxScrollEvent& event) {

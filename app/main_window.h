@@ -21,7 +21,6 @@ class wxListBox;
 class wxMenuBar;
 class wxScrollBar;
 class wxScrollEvent;
-class wxSpinEvent;
 class wxTextCtrl;
 
 namespace vesk::app {
@@ -36,6 +35,7 @@ class MainWindow : public wxFrame {
   ~MainWindow() override;
 
   AppState& State() { return app_; }
+  WindowCommands& Commands() { return *commands_; }
   wxWindow* ChildWindow(shell::Child child) const { return children_[static_cast<int>(child)]; }
   wxListBox* FileList() const;
   wxTextCtrl* MinDistanceEdit() const;
@@ -69,7 +69,6 @@ class MainWindow : public wxFrame {
   void OnSize(wxSizeEvent& event);
   void OnMenuOrButton(wxCommandEvent& event);
   void OnScroll(wxScrollEvent& event);
-  void OnSpin(wxSpinEvent& event, shell::Child child, int delta);
   void OnComboCloseUp(wxCommandEvent& event);
   void OnCharHook(wxKeyEvent& event);
   void OnClose(wxCloseEvent& event);

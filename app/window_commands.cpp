@@ -1,6 +1,6 @@
 #include "app/window_commands.h"
 
-#include <wx/combobox.h>
+#include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/slider.h>
@@ -8,12 +8,12 @@
 #include <wx/tglbtn.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "app/child_windows.h"
 #include "app/main_window.h"
 #include "app/platform/resources.h"
 #include "app/platform/window_system.h"
+#include "location/location_files.h"
 #include "location/message.h"
 #include "shell/file_slots.h"
 #include "shell/location_commands.h"
@@ -35,6 +35,12 @@ wxSlider* WindowCommands::Slider(Child child) const {
 
 namespace {
 
+// Items of modules that are not wired to this window yet (playback, export and mixdown,
+// streaming, the equalizer): they stay greyed whatever the menu state says.
+constexpr int NotWired[] = {7, 11, 110, 301, 302, 303, 306, 307, 308, 309, 602};
+
+bool Wired(int id) { return std::find(std::begin(NotWired), std::end(NotWired), id) == std::end(NotWired); }
+
 // The Template popup: the menu that holds the placeholder item.
 int TemplatePopupIndex(wxMenuBar* bar) {
   wxMenu* holder = nullptr;
@@ -52,20 +58,21 @@ WindowCommands::WindowCommands(MainWindow& window)
 
 void WindowCommands::Create(const std::string& runDirectory) {
   recordingFolder_ = runDirectory;
-  shell::InitShell(ctx_, (std::filesystem::path(runDirectory) / "template").string());
+  shell::InitShell(ctx_, runDirectory);
   wxMenuBar* bar = window_.GetMenuBar();
   wxMenu* popup = nullptr;
   if (bar == nullptr || bar->FindItem(shell::cmd::TemplatePlaceholder, &popup) == nullptr) return;
   // Top to bottom above the placeholder, which stays last.
   size_t position = 0;
-  for (const shell::TemplateMenuItem& item : shell::TemplateMenuItems(state_))
-    popup->Insert(position++, item.id, Utf8(item.caption));
+  for (const TemplateMenuItem& item : TemplateMenuItems(state_.templates))
+    popup->Insert(position++, item.command, Utf8(item.caption));
   // Items inserted after the states were applied start enabled: apply them again.
   ApplyMenu(state_.menu);
 }
 
 void WindowCommands::Run(int command) {
   if (shell::DispatchCommand(ctx_, command)) return;
+  if (shell::RunCurveCommand(ctx_, command)) return;
   const shell::CommandRow* row = shell::FindCommand(command);
   if (row == nullptr) return;
   switch (row->handler) {
@@ -119,7 +126,7 @@ void WindowCommands::RunWindowCommand(int command) {
 bool WindowCommands::Key(int keyCode, bool ctrl, wxWindow* focus) {
   // Typing in the distance box or a drop-down list keeps its own plain keys.
   if (!ctrl && (dynamic_cast<wxTextCtrl*>(focus) != nullptr ||
-                dynamic_cast<wxComboBox*>(focus) != nullptr))
+                dynamic_cast<wxChoice*>(focus) != nullptr))
     return false;
   const int key = keyCode == WXK_RETURN || keyCode == WXK_NUMPAD_ENTER ? shell::KeyEnter : keyCode;
   const int command = shell::KeyDownCommand(ctx_, key, ctrl);
@@ -197,6 +204,7 @@ void WindowCommands::SelectRecordingFolder() {
 // ---- ShellHost ----------------------------------------------------------------------------
 
 bool WindowCommands::AskPath(shell::FileDialog which, std::string& path, int& filterIndex) {
+  if (pathChooser_) return pathChooser_(which, path);
   const shell::FileDialogSpec& spec = shell::DialogSpec(which);
   platform::FileDialogSpec dialog;
   dialog.kind = spec.save ? platform::FileDialogKind::Save : platform::FileDialogKind::Open;
@@ -213,6 +221,11 @@ bool WindowCommands::AskPath(shell::FileDialog which, std::string& path, int& fi
   if (!platform::RunFileDialog(&window_, dialog, path)) return false;
   filterIndex = index + 1;
   return true;
+}
+
+void WindowCommands::ListEvent(shell::FileListEvent event) {
+  const int row = window_.FileList()->GetSelection();
+  shell::FileListNotify(ctx_, event, row);
 }
 
 void WindowCommands::ListInsert(int row, const std::string& name) {
@@ -236,7 +249,7 @@ void WindowCommands::ApplyMenu(const shell::MenuState& menu) {
   wxMenuBar* bar = window_.GetMenuBar();
   if (bar == nullptr) return;
   for (int id : shell::MenuItemIds) {
-    const bool on = menu.Enabled(id);
+    const bool on = menu.Enabled(id) && Wired(id);
     if (id == shell::cmd::TemplatePopup) {
       const int index = TemplatePopupIndex(bar);
       if (index != wxNOT_FOUND) bar->EnableTop(static_cast<size_t>(index), on);

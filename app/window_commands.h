@@ -4,9 +4,11 @@
 // only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "shell/commands.h"
+#include "shell/file_slots.h"
 #include "shell/layout.h"
 #include "shell/shell_state.h"
 #include "shell/window_glue.h"
@@ -40,7 +42,14 @@ class WindowCommands : public shell::ShellHost {
   // An up-down arrow of the point jump, the volume or the pan.
   void Arrow(shell::Child upDown, int delta);
   void Scroll(shell::Child bar, shell::ScrollRequest request, int barWidth, int pointerX);
+  // A notification of the file list.
+  void ListEvent(shell::FileListEvent event);
   views::PaintInputs PaintInputs() const { return {}; }
+
+  // Stands in for the file dialogs (tests): gets the dialog and the name buffer, returns false
+  // for a cancel. An empty function restores the dialogs.
+  using PathChooser = std::function<bool(shell::FileDialog which, std::string& path)>;
+  void SetPathChooser(PathChooser chooser) { pathChooser_ = std::move(chooser); }
 
   // ShellHost.
   bool AskPath(shell::FileDialog which, std::string& path, int& filterIndex) override;
@@ -73,6 +82,7 @@ class WindowCommands : public shell::ShellHost {
   shell::ShellState state_;
   shell::ShellContext ctx_;
   std::string recordingFolder_;
+  PathChooser pathChooser_;
 };
 
 }  // namespace vesk::app

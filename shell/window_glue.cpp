@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "location/curve_edit.h"
+#include "location/history.h"
+#include "shell/commands.h"
+
 namespace vesk::shell {
 
 namespace {
@@ -107,6 +111,42 @@ void ClearSolosAndMutes(AppState& app) {
     track.solo = 2;
     track.audible = 1;
   }
+}
+
+bool RunCurveCommand(ShellContext& ctx, int command) {
+  if (command < cmd::Undo || command > cmd::Paste) return false;
+  AppState& app = ctx.app;
+  const int slot = CurrentFileSlot(app);
+  if (slot < 0) return true;
+  switch (command) {
+    case cmd::Undo:
+      UndoEdit(app, slot, app.editMode);
+      SetMenu(ctx, MenuNone, MenuNone, app.historyState);
+      break;
+    case cmd::Redo:
+      RedoEdit(app, slot, app.editMode);
+      SetMenu(ctx, MenuNone, MenuNone, app.historyState);
+      break;
+    case cmd::Cut:
+      if (CutCommand(app) < 0) return true;
+      ctx.state.clipboardFull = 1;
+      SetMenu(ctx, MenuNone, 1, app.historyState);
+      break;
+    case cmd::Copy:
+      // Copy changes neither the curves nor what Undo and Redo offer.
+      if (CopyCommand(app) < 0) return true;
+      ctx.state.clipboardFull = 1;
+      SetMenu(ctx, MenuNone, 1, MenuNone);
+      break;
+    case cmd::Paste:
+      if (PasteCommand(app) < 0) return true;
+      SetMenu(ctx, MenuNone, MenuNone, app.historyState);
+      break;
+    default:
+      return false;
+  }
+  ctx.host.Invalidate(false);
+  return true;
 }
 
 }  // namespace vesk::shell

@@ -1,10 +1,12 @@
 // What the main window's small controls do to the model: the scroll bars, the zoom buttons, the
-// point-jump arrows, the volume and pan arrows and reset buttons, "3D" and "All". Each is one
+// point-jump arrows, the volume and pan arrows and reset buttons, "3D", "All" and the Edit
+// menu's curve commands. Each is one
 // call from the wx handler, which then applies what it returns to the control and repaints.
 // GUI thread only; no state of its own.
 #pragma once
 
 #include "location/model.h"
+#include "shell/shell_state.h"
 
 namespace vesk::shell {
 
@@ -51,5 +53,11 @@ bool ToggleSpatial(AppState& app);
 
 // "All": no track soloed, every track audible.
 void ClearSolosAndMutes(AppState& app);
+
+// The Edit menu's curve commands on the current file and editMode curve: Undo (101), Redo
+// (102), Cut (103), Copy (104), Paste (105), with the clipboard flag, the Undo/Redo items set
+// from historyState and a redraw. Returns false for any other command, and does nothing when
+// no file is current.
+bool RunCurveCommand(ShellContext& ctx, int command);
 
 }  // namespace vesk::shell

@@ -1,0 +1,574 @@
+// The real main window in-process under Xvfb: geometry against the layout table, the snap,
+// the mode switch, menu states, the file slot commands with eight files and the prompt,
+// dropped files, location info saved and opened again, the Template menu, screenshots; and
+// the editor binary started without its HRTF set.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <wx/app.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/radiobut.h>
+#include <wx/tglbtn.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/child_windows.h"
+#include "app/main_window.h"
+#include "app/platform/resources.h"
+#include "app/window_commands.h"
+#include "location/message.h"
+#include "location/model.h"
+#include "shell/commands.h"
+#include "shell/layout.h"
+
+namespace fs = std::filesystem;
+using vesk::app::MainWindow;
+using vesk::shell::Child;
+using vesk::shell::ChildRect;
+
+namespace {
+
+// Lets wx handle what is queued (size and paint events, idle work, deferred deletions).
+void Pump(int ms = 30) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    wxYield();
+    wxTheApp->ProcessIdle();
+    wxMilliSleep(2);
+  } while (std::chrono::steady_clock::now() < end);
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    Pump(10);
+  }
+  return done();
+}
+
+ChildRect RectOf(const wxWindow* w) {
+  const wxRect r = w->GetRect();
+  return {r.x, r.y, r.width, r.height};
+}
+
+struct Message {
+  std::string text, caption;
+  vesk::MessageButtons buttons;
+};
+
+fs::path MakeTempDir(const std::string& tag) {
+  fs::path dir = fs::temp_directory_path() / ("vesk-gui-" + tag + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// A stereo 44.1 kHz WAV file written by sox.
+void MakeWav(const fs::path& path, double seconds = 0.5, int hz = 440) {
+  const std::string cmd = "sox -n -r 44100 -c 2 -b 16 '" + path.string() + "' synth " +
+                          std::to_string(seconds) + " sine " + std::to_string(hz) + " 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+fs::path ArtifactDir() {
+  fs::path dir = fs::path(VESK_BINARY_DIR) / "test-artifacts";
+  fs::create_directories(dir);
+  return dir;
+}
+
+class EditorWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { Open(MakeTempDir("run")); }
+
+  void Open(const fs::path& runDir) {
+    runDir_ = runDir;
+    files_ = MakeTempDir("files");
+    vesk::InitAppState(app_);
+    previous_ = vesk::SetMessageFunction([this](const std::string& text, const std::string& caption,
+                                                vesk::MessageButtons buttons, vesk::MessageIcon) {
+      messages_.push_back({text, caption, buttons});
+      if (!answers_.empty()) {
+        const int a = answers_.front();
+        answers_.pop_front();
+        return a;
+      }
+      return buttons == vesk::MessageButtons::Ok ? vesk::AnswerOk : vesk::AnswerNo;
+    });
+    window_ = new MainWindow(app_, runDir_.string());
+    window_->Commands().SetPathChooser([this](vesk::shell::FileDialog which, std::string& path) {
+      dialogs_.push_back(which);
+      if (paths_.empty()) return false;
+      path = paths_.front();
+      paths_.pop_front();
+      return true;
+    });
+    window_->Show();
+    ASSERT_TRUE(WaitFor([this] { return window_->IsShownOnScreen(); }));
+    Pump(100);
+  }
+
+  void TearDown() override {
+    if (window_) window_->Destroy();
+    Pump(50);
+    vesk::SetMessageFunction(previous_);
+    fs::remove_all(files_);
+    fs::remove_all(runDir_);
+  }
+
+  wxWindow* W(vesk::shell::Child c) { return window_->ChildWindow(c); }
+  wxMenuBar* Menu() { return window_->GetMenuBar(); }
+  bool ItemEnabled(int command) {
+    return Menu()->IsEnabled(vesk::platform::WxIdOf(command));
+  }
+  bool TemplatePopupEnabled() {
+    wxMenu* holder = nullptr;
+    Menu()->FindItem(vesk::shell::cmd::TemplatePlaceholder, &holder);
+    for (size_t i = 0; i < Menu()->GetMenuCount(); ++i)
+      if (Menu()->GetMenu(i) == holder) return Menu()->IsEnabledTop(i);
+    return false;
+  }
+  std::vector<std::string> ListRows() {
+    std::vector<std::string> rows;
+    wxListBox* list = window_->FileList();
+    for (unsigned i = 0; i < list->GetCount(); ++i) rows.push_back(list->GetString(i).utf8_string());
+    return rows;
+  }
+
+  // Opens an audio file through "Open audio file..." with the dialog answered by path.
+  void OpenAudio(const fs::path& path) {
+    paths_.push_back(path.string());
+    window_->RunCommand(vesk::shell::cmd::OpenAudio);
+    Pump();
+  }
+
+  void SetClientSizeAndWait(int w, int h) {
+    window_->SetClientSize(w, h);
+    WaitFor([&] { return window_->GetClientSize() == wxSize(w, h); });
+    Pump(100);
+  }
+
+  void Screenshot(const std::string& name) {
+    Pump(200);
+    const wxRect r = window_->GetScreenRect();
+    const fs::path out = ArtifactDir() / name;
+    const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" +
+                            std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+                            std::to_string(r.y) + " '" + out.string() + "' 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    EXPECT_TRUE(fs::exists(out));
+  }
+
+  vesk::AppState app_;
+  wxWeakRef<MainWindow> window_;
+  fs::path runDir_, files_;
+  vesk::MessageFunction previous_;
+  std::vector<Message> messages_;
+  std::deque<int> answers_;
+  std::deque<std::string> paths_;
+  std::vector<vesk::shell::FileDialog> dialogs_;
+};
+
+// Every child where the layout puts it; a drop-down list's rectangle counts its open list, so
+// only its closed box is compared.
+void ExpectLayout(MainWindow& window) {
+  const wxSize client = window.GetClientSize();
+  const vesk::shell::Layout layout = vesk::shell::ComputeLayout(client.x, client.y);
+  ASSERT_FALSE(layout.snap);
+  for (const vesk::shell::ChildInfo& info : vesk::shell::ChildTable()) {
+    const ChildRect want = layout[info.child];
+    ChildRect got = RectOf(window.ChildWindow(info.child));
+    if (info.kind == vesk::shell::ChildKind::ComboBox) {
+      EXPECT_LE(got.height, want.height);
+      got.height = want.height;
+    }
+    EXPECT_EQ(got, want) << "child " << static_cast<int>(info.child) << " \"" << info.text
+                         << "\": " << got.x << "," << got.y << " " << got.width << "x"
+                         << got.height;
+  }
+  EXPECT_EQ(window.State().graphWidth, client.x - 272);
+}
+
+TEST_F(EditorWindow, StartsAt950x800WithEveryChildLaidOut) {
+  EXPECT_EQ(window_->GetSize(), wxSize(950, 800));
+  EXPECT_EQ(window_->GetTitle(), "Vesk");
+  ExpectLayout(*window_);
+  // Window texts are the names the children are found by.
+  EXPECT_EQ(window_->FindWindow("FileList"), W(Child::FileList));
+  EXPECT_EQ(window_->FindWindow("PBToggleT"), W(Child::UpperRuler));
+  EXPECT_EQ(window_->FindWindow("1.0"), W(Child::MinDistanceEdit));
+  EXPECT_EQ(window_->FindWindow(wxString::FromUTF8("方位")), W(Child::AzimuthButton));
+  // Start-up defaults: Single checked, the Multi group and "All" hidden, the file views
+  // disabled, "3D" on, REC the only live transport control.
+  EXPECT_TRUE(static_cast<wxRadioButton*>(W(Child::SingleRadio))->GetValue());
+  EXPECT_FALSE(W(Child::Multitrack)->IsShown());
+  EXPECT_FALSE(W(Child::AllButton)->IsShown());
+  EXPECT_FALSE(W(Child::Waveform)->IsEnabled());
+  EXPECT_FALSE(W(Child::PointDialog)->IsEnabled());
+  EXPECT_TRUE(static_cast<wxToggleButton*>(W(Child::Spatial3D))->GetValue());
+  EXPECT_EQ(window_->Transport(Child::Rec)->State(), 1);
+  EXPECT_EQ(window_->Transport(Child::Play)->State(), 0);
+}
+
+TEST_F(EditorWindow, ClientHeight600PlacesTheColumnsAsTheTableSays) {
+  SetClientSizeAndWait(950, 600);
+  ExpectLayout(*window_);
+  // a = 180, b = 240, Y0 = 220, Y1 = 460, Y2 = 485; the settings column stops rising at
+  // Y0 + 280.
+  const struct {
+    Child child;
+    ChildRect rect;
+  } cases[] = {
+      {Child::FileList, {0, 25, 150, 435}},         {Child::Waveform, {270, 25, 678, 180}},
+      {Child::WaveScroll, {270, 205, 678, 15}},     {Child::Graph, {270, 220, 678, 240}},
+      {Child::ValueAxis, {245, 220, 25, 240}},      {Child::LowerRuler, {270, 460, 678, 25}},
+      {Child::LevelGauge, {270, 485, 680, 32}},     {Child::MinDistanceLabel, {15, 500, 150, 20}},
+      {Child::MinDistanceEdit, {49, 520, 50, 23}},  {Child::MinDistanceUnit, {104, 520, 10, 20}},
+      {Child::DiffusionLabel, {15, 540, 150, 20}},  {Child::Spatial3D, {175, 558, 64, 30}},
+      {Child::Bgn, {270, 527, 32, 32}},             {Child::Rec, {494, 527, 32, 32}},
+      {Child::Rep, {382, 569, 32, 32}},             {Child::ZoomOut, {462, 569, 32, 32}},
+      {Child::TimeDisplay, {796, 527, 120, 80}},    {Child::PanReset, {761, 564, 20, 20}},
+      {Child::Multitrack, {270, 25, 678, 420}},     {Child::AllButton, {155, 460, 48, 30}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RectOf(W(c.child)), c.rect) << "child " << static_cast<int>(c.child);
+  // Status parts end at 0.45 W and 0.8 W.
+  wxStatusBar* status = window_->GetStatusBar();
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->GetStatusWidth(0), 427);
+  EXPECT_EQ(status->GetStatusWidth(1), 760 - 427);
+}
+
+TEST_F(EditorWindow, ShrinkingBelow400x250SnapsTheWindowAndMovesNothing) {
+  SetClientSizeAndWait(900, 700);
+  std::vector<ChildRect> before;
+  for (int i = 0; i < vesk::shell::ChildCount; ++i)
+    before.push_back(RectOf(W(static_cast<vesk::shell::Child>(i))));
+  const int graphWidth = app_.graphWidth;
+  window_->SetClientSize(300, 200);
+  EXPECT_TRUE(WaitFor([&] { return window_->GetSize() == wxSize(400, 250); }))
+      << window_->GetSize().x << "x" << window_->GetSize().y;
+  Pump(100);
+  EXPECT_EQ(window_->GetSize(), wxSize(400, 250));
+  for (int i = 0; i < vesk::shell::ChildCount; ++i)
+    EXPECT_EQ(RectOf(W(static_cast<vesk::shell::Child>(i))), before[i]) << "child " << i;
+  EXPECT_EQ(app_.graphWidth, graphWidth);
+}
+
+TEST_F(EditorWindow, ModeSwitchShowsOneGroupAndKeepsTheCurrentRadioChecked) {
+  window_->RunCommand(vesk::shell::cmd::Multi);
+  Pump();
+  auto* single = static_cast<wxRadioButton*>(W(Child::SingleRadio));
+  auto* multi = static_cast<wxRadioButton*>(W(Child::MultiRadio));
+  for (vesk::shell::Child c : {Child::Waveform, Child::Graph, Child::FileInfo, Child::ValueAxis,
+                               Child::PointJump, Child::PointDialog, Child::AzimuthButton})
+    EXPECT_FALSE(W(c)->IsShown()) << static_cast<int>(c);
+  for (vesk::shell::Child c : {Child::Multitrack, Child::TrackHeads, Child::MultiScroll, Child::AllButton})
+    EXPECT_TRUE(W(c)->IsShown()) << static_cast<int>(c);
+  EXPECT_TRUE(multi->GetValue());
+  EXPECT_FALSE(multi->IsEnabled());
+  EXPECT_FALSE(single->GetValue());
+  EXPECT_TRUE(single->IsEnabled());
+  EXPECT_FALSE(W(Child::Spatial3D)->IsEnabled());
+  EXPECT_EQ(app_.multiMode, 1);
+  EXPECT_EQ(app_.currentSlot, vesk::MultitrackSlot);
+  // The file and edit commands belong to Single mode.
+  EXPECT_FALSE(ItemEnabled(vesk::shell::cmd::SaveLocation));
+  EXPECT_FALSE(ItemEnabled(vesk::shell::cmd::SelectAll));
+  EXPECT_TRUE(ItemEnabled(vesk::shell::cmd::OpenAudio));
+  Screenshot("multi-mode.png");
+
+  window_->RunCommand(vesk::shell::cmd::Single);
+  Pump();
+  EXPECT_TRUE(W(Child::Waveform)->IsShown());
+  EXPECT_FALSE(W(Child::Multitrack)->IsShown());
+  EXPECT_FALSE(W(Child::AllButton)->IsShown());
+  EXPECT_TRUE(single->GetValue());
+  EXPECT_FALSE(single->IsEnabled());
+  EXPECT_TRUE(multi->IsEnabled());
+  EXPECT_TRUE(W(Child::Spatial3D)->IsEnabled());
+  EXPECT_EQ(app_.multiMode, 0);
+  EXPECT_EQ(app_.currentTrack, vesk::SingleModeSettings);
+}
+
+TEST_F(EditorWindow, MenuStatesFollowTheFirstFileAndTheLastClose) {
+  using namespace vesk::shell::cmd;
+  const int fileCommands[] = {Close, SaveLocation, SaveLocationAs, ImportLocation, ReplaceAudio,
+                              SelectAll};
+  for (int id : fileCommands) EXPECT_FALSE(ItemEnabled(id)) << id;
+  EXPECT_TRUE(ItemEnabled(vesk::shell::cmd::OpenAudio));
+  EXPECT_TRUE(ItemEnabled(OpenLocation));
+  EXPECT_FALSE(TemplatePopupEnabled());
+
+  MakeWav(files_ / "tone.wav");
+  OpenAudio(files_ / "tone.wav");
+  ASSERT_EQ(app_.openCount, 1);
+  for (int id : fileCommands) EXPECT_TRUE(ItemEnabled(id)) << id;
+  EXPECT_TRUE(W(Child::Waveform)->IsEnabled());
+  EXPECT_TRUE(W(Child::PointDialog)->IsEnabled());
+  EXPECT_EQ(window_->Transport(Child::Play)->State(), 1);
+  // Playback, export and the equalizer are not wired to this window yet: their items stay
+  // greyed, whatever the state says.
+  for (int id : {Export, Play, Loop, Equalizer, Mixdown}) EXPECT_FALSE(ItemEnabled(id)) << id;
+  EXPECT_FALSE(TemplatePopupEnabled());
+
+  window_->RunCommand(SelectAll);
+  Pump();
+  EXPECT_TRUE(TemplatePopupEnabled());
+  EXPECT_TRUE(ItemEnabled(Copy));
+  EXPECT_EQ(app_.views[app_.currentSlot].anchor, 1);
+  EXPECT_EQ(app_.views[app_.currentSlot].selectionEnd, 22049);
+
+  window_->RunCommand(Close);
+  Pump();
+  EXPECT_EQ(app_.openCount, 0);
+  for (int id : fileCommands) EXPECT_FALSE(ItemEnabled(id)) << id;
+  EXPECT_FALSE(W(Child::Waveform)->IsEnabled());
+  EXPECT_EQ(window_->Transport(Child::Play)->State(), 0);
+  EXPECT_EQ(window_->Transport(Child::Rec)->State(), 1);
+  EXPECT_TRUE(ListRows().empty());
+}
+
+TEST_F(EditorWindow, EightFilesThenAnOpenReplacesTheCurrentFileAfterThePrompt) {
+  for (int i = 0; i < 9; ++i) MakeWav(files_ / ("take" + std::to_string(i) + ".wav"), 0.2, 300 + 50 * i);
+  for (int i = 0; i < 8; ++i) OpenAudio(files_ / ("take" + std::to_string(i) + ".wav"));
+  ASSERT_EQ(app_.openCount, 8);
+  ASSERT_EQ(ListRows().size(), 8u);
+  EXPECT_EQ(ListRows()[7], "take7");
+  EXPECT_EQ(window_->FileList()->GetSelection(), 7);
+  ASSERT_EQ(app_.currentSlot, 7);
+  EXPECT_TRUE(messages_.empty());
+
+  // Unsaved edits: the ninth file asks first. No discards them and the current file goes.
+  app_.locationSaved = 0;
+  answers_.push_back(vesk::AnswerNo);
+  OpenAudio(files_ / "take8.wav");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "位置情報は変更されています。保存しますか？");
+  EXPECT_EQ(messages_[0].caption, "確認");
+  EXPECT_EQ(messages_[0].buttons, vesk::MessageButtons::YesNoCancel);
+  EXPECT_EQ(app_.openCount, 8);
+  const std::vector<std::string> rows = ListRows();
+  EXPECT_EQ(rows.size(), 8u);
+  EXPECT_THAT(rows, testing::Contains("take8"));
+  EXPECT_THAT(rows, testing::Not(testing::Contains("take7")));
+  EXPECT_EQ(app_.files[app_.currentSlot].name, "take8");
+  EXPECT_EQ(window_->FileList()->GetStringSelection().utf8_string(), "take8");
+
+  // Cancel at the prompt keeps every file.
+  app_.locationSaved = 0;
+  answers_.push_back(vesk::AnswerCancel);
+  window_->RunCommand(vesk::shell::cmd::Close);
+  Pump();
+  EXPECT_EQ(app_.openCount, 8);
+  EXPECT_EQ(messages_.size(), 2u);
+
+  // Replace keeps the row and its place, with the new name.
+  MakeWav(files_ / "other.wav", 0.3);
+  const int row = window_->FileList()->GetSelection();
+  paths_.push_back((files_ / "other.wav").string());
+  window_->RunCommand(vesk::shell::cmd::ReplaceAudio);
+  Pump();
+  EXPECT_EQ(app_.openCount, 8);
+  EXPECT_EQ(window_->FileList()->GetSelection(), row);
+  EXPECT_EQ(ListRows()[row], "other");
+  EXPECT_EQ(app_.files[app_.currentSlot].frames, 13230);
+
+  // Closing all of them, the last close greys the file commands again.
+  answers_.push_back(vesk::AnswerNo);
+  for (int i = 0; i < 8; ++i) window_->RunCommand(vesk::shell::cmd::Close);
+  Pump();
+  EXPECT_EQ(app_.openCount, 0);
+  EXPECT_TRUE(ListRows().empty());
+  EXPECT_FALSE(ItemEnabled(vesk::shell::cmd::Close));
+}
+
+TEST_F(EditorWindow, ADroppedFileOpensOnlyWithALowerCaseExtension) {
+  MakeWav(files_ / "LOUD.WAV");
+  MakeWav(files_ / "quiet.wav");
+  window_->DropFile((files_ / "LOUD.WAV").string());
+  Pump();
+  EXPECT_EQ(app_.openCount, 0);
+  EXPECT_TRUE(ListRows().empty());
+  window_->DropFile((files_ / "noextension").string());
+  Pump();
+  EXPECT_EQ(app_.openCount, 0);
+
+  window_->DropFile((files_ / "quiet.wav").string());
+  Pump();
+  EXPECT_EQ(app_.openCount, 1);
+  EXPECT_EQ(ListRows(), std::vector<std::string>{"quiet"});
+  EXPECT_TRUE(dialogs_.empty());  // a dropped path needs no dialog
+  Screenshot("single-mode-file-open.png");
+}
+
+TEST_F(EditorWindow, SavedLocationInfoOpensAgainWithItsCurves) {
+  MakeWav(files_ / "voice.wav", 1.0);
+  OpenAudio(files_ / "voice.wav");
+  ASSERT_EQ(app_.openCount, 1);
+  // An edited azimuth curve: one more breakpoint in the middle.
+  vesk::CurveSet& points = app_.files[app_.currentSlot].location.points;
+  const int a = vesk::ParamIndex(vesk::Azimuth);
+  ASSERT_EQ(points.count[a], 2);
+  points.times[a][2] = points.times[a][1];
+  points.values[a][2] = points.values[a][1];
+  points.times[a][1] = 22050;
+  points.values[a][1] = 2500;
+  points.count[a] = 3;
+  app_.locationSaved = 0;
+
+  // Save asks for a name the first time (opening cleared the path).
+  const fs::path bbi = files_ / "voice.bbi";
+  paths_.push_back(bbi.string());
+  window_->RunCommand(vesk::shell::cmd::SaveLocation);
+  Pump();
+  ASSERT_EQ(dialogs_.size(), 2u);
+  EXPECT_EQ(dialogs_[1], vesk::shell::FileDialog::SaveLocation);
+  EXPECT_TRUE(fs::exists(bbi));
+  EXPECT_EQ(app_.locationSaved, 1);
+  EXPECT_EQ(window_->GetStatusBar()->GetStatusText(0).utf8_string(), bbi.string());
+
+  window_->RunCommand(vesk::shell::cmd::Close);
+  Pump();
+  ASSERT_EQ(app_.openCount, 0);
+  EXPECT_TRUE(messages_.empty());  // saved: nothing to ask
+
+  paths_.push_back(bbi.string());
+  window_->RunCommand(vesk::shell::cmd::OpenLocation);
+  Pump();
+  ASSERT_EQ(app_.openCount, 1);
+  EXPECT_EQ(ListRows(), std::vector<std::string>{"voice"});
+  const vesk::CurveSet& again = app_.files[app_.currentSlot].location.points;
+  ASSERT_EQ(again.count[a], 3);
+  EXPECT_EQ(again.times[a][1], 22050);
+  EXPECT_DOUBLE_EQ(again.values[a][1], 2500);
+  EXPECT_EQ(app_.files[app_.currentSlot].frames, 44100);
+  EXPECT_TRUE(W(Child::Graph)->IsEnabled());
+  EXPECT_TRUE(ItemEnabled(vesk::shell::cmd::SaveLocation));
+}
+
+TEST_F(EditorWindow, VersionInfoAndTheRecordControl) {
+  window_->RunCommand(vesk::shell::cmd::VersionInfo);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_THAT(messages_[0].text, testing::HasSubstr("Vesk"));
+  EXPECT_THAT(messages_[0].text, testing::ContainsRegex("[0-9]+\\.[0-9]+"));
+
+  // Without pavucontrol the user is told; with it, nothing is shown.
+  const bool installed = std::system("command -v pavucontrol >/dev/null 2>&1") == 0;
+  if (!installed) {
+    window_->RunCommand(vesk::shell::cmd::RecordControl);
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_THAT(messages_[1].text, testing::HasSubstr("pavucontrol"));
+  }
+}
+
+TEST_F(EditorWindow, KeysReachTheirCommandsUnderTheirConditions) {
+  MakeWav(files_ / "keys.wav");
+  // Ctrl+I opens the audio dialog whatever is open.
+  paths_.push_back((files_ / "keys.wav").string());
+  window_->Raise();
+  window_->SetFocus();
+  Pump(100);
+  wxUIActionSimulator sim;
+  sim.Char('i', wxMOD_CONTROL);
+  ASSERT_TRUE(WaitFor([&] { return app_.openCount == 1; }));
+  // Ctrl+W closes it; a second Ctrl+W finds nothing open and does nothing.
+  sim.Char('w', wxMOD_CONTROL);
+  ASSERT_TRUE(WaitFor([&] { return app_.openCount == 0; }));
+  sim.Char('w', wxMOD_CONTROL);
+  Pump(100);
+  EXPECT_EQ(app_.openCount, 0);
+  EXPECT_EQ(dialogs_.size(), 1u);
+}
+
+class TemplateFolder : public EditorWindow {
+ protected:
+  void SetUp() override {
+    const fs::path run = MakeTempDir("templates");
+    fs::create_directories(run / "template");
+    for (int i = 0; i < 70; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "move%02d.btp", i);
+      std::ofstream(run / "template" / name) << "%\n1 0 90\n";
+    }
+    Open(run);
+  }
+};
+
+TEST_F(TemplateFolder, SeventyTemplatesGiveSixtyFourItemsAboveThePlaceholder) {
+  wxMenu* holder = nullptr;
+  ASSERT_NE(Menu()->FindItem(vesk::shell::cmd::TemplatePlaceholder, &holder), nullptr);
+  ASSERT_NE(holder, nullptr);
+  ASSERT_EQ(holder->GetMenuItemCount(), 65u);
+  // The last template found is at the top, the placeholder last.
+  const wxMenuItemList& items = holder->GetMenuItems();
+  EXPECT_EQ(items.front()->GetId(), vesk::shell::cmd::FirstTemplate + 63);
+  EXPECT_EQ(items.back()->GetId(), vesk::shell::cmd::TemplatePlaceholder);
+  EXPECT_EQ(items.front()->GetItemLabelText(), "move63");
+}
+
+// The editor in a folder without hrtf/: only the HRTF set's message, exit code 0, and no main
+// window.
+TEST(EditorStartup, WithoutTheHrtfSetTheEditorEndsWithoutAWindow) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display";
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+  const fs::path empty = MakeTempDir("empty");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::chdir(empty.c_str()) != 0) ::_exit(90);
+    ::execl(VESK_EDITOR, VESK_EDITOR, static_cast<char*>(nullptr));
+    ::_exit(91);
+  }
+  auto search = [](const std::string& name) {
+    const std::string cmd = "xdotool search --onlyvisible --name '" + name + "' 2>/dev/null";
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+      char buf[256];
+      while (std::fgets(buf, sizeof buf, p)) out += buf;
+      ::pclose(p);
+    }
+    return out;
+  };
+  std::string box;
+  for (int i = 0; i < 200 && box.empty(); ++i) {
+    box = search("オープンエラー");
+    if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(box.empty()) << "the HRTF set's message did not appear";
+  EXPECT_EQ(search("^Vesk$"), "") << "the main window was shown";
+  if (!box.empty()) {
+    const std::string id = box.substr(0, box.find('\n'));
+    const std::string cmd = "xdotool windowfocus --sync " + id + " key Return 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+  }
+  int status = -1;
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the editor did not end after the message";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  fs::remove_all(empty);
+}
+
+}  // namespace
