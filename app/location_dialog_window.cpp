@@ -1,0 +1,130 @@
+#include "app/location_dialog_window.h"
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/spinbutt.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <array>
+
+#include "app/platform/resources.h"
+#include "location/location_dialog.h"
+
+namespace vesk::app {
+
+LocationDialogWindow::LocationDialogWindow(wxWindow* parent, shell::ShellContext& ctx,
+                                           wxWindow* graph)
+    : parent_(parent), ctx_(ctx), graph_(graph) {}
+
+LocationDialogWindow::~LocationDialogWindow() {
+  if (!dialog_) return;
+  wxDialog* dialog = dialog_;
+  dialog_ = nullptr;
+  dialog->Unbind(wxEVT_BUTTON, &LocationDialogWindow::OnButton, this);
+  dialog->Unbind(wxEVT_SPIN_UP, &LocationDialogWindow::OnSpin, this);
+  dialog->Unbind(wxEVT_SPIN_DOWN, &LocationDialogWindow::OnSpin, this);
+  dialog->Unbind(wxEVT_CLOSE_WINDOW, &LocationDialogWindow::OnClose, this);
+  dialog->Destroy();
+}
+
+void LocationDialogWindow::Open() {
+  // One dialog for the window: a second one would edit the same slot through the same graph.
+  if (!dialog_) {
+    dialog_ = platform::LoadDialogResource(parent_, "BIN_DIAL");
+    if (!dialog_) return;
+    dialog_->Bind(wxEVT_BUTTON, &LocationDialogWindow::OnButton, this);
+    dialog_->Bind(wxEVT_SPIN_UP, &LocationDialogWindow::OnSpin, this);
+    dialog_->Bind(wxEVT_SPIN_DOWN, &LocationDialogWindow::OnSpin, this);
+    dialog_->Bind(wxEVT_CLOSE_WINDOW, &LocationDialogWindow::OnClose, this);
+    dialog_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+      if (e.GetEventObject() == dialog_) dialog_ = nullptr;
+      e.Skip();
+    });
+  }
+  ShowCursorTime();
+  dialog_->Show();
+  dialog_->Raise();
+}
+
+bool LocationDialogWindow::Shown() const { return dialog_ && dialog_->IsShown(); }
+
+void LocationDialogWindow::Hide() {
+  if (dialog_) dialog_->Hide();
+}
+
+void LocationDialogWindow::ShowCursorTime() {
+  if (!dialog_) return;
+  const int slot = ctx_.app.currentSlot;
+  if (slot < 0 || slot >= SlotCount) return;
+  SetField(bin_dial::Time, FormatDialogTime(ctx_.app.views[static_cast<size_t>(slot)].cursor));
+}
+
+std::string LocationDialogWindow::Field(int id) const {
+  if (!dialog_) return {};
+  auto* edit = dynamic_cast<wxTextCtrl*>(dialog_->FindWindow(platform::WxIdOf(id)));
+  if (!edit) return {};
+  const wxScopedCharBuffer utf8 = edit->GetValue().utf8_str();
+  return std::string(utf8.data(), utf8.length());
+}
+
+void LocationDialogWindow::SetField(int id, const std::string& text) {
+  if (!dialog_) return;
+  if (auto* edit = dynamic_cast<wxTextCtrl*>(dialog_->FindWindow(platform::WxIdOf(id))))
+    edit->ChangeValue(wxString::FromUTF8(text));
+}
+
+void LocationDialogWindow::ShowTimeStatus(int result) {
+  shell::SetStatus(ctx_, DialogStatusPart,
+                   DialogTimeStatusText(static_cast<TimeFieldResult>(result)));
+}
+
+void LocationDialogWindow::Add() {
+  const wxSize graph = graph_ ? graph_->GetClientSize() : wxSize(1, 1);
+  const std::array<std::string, ParamCount> fields{
+      Field(bin_dial::Azimuth), Field(bin_dial::Elevation), Field(bin_dial::Distance),
+      Field(bin_dial::Rate3D)};
+  const TimeFieldResult r =
+      DialogAdd(ctx_.app, Field(bin_dial::Time).substr(0, DialogFieldChars), fields,
+                Field(bin_dial::Side), std::max(1, graph.x), std::max(1, graph.y));
+  ShowTimeStatus(static_cast<int>(r));
+  ctx_.host.Invalidate(false);
+}
+
+void LocationDialogWindow::Delete() {
+  const wxSize graph = graph_ ? graph_->GetClientSize() : wxSize(1, 1);
+  const TimeFieldResult r =
+      DialogDelete(ctx_.app, Field(bin_dial::Time).substr(0, DialogFieldChars),
+                   std::max(1, graph.x), std::max(1, graph.y));
+  ShowTimeStatus(static_cast<int>(r));
+  ctx_.host.Invalidate(false);
+}
+
+void LocationDialogWindow::OnButton(wxCommandEvent& e) {
+  const int id = platform::CommandOf(e.GetId());
+  if (id == bin_dial::Add) {
+    Add();
+  } else if (id == bin_dial::Delete) {
+    Delete();
+  } else if (id == bin_dial::Close) {
+    Hide();
+  } else {
+    e.Skip();
+  }
+}
+
+void LocationDialogWindow::OnSpin(wxSpinEvent& e) {
+  const int step = e.GetEventType() == wxEVT_SPIN_DOWN ? -1 : 1;
+  SetField(bin_dial::Side, SideFromUpDown(step));
+}
+
+void LocationDialogWindow::OnClose(wxCloseEvent& e) {
+  if (e.CanVeto()) {
+    e.Veto();
+    Hide();
+  } else {
+    e.Skip();
+  }
+}
+
+}  // namespace vesk::app

@@ -1,0 +1,71 @@
+// The modeless location edit dialog ("BIN_DIAL"): the cursor time, the time field, the azimuth's
+// side label with its up-down control, the four value fields, Add, Delete and Close. The
+// dialog's logic (time parsing, the side rule, Add and Delete through the graph's gestures) is
+// location/location_dialog.h; this class reads and writes the controls. GUI thread only.
+//
+// Attach (in the main window's constructor):
+//   locationDialog_ = std::make_unique<LocationDialogWindow>(this, ctx, ChildWindow(Child::Graph));
+// then command 1033 calls locationDialog_->Open(), command 100 (and ShellHost::
+// RefreshLocationDialog) ShowCursorTime(), ShellHost::CloseLocationDialog Hide().
+#pragma once
+
+#include <string>
+
+#include "shell/shell_state.h"
+
+class wxCloseEvent;
+class wxCommandEvent;
+class wxDialog;
+class wxSpinEvent;
+class wxWindow;
+
+namespace vesk::app {
+
+// Control numbers of "BIN_DIAL".
+namespace bin_dial {
+constexpr int Time = 1, Side = 2, SideUpDown = 3, Azimuth = 4, Elevation = 5, Distance = 6,
+              Rate3D = 7, Add = 10, Close = 11, Delete = 12;
+constexpr int ShowCursorTime = 100;  // the command others send the dialog
+}  // namespace bin_dial
+
+// Status-bar part that shows why a typed time could not be used.
+constexpr int DialogStatusPart = 2;
+
+class LocationDialogWindow {
+ public:
+  // parent: the main window; graph: the location curve graph (its client size is the one the
+  // graph's gestures see).
+  LocationDialogWindow(wxWindow* parent, shell::ShellContext& ctx, wxWindow* graph);
+  ~LocationDialogWindow();
+  LocationDialogWindow(const LocationDialogWindow&) = delete;
+  LocationDialogWindow& operator=(const LocationDialogWindow&) = delete;
+
+  // Command 1033: shows the dialog with the cursor time. The dialog is created the first time
+  // and shown again (with its fields as they were) afterwards.
+  void Open();
+  // Command 100: the time field shows the current slot's cursor.
+  void ShowCursorTime();
+  // Close (button 11, the close box): hides the dialog.
+  void Hide();
+  bool Shown() const;
+  wxDialog* Dialog() const { return dialog_; }
+
+  // The buttons' work on the fields as they stand (tests call them too).
+  void Add();
+  void Delete();
+
+ private:
+  std::string Field(int id) const;
+  void SetField(int id, const std::string& text);
+  void ShowTimeStatus(int result);
+  void OnButton(wxCommandEvent& e);
+  void OnSpin(wxSpinEvent& e);
+  void OnClose(wxCloseEvent& e);
+
+  wxWindow* parent_;
+  shell::ShellContext& ctx_;
+  wxWindow* graph_;
+  wxDialog* dialog_ = nullptr;
+};
+
+}  // namespace vesk::app

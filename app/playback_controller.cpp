@@ -1,0 +1,188 @@
+#include "app/playback_controller.h"
+
+#include <wx/ctrlsub.h>
+#include <wx/window.h>
+
+#include <charconv>
+
+#include "app/platform/sound_events.h"
+#include "shell/commands.h"
+
+namespace vesk::app {
+
+namespace {
+
+int SelectionOf(wxWindow* window) {
+  if (auto* items = dynamic_cast<wxItemContainerImmutable*>(window)) {
+    const int selection = items->GetSelection();
+    return selection == wxNOT_FOUND ? 0 : selection;
+  }
+  return 0;
+}
+
+}  // namespace
+
+double MinDistanceFromText(const std::string& text) {
+  const std::string head = text.substr(0, 29);
+  size_t i = 0;
+  while (i < head.size() && (head[i] == ' ' || head[i] == '\t')) ++i;
+  if (i < head.size() && head[i] == '+') ++i;  // from_chars takes no plus sign
+  double value = 0;
+  const auto r = std::from_chars(head.data() + i, head.data() + head.size(), value);
+  return r.ec == std::errc() ? value : 0.0;
+}
+
+// The window side of playback: the shell context's menus and controls.
+class PlaybackController::Host : public shell::PlaybackHost {
+ public:
+  explicit Host(PlaybackController& owner) : c_(owner) {}
+
+  void EnterPlayingState() override {
+    shell::ShellContext& ctx = c_.ctx_;
+    shell::ApplyMenuState(ctx.state.menu, ctx.app, shell::MenuPlaying, shell::MenuNone,
+                          shell::MenuNone);
+    ctx.state.menu.Set(shell::cmd::UndoWaveform, false);
+    ctx.host.ApplyMenu(ctx.state.menu);
+    ctx.state.interfaceState = shell::InterfacePlaying;
+    c_.NotifyTransport();
+  }
+  void EnterStoppedState() override {
+    shell::ShellContext& ctx = c_.ctx_;
+    shell::ApplyMenuState(ctx.state.menu, ctx.app, shell::MenuStopped, shell::MenuNone,
+                          shell::MenuNone);
+    shell::SetUndoMenuState(ctx.state.menu, c_.waveformUndoFlag_ ? c_.waveformUndoFlag_() : 0);
+    ctx.host.ApplyMenu(ctx.state.menu);
+    ctx.state.interfaceState = shell::InterfaceStopped;
+    c_.NotifyTransport();
+  }
+  void Invalidate(bool erase) override { c_.ctx_.host.Invalidate(erase); }
+  void SetScroll(int position, int rangeMax) override {
+    c_.ctx_.host.SetWaveScroll(position, rangeMax);
+  }
+  double MinDistance() override {
+    return MinDistanceFromText(c_.ctx_.host.MinDistanceText());
+  }
+  engine::EngineSettings Settings() override {
+    engine::EngineSettings s;
+    s.diffusionIndex = SelectionOf(c_.diffusion_);
+    s.separationIndex = SelectionOf(c_.separation_);
+    return s;
+  }
+  bool Recording() override { return c_.ctx_.host.Recording(); }
+  void IssueCommand(int command) override { c_.ctx_.host.IssueCommand(command); }
+
+ private:
+  PlaybackController& c_;
+};
+
+// The ten output headers over the playback buffers, on the adapter's device.
+class PlaybackController::Output : public shell::OutputDevice {
+ public:
+  explicit Output(PlaybackController& owner) : c_(owner) {}
+
+  void Write(int index, const int16_t* samples) override {
+    if (index < 0 || index >= shell::OutputBufferCount) return;
+    platform::BufferHeader& h = c_.headers_[static_cast<size_t>(index)];
+    // The device only reads the samples; the header type is shared with input.
+    h.data = reinterpret_cast<uint8_t*>(const_cast<int16_t*>(samples));
+    h.bytes = shell::OutputBufferSamples * sizeof(int16_t);
+    if (!(h.state.load() & platform::HeaderPrepared)) c_.device_.Prepare(h);
+    c_.device_.Write(h);
+  }
+  void Reset() override { c_.device_.Reset(); }
+  void Pause() override { c_.device_.Pause(); }
+  void Restart() override { c_.device_.Restart(); }
+
+ private:
+  PlaybackController& c_;
+};
+
+PlaybackController::PlaybackController(wxEvtHandler* owner, shell::ShellContext& ctx,
+                                       const engine::HrtfSet& set, wxWindow* diffusion,
+                                       wxWindow* separation, platform::DeviceBackend backend)
+    : owner_(owner),
+      ctx_(ctx),
+      set_(set),
+      diffusion_(diffusion),
+      separation_(separation),
+      host_(std::make_unique<Host>(*this)),
+      output_(std::make_unique<Output>(*this)) {
+  pctx_ = std::make_unique<shell::PlaybackContext>(
+      shell::PlaybackContext{ctx_.app, set_, *host_, *output_});
+  for (size_t i = 0; i < headers_.size(); ++i) {
+    headers_[i].user = i;
+    headers_[i].bytes = shell::OutputBufferSamples * sizeof(int16_t);
+    headers_[i].data = reinterpret_cast<uint8_t*>(pb_.buffers[i].data());
+  }
+  owner_->Bind(platform::EVT_SOUND_OUTPUT_DONE, &PlaybackController::OnBufferDone, this);
+  // Opened once for the life of the window; the adapter falls back to its paced null device,
+  // so the cursor and the gauges run without a sound card too.
+  device_.Open(platform::PostBufferNotices(owner_, platform::EVT_SOUND_OUTPUT_DONE), backend);
+  for (platform::BufferHeader& h : headers_) device_.Prepare(h);
+}
+
+PlaybackController::~PlaybackController() {
+  device_.Close();
+  owner_->Unbind(platform::EVT_SOUND_OUTPUT_DONE, &PlaybackController::OnBufferDone, this);
+}
+
+bool PlaybackController::HandleCommand(int command) {
+  const bool handled = shell::TransportCommand(pb_, *pctx_, command);
+  if (handled) NotifyTransport();
+  return handled;
+}
+
+void PlaybackController::OnBufferDone(wxThreadEvent& event) {
+  platform::BufferHeader* header = platform::NoticeHeader(event);
+  int index = -1;
+  for (size_t i = 0; i < headers_.size(); ++i)
+    if (header == &headers_[i]) index = static_cast<int>(i);
+  if (index < 0) {
+    event.Skip();  // another device of the same window
+    return;
+  }
+  // A notice that was still on its way when its header was queued again (a stop's reset, then
+  // play at once) belongs to the earlier round; the new round brings its own notice. Refilling
+  // now would advance the render position for a buffer the device refuses.
+  if (header->state.load() & platform::HeaderQueued) return;
+  const std::array<int, shell::TransportCount> before = pb_.transport;
+  shell::RefillBuffer(pb_, *pctx_, index);
+  if (pb_.transport != before) NotifyTransport();
+}
+
+void PlaybackController::StopForLoad() {
+  if (pb_.stopped) return;
+  // The shell sets the stopped menu state; here the transport goes back to ready, so Play is
+  // not left active with nothing playing.
+  pb_.stopped = 1;
+  pb_.loop = 0;
+  pb_.paused = 0;
+  pb_.drain = shell::OutputBufferCount;
+  for (auto& p : pb_.peaks) p = {0.0, 0.0};
+  device_.Restart();
+  device_.Reset();
+  if (pb_.transport[shell::Rep] != 0) {
+    pb_.transport[shell::Play] = 1;
+    pb_.transport[shell::Rep] = 1;
+  }
+  pb_.transport[shell::Stop] = 0;
+  pb_.transport[shell::Pause] = 0;
+  NotifyTransport();
+}
+
+void PlaybackController::ResetDevice() { device_.Reset(); }
+
+void PlaybackController::EnableTransport(bool on) {
+  if (on) {
+    shell::EnableTransport(pb_);
+  } else {
+    shell::DisableTransport(pb_);
+  }
+  NotifyTransport();
+}
+
+void PlaybackController::NotifyTransport() {
+  if (transportChanged_) transportChanged_(pb_.transport);
+}
+
+}  // namespace vesk::app

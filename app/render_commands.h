@@ -1,0 +1,74 @@
+// "Export to wav file..." (command 7) and "Audio mixdown..." (command 11) in the editor: the save
+// dialog, the progress dialog, the per-block callback that keeps the window alive, and the
+// window steps after the render. Rendering, writing and filling slot 8 are the shell's
+// (shell/export.h).
+//
+// While a render runs every other top-level window is disabled (the progress dialog stays
+// usable), so no close, open, replace, edit or play can change or release the data being
+// rendered; the callback pumps the event queue so the windows still paint and Cancel works.
+// Playback is stopped before a render starts. GUI thread only.
+//
+// Attach (in the main window's constructor):
+//   render_ = std::make_unique<RenderCommands>(this, ctx, hrtfSet, playback_.get(),
+//                                              diffusionCombo, separationCombo);
+// and hand it the commands: `if (render_->HandleCommand(command)) return;`.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/hrtf_set.h"
+#include "engine/render_loop.h"
+#include "shell/shell_state.h"
+
+class wxWindow;
+
+namespace vesk::app {
+
+class PlaybackController;
+
+class RenderCommands {
+ public:
+  // owner: the main window (dialogs' parent). playback may be null (then the mixdown keeps
+  // its own six tail pairs). diffusion, separation: the combo boxes (nullptr reads 0).
+  RenderCommands(wxWindow* owner, shell::ShellContext& ctx, const engine::HrtfSet& set,
+                 PlaybackController* playback, wxWindow* diffusion, wxWindow* separation);
+  ~RenderCommands();
+
+  // Commands 7 and 11; false for any other number. A render asked for while one runs does
+  // nothing.
+  bool HandleCommand(int command);
+
+  // The commands' work. Export asks for the path unless `path` is given. Each returns the
+  // shell's result code (shell::ExportDone, ExportNothing, ExportCancelled, ExportWriteFailed).
+  int Export(const std::string* path = nullptr);
+  int Mixdown();
+
+  bool Running() const { return running_; }
+  // Opening a file clears the export voice's tail pair.
+  void ClearExportTail() { exportTail_->Clear(); }
+
+  // Called after each block has been pumped (tests drive Cancel from here).
+  void OnBlock(std::function<void(const engine::LoopBlock&)> f) { onBlock_ = std::move(f); }
+
+ private:
+  engine::EngineSettings Settings() const;
+  void StopPlayback();
+  // Runs render(callback) under the progress dialog `dialogName` with the other windows off.
+  int RunWithProgress(const std::string& dialogName, int blocks,
+                      const std::function<int(const engine::BlockCallback&)>& render);
+
+  wxWindow* owner_;
+  shell::ShellContext& ctx_;
+  const engine::HrtfSet& set_;
+  PlaybackController* playback_;
+  wxWindow* diffusion_;
+  wxWindow* separation_;
+  std::unique_ptr<engine::OverlapTail> exportTail_;
+  std::unique_ptr<std::array<engine::OverlapTail, TrackCount>> ownTrackTails_;
+  bool running_ = false;
+  std::function<void(const engine::LoopBlock&)> onBlock_;
+};
+
+}  // namespace vesk::app
