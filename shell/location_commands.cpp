@@ -1,6 +1,7 @@
 #include "shell/location_commands.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,17 @@ std::string FormatMinDistance(double metres) {
   char text[64];
   std::snprintf(text, sizeof text, "%2.1f", metres);
   return text;
+}
+
+double ParseMinDistance(const std::string& text) {
+  const std::string head = text.substr(0, 29);
+  size_t i = head.find_first_not_of(" \t\n\r\f\v");
+  if (i == std::string::npos) return 0;
+  if (head[i] == '+') ++i;
+  double value = 0;
+  const char* first = head.data() + i;
+  const auto result = std::from_chars(first, head.data() + head.size(), value);
+  return result.ec == std::errc() ? value : 0;
 }
 
 int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load) {
