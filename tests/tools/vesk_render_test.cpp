@@ -63,10 +63,12 @@ double LeftOverRightDb(const Wav& w) {
   return 10 * std::log10((l + 1) / (r + 1));
 }
 
+// Level over the middle of a render, away from the last blocks (mixed dry, at their own level).
 double Rms(const Wav& w) {
+  const size_t from = w.samples.size() / 8, to = w.samples.size() * 7 / 8;
   double e = 0;
-  for (int16_t s : w.samples) e += double(s) * s;
-  return std::sqrt(e / static_cast<double>(std::max<size_t>(1, w.samples.size())));
+  for (size_t n = from; n < to; ++n) e += double(w.samples[n]) * w.samples[n];
+  return std::sqrt(e / static_cast<double>(std::max<size_t>(1, to - from)));
 }
 
 class VeskRender : public ::testing::Test {
@@ -75,9 +77,9 @@ class VeskRender : public ::testing::Test {
     files_ = new TempDir;
     const fs::path& d = files_->path();
     const std::string q = "'" + d.string() + "/";
-    ASSERT_TRUE(Shell("sox -n -r 44100 -b 16 -c 2 " + q + "stereo.wav' synth 3 pinknoise gain -n -6"));
-    ASSERT_TRUE(Shell("sox -n -r 44100 -b 16 -c 1 " + q + "mono.wav' synth 2 pinknoise gain -n -6"));
-    ASSERT_TRUE(Shell("sox -n -r 48000 -b 16 -c 2 " + q + "rate48.wav' synth 1 pinknoise"));
+    ASSERT_TRUE(Shell("sox -R -n -r 44100 -b 16 -c 2 " + q + "stereo.wav' synth 3 pinknoise gain -n -6"));
+    ASSERT_TRUE(Shell("sox -R -n -r 44100 -b 16 -c 1 " + q + "mono.wav' synth 2 pinknoise gain -n -6"));
+    ASSERT_TRUE(Shell("sox -R -n -r 48000 -b 16 -c 2 " + q + "rate48.wav' synth 1 pinknoise"));
     ASSERT_TRUE(Shell("ffmpeg -nostdin -y -i " + q + "stereo.wav' -c:a libmp3lame -b:a 128k " +
                       q + "song.mp3'"));
     WriteText(d / "text.wav", "RIFF, but not really a WAV file at all; just some words.\n");
@@ -142,7 +144,7 @@ TEST_F(VeskRender, SettingsReachTheRender) {
   r = RunTool(Render, {in, "-o", "quiet.wav", "--separation", "0", "--volume", "-20"},
               work_.path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NEAR(Rms(ReadOutput(work_ / "quiet.wav")) / Rms(plain), 0.1, 0.01);
+  EXPECT_NEAR(Rms(ReadOutput(work_ / "quiet.wav")) / Rms(plain), 0.1, 0.005);
 
   r = RunTool(Render, {in, "-o", "panned.wav", "--pan", "-100"}, work_.path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -198,10 +200,9 @@ TEST_F(VeskRender, EachKindOfLocationFile) {
   r = RunTool(Render, {in, "-o", "far.wav", "--location", bbi, "--min-distance", "1"},
               work_.path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  // Twice the minimum distance: a quarter of the level (the last blocks, mixed dry, keep
-  // theirs).
+  // Twice the minimum distance: a quarter of the level.
   EXPECT_NEAR(Rms(ReadOutput(work_ / "far.wav")) / Rms(ReadOutput(work_ / "near.wav")), 0.25,
-              0.05);
+              0.01);
 }
 
 TEST_F(VeskRender, PrefersTheHrtfSetOfTheWorkingFolder) {
@@ -214,9 +215,8 @@ TEST_F(VeskRender, PrefersTheHrtfSetOfTheWorkingFolder) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   r = RunTool(Render, {in, "-o", "here.wav"}, work_.path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  // About -20 dB: the last blocks, mixed dry, keep their level.
   EXPECT_NEAR(Rms(ReadOutput(work_ / "here.wav")) / Rms(ReadOutput(work_ / "beside.wav")), 0.1,
-              0.03);
+              0.005);
   r = RunTool(Render, {in, "-o", "given.wav", "--hrtf", BuiltSet}, work_.path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ReadText(work_ / "given.wav"), ReadText(work_ / "beside.wav"));
