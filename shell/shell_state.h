@@ -38,8 +38,10 @@ constexpr int DialogMaxChars = 256;
 
 // ---- Texts ------------------------------------------------------------------------------
 
-// The unsaved-changes prompt's text and caption are the location folder's (UnsavedLocationText,
-// ConfirmCaption); the multitrack question shares the caption.
+// The unsaved-changes prompt's text and caption are the location folder's; the multitrack
+// question shares the caption.
+using vesk::ConfirmCaption;
+using vesk::UnsavedLocationText;
 inline constexpr char UsedInMultitrackText[] =
     "このファイルはマルチトラックで使用されています。ファイルを閉じるとマルチトラックから取り除か"
     "れます。よろしいですか？";
