@@ -322,6 +322,27 @@ TEST(HrtfDiffusion, RowWithinTheHalfWidthAddsEveryDirectionOnce) {
   EXPECT_EQ(set->irLeft[5][1][0], std::vector<double>(4, 2.0));
 }
 
+TEST(HrtfDiffusion, NeighboursWithFewerTapsAddZerosPastTheirEnd) {
+  auto set = std::make_unique<HrtfSet>();
+  set->rowCount = 2;
+  set->directionCount = {3, 1};
+  const int taps[3] = {4, 2, 4};
+  for (int i = 0; i < 3; ++i) {
+    set->azimuthDeg[0][i] = 10 * i;
+    set->tapCount[0][i] = taps[i];
+    set->irLeft[0][0][i].assign(taps[i], 3.0);
+    set->irRight[0][0][i].assign(taps[i], 3.0);
+  }
+  set->elevationDeg[1][0] = 90;
+  set->tapCount[1][0] = 1;
+  set->irLeft[0][1][0] = {1.0};
+  set->irRight[0][1][0] = {1.0};
+  ASSERT_TRUE(ValidateHrtfSet(*set));
+  BuildDiffusedVersions(*set);
+  EXPECT_EQ(set->irLeft[5][0][0], (std::vector<double>{3, 3, 2, 2}));
+  EXPECT_EQ(set->irLeft[5][0][1], (std::vector<double>{3, 3}));
+}
+
 TEST(HrtfLookup, RoundsUpToTheNextRowAndAzimuth) {
   auto set = MakeImpulseSet({-40, 0, 40, 90}, 5);
   struct Case {

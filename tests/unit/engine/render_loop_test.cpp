@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "engine/convolve.h"
 #include "synthetic_set.h"
 
 namespace vesk::engine {
@@ -111,6 +112,27 @@ TEST(RenderExport, VolumeAndPanOfSingleModeAndCancel) {
   for (size_t i = 4096; i < output.size(); ++i) ASSERT_EQ(output[i], 0);  // zeroed, not reached
 
   EXPECT_EQ(RenderExport(*set, {0, 0}, *app, 5, tail, output, {}).status, LoopStatus::Nothing);
+}
+
+// Every instruction-set variant of the loop gives the same file.
+TEST(RenderExport, SameOutputOnEveryPath) {
+  auto set = MakeImpulseSet({-40, 0, 40, 90}, 5);
+  testing::FillRandomTaps(*set, 8);
+  BuildDiffusedVersions(*set);
+  auto app = MakeApp();
+  PutFile(*app, 0, 8, 9, 70);
+  app->volume[SingleModeSettings] = 35;
+  app->pan[SingleModeSettings] = 20;
+  const ConvolutionPath before = ActiveConvolutionPath();
+  std::vector<std::vector<int16_t>> outputs;
+  for (auto path : {ConvolutionPath::Portable, ConvolutionPath::Avx2, ConvolutionPath::Avx512}) {
+    if (!SetConvolutionPath(path)) continue;
+    OverlapTail tail;
+    outputs.emplace_back(app->files[0].bytes / 2);
+    RenderExport(*set, {2, 2}, *app, 0, tail, outputs.back(), {});
+  }
+  SetConvolutionPath(before);
+  for (const auto& o : outputs) EXPECT_EQ(o, outputs[0]);
 }
 
 TEST(SelectClip, FirstCoveringClipThenLaterOverlappingOnes) {

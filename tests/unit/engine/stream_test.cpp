@@ -79,6 +79,18 @@ TEST(StreamBlock, DirectionAndDistance) {
   }
 }
 
+TEST(StreamBlock, ShortResponsesUseTheTapsTheyHave) {
+  auto set = MakeImpulseSet({0, 90}, 90, 8);
+  const auto input = Interleaved(1024, 1000, 1000);
+  StreamTail tail;
+  std::vector<int16_t> out(1024);
+  StreamBlock(*set, input.data(), out.data(), {0, 0, 0.3}, tail);
+  // Direction (0, 0): left impulse of gain 0.25 at delay 0.
+  const auto& w = StreamWindow();
+  const double y = (0.25 * 65538) * (1000.0 * w[300]);
+  EXPECT_EQ(out[600], static_cast<int16_t>((static_cast<int32_t>(y) / 65538) / 0.9090909090909091));
+}
+
 TEST(StreamInput, PassThroughAndTwoWindows) {
   auto set = UnitySet();
   std::mt19937 rng(2);
