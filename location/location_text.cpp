@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <locale.h>
 #include <system_error>
 
 #include "location/binary_info.h"
@@ -18,6 +19,27 @@ namespace {
 constexpr int UnreadTime = -10;
 constexpr float UnreadPosition = -1;
 constexpr float UnreadValue = -12345;
+
+// The file's numbers always use a decimal point, whatever locale the toolkit set for the
+// process (GTK takes it from the environment). Thread-local, so nothing else is affected.
+class CNumbers {
+ public:
+  CNumbers() : c_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {
+    if (c_) previous_ = uselocale(c_);
+  }
+  ~CNumbers() {
+    if (c_) {
+      uselocale(previous_);
+      freelocale(c_);
+    }
+  }
+  CNumbers(const CNumbers&) = delete;
+  CNumbers& operator=(const CNumbers&) = delete;
+
+ private:
+  locale_t c_;
+  locale_t previous_ = nullptr;
+};
 
 int FormatError() {
   ShowMessage(LocationTextErrorText, FileOpenErrorCaption, MessageButtons::Ok, MessageIcon::None);
@@ -51,6 +73,7 @@ void ClearRange(const ViewState& view, LocationInfo& loc, int slot) {
 
 int ReadLocationTextStream(std::FILE* file, AppState& app, int slot, TextMode mode) {
   if (!file || slot < 0 || slot >= FileSlotCount) return 0;
+  const CNumbers numbers;
   AudioFile& audio = app.files[slot];
   LocationInfo& loc = audio.location;
   const ViewState& view = app.views[slot];
@@ -112,7 +135,8 @@ int ReadLocationTextStream(std::FILE* file, AppState& app, int slot, TextMode mo
         frame = std::floor(ms * 44.1);
       }
     } else if (view.selecting == 1) {
-      frame = std::trunc(view.anchor + (static_cast<double>(view.selectionEnd) - view.anchor) * position / 100);
+      const double span = static_cast<double>(view.selectionEnd) - view.anchor;
+      frame = std::trunc(view.anchor + span * position / 100);
     } else {
       frame = std::trunc(static_cast<double>(last) * position / 100);
     }
