@@ -131,12 +131,22 @@ bool SlotUsedOnTracks(const AppState& app, int slot) {
   return false;
 }
 
-bool ConfirmRemoveClips(ShellContext& ctx, int slot) {
-  if (!SlotUsedOnTracks(ctx.app, slot)) return true;
+bool AskRemoveClips(ShellContext& ctx, int slot, bool* remove) {
+  *remove = false;
+  if (slot < 0 || !SlotUsedOnTracks(ctx.app, slot)) return true;
   if (ShowMessage(UsedInMultitrackText, ConfirmCaption, MessageButtons::YesNo) != AnswerYes)
     return false;
-  RemoveClipsOfSlot(ctx.app.multitrack, slot);
-  ctx.app.views[MultitrackSlot].dirty = 1;
+  *remove = true;
+  return true;
+}
+
+bool ConfirmRemoveClips(ShellContext& ctx, int slot) {
+  bool remove = false;
+  if (!AskRemoveClips(ctx, slot, &remove)) return false;
+  if (remove) {
+    RemoveClipsOfSlot(ctx.app.multitrack, slot);
+    ctx.app.views[MultitrackSlot].dirty = 1;
+  }
   return true;
 }
 
@@ -211,7 +221,8 @@ int OpenAudioCommand(ShellContext& ctx) {
     keepUnsaved();
     return 0;
   }
-  if (release >= 0 && !ConfirmRemoveClips(ctx, release)) {
+  bool removeClips = false;
+  if (!AskRemoveClips(ctx, release, &removeClips)) {
     keepUnsaved();
     return 0;
   }
@@ -229,6 +240,10 @@ int OpenAudioCommand(ShellContext& ctx) {
     return 0;
   }
 
+  if (removeClips) {
+    RemoveClipsOfSlot(app.multitrack, release);
+    app.views[MultitrackSlot].dirty = 1;
+  }
   if (release >= 0) {
     if (release != target) {
       ReleaseFileSlot(ctx, release);

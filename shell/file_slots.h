@@ -70,8 +70,10 @@ void ReleaseFileSlot(ShellContext& ctx, int slot);
 
 // True when a clip on any track plays slot.
 bool SlotUsedOnTracks(const AppState& app, int slot);
-// Asks the multitrack question when slot has clips and removes them on Yes. false: the user
-// said No (nothing removed).
+// Asks the multitrack question when slot has clips. false: the user said No. *remove tells
+// whether there are clips to remove (the caller removes them once the slot really goes).
+bool AskRemoveClips(ShellContext& ctx, int slot, bool* remove);
+// AskRemoveClips, then removes the slot's clips on Yes.
 bool ConfirmRemoveClips(ShellContext& ctx, int slot);
 
 // What a finished mixdown asks of the list (the mixdown command set listRowToSlot[row] = 8):

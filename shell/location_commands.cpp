@@ -10,6 +10,7 @@
 #include "audio/mp3_import.h"
 #include "audio/wav_reader.h"
 #include "location/binary_info.h"
+#include "location/clip_edit.h"
 #include "location/history.h"
 #include "location/location_files.h"
 #include "location/message.h"
@@ -197,7 +198,8 @@ int OpenLocationCommand(ShellContext& ctx) {
     RefusalFull();
     return fail();
   }
-  if (release >= 0 && !ConfirmRemoveClips(ctx, release)) return fail();
+  bool removeClips = false;
+  if (!AskRemoveClips(ctx, release, &removeClips)) return fail();
 
   host.ResetOutputDevice();
   const AudioReloader reload = [&st](AudioFile& file, ViewState& view) {
@@ -208,6 +210,10 @@ int OpenLocationCommand(ShellContext& ctx) {
     return fail();
   }
 
+  if (removeClips) {
+    RemoveClipsOfSlot(app.multitrack, release);
+    app.views[MultitrackSlot].dirty = 1;
+  }
   if (release >= 0) {
     if (release != target) {
       ReleaseFileSlot(ctx, release);

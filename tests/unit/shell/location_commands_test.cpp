@@ -83,6 +83,42 @@ TEST_F(LocationCommands, SaveAndReopenThroughTheCommands) {
   EXPECT_EQ(host.dialogsShown.back(), FileDialog::SaveLocation);
 }
 
+TEST_F(LocationCommands, OpenWithEightFilesReplacesTheCurrentOnlyWhenTheFileIsGood) {
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(Open(MakeWav("f" + std::to_string(i) + ".wav", 0.1)), 1);
+  const std::string bbi = (dir / "f7.bbi").string();
+  host.dialogAnswers.push_back(bbi);
+  ASSERT_EQ(SaveLocationCommand(*ctx, false), 1);
+  Show("f2");
+  Track& track = app->multitrack.tracks[1];
+  track.clipCount = 1;
+  track.slot[0] = 2;
+
+  // A damaged file: Yes to the clip question, but nothing goes, the clips included.
+  messages.answers = {AnswerYes};
+  host.dialogAnswers.push_back(WriteText("junk.bbi", "junk"));
+  EXPECT_EQ(OpenLocationCommand(*ctx), 0);
+  EXPECT_EQ(app->openCount, 8);
+  EXPECT_EQ(Current().name, "f2");
+  EXPECT_EQ(track.clipCount, 1);
+
+  // No to the clip question: nothing happens.
+  messages.answers = {AnswerNo};
+  host.dialogAnswers.push_back(bbi);
+  EXPECT_EQ(OpenLocationCommand(*ctx), 0);
+  EXPECT_EQ(Current().name, "f2");
+
+  messages.answers = {AnswerYes};
+  host.dialogAnswers.push_back(bbi);
+  ASSERT_EQ(OpenLocationCommand(*ctx), 1);
+  EXPECT_EQ(app->openCount, 8);
+  EXPECT_EQ(app->currentSlot, 2);
+  EXPECT_EQ(Current().name, "f7");
+  EXPECT_EQ(track.clipCount, 0);
+  EXPECT_EQ(host.list,
+            (std::vector<std::string>{"f0", "f1", "f3", "f4", "f5", "f6", "f7", "f7"}));
+  EXPECT_EQ(app->listRowToSlot[7], 2);
+}
+
 TEST_F(LocationCommands, DroppedBinaryInfoOpensWithoutADialog) {
   ASSERT_EQ(Open(MakeWav("a.wav", 0.2)), 1);
   const std::string bbi = (dir / "a.bbi").string();
