@@ -69,7 +69,8 @@ class NoticeLog {
   std::vector<uint32_t> states_;
 };
 
-// count buffers of bytes each, over one block of memory.
+// count buffers of bytes each, over one block of memory. Each test declares them (and the
+// notice log) before the device, so they outlive the device's Close in its destructor.
 struct Buffers {
   std::vector<uint8_t> memory;
   std::vector<std::unique_ptr<BufferHeader>> headers;
@@ -101,7 +102,7 @@ std::vector<int16_t> ReadSamples(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<int16_t> s(bytes.size() / 2);
-  std::memcpy(s.data(), bytes.data(), s.size() * 2);
+  if (!s.empty()) std::memcpy(s.data(), bytes.data(), s.size() * 2);
   return s;
 }
 
@@ -119,25 +120,23 @@ long FindAligned(const std::vector<int16_t>& hay, const std::vector<int16_t>& ne
 class MonitorCapture {
  public:
   explicit MonitorCapture(std::filesystem::path file) : file_(std::move(file)) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const char* argv[] = {"parec", "-d", "vsink.monitor", "--raw", "--format=s16le", "--rate=44100",
-                          "--channels=2", "--latency-msec=20", nullptr};
-    ok_ = posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    // A PulseAudio client can take a second or more to connect; recording has begun once
-    // the file grows.
-    const auto deadline = Clock::now() + 10s;
-    std::error_code ec;
-    while (ok_ && Clock::now() < deadline && std::filesystem::file_size(file_, ec) == 0)
-      std::this_thread::sleep_for(20ms);
+    // A PulseAudio client can take a second or more to connect; recording has begun once the
+    // file grows. One more try if the first client never does.
+    for (int attempt = 0; attempt < 2 && !ok_; ++attempt) {
+      if (attempt) Stop();
+      Spawn();
+      const auto deadline = Clock::now() + 5s;
+      std::error_code ec;
+      while (pid_ > 0 && Clock::now() < deadline && std::filesystem::file_size(file_, ec) == 0)
+        std::this_thread::sleep_for(20ms);
+      ok_ = pid_ > 0 && std::filesystem::file_size(file_, ec) > 0;
+    }
     std::this_thread::sleep_for(100ms);
   }
   ~MonitorCapture() { Stop(); }
   bool Ok() const { return ok_; }
   std::vector<int16_t> Stop() {
-    if (ok_ && pid_ > 0) {
+    if (pid_ > 0) {
       kill(pid_, SIGTERM);
       int status = 0;
       waitpid(pid_, &status, 0);
@@ -147,6 +146,16 @@ class MonitorCapture {
   }
 
  private:
+  void Spawn() {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const char* argv[] = {"parec", "-d", "vsink.monitor", "--raw", "--format=s16le", "--rate=44100",
+                          "--channels=2", "--latency-msec=20", nullptr};
+    if (posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
   std::filesystem::path file_;
   pid_t pid_ = -1;
   bool ok_ = false;
@@ -171,13 +180,13 @@ class OutputOrderTest : public ::testing::TestWithParam<BackendCase> {
 };
 
 TEST_P(OutputOrderTest, TenQueuedBuffersComeBackInOrderWithTheirNotices) {
+  Buffers bufs(10, 4096);
   NoticeLog log;
   OutputDevice dev;
   ASSERT_EQ(dev.Open(log.Notice(), GetParam().backend), DeviceOk);
   if (GetParam().backend == DeviceBackend::Default) {
     ASSERT_FALSE(dev.IsNull());
   }
-  Buffers bufs(10, 4096);
   for (size_t i = 0; i < bufs.size(); ++i) {
     EXPECT_EQ(dev.Write(bufs[i]), DeviceRefused) << "an unprepared header is refused";
     ASSERT_EQ(dev.Prepare(bufs[i]), DeviceOk);
@@ -202,10 +211,11 @@ TEST_P(OutputOrderTest, TenQueuedBuffersComeBackInOrderWithTheirNotices) {
 }
 
 TEST_P(OutputOrderTest, ResetReturnsEveryQueuedBufferInOrderAndKeepsTheDeviceUsable) {
+  Buffers bufs(10, 65536);  // about 3.7 s queued: a reset at once comes long before the end
+  Buffers small(2, 4096);
   NoticeLog log;
   OutputDevice dev;
   ASSERT_EQ(dev.Open(log.Notice(), GetParam().backend), DeviceOk);
-  Buffers bufs(10, 65536);  // about 3.7 s queued: a reset at once comes long before the end
   for (size_t i = 0; i < bufs.size(); ++i) {
     dev.Prepare(bufs[i]);
     ASSERT_EQ(dev.Write(bufs[i]), DeviceOk);
@@ -221,7 +231,6 @@ TEST_P(OutputOrderTest, ResetReturnsEveryQueuedBufferInOrderAndKeepsTheDeviceUsa
   // Nothing more plays after the reset, and a write afterwards plays from the start.
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(dev.BytesPlayed(), playedAtReset);
-  Buffers small(2, 4096);
   for (size_t i = 0; i < 2; ++i) {
     dev.Prepare(small[i]);
     ASSERT_EQ(dev.Write(small[i]), DeviceOk);
@@ -233,11 +242,12 @@ TEST_P(OutputOrderTest, ResetReturnsEveryQueuedBufferInOrderAndKeepsTheDeviceUsa
 }
 
 TEST_P(OutputOrderTest, PauseHoldsTheQueueAndRestartPlaysItOut) {
+  Buffers bufs(10, 4096);
+  Buffers more(1, 4096);
   NoticeLog log;
   OutputDevice dev;
   ASSERT_EQ(dev.Open(log.Notice(), GetParam().backend), DeviceOk);
   ASSERT_EQ(dev.Pause(), DeviceOk);
-  Buffers bufs(10, 4096);
   for (size_t i = 0; i < bufs.size(); ++i) {
     dev.Prepare(bufs[i]);
     ASSERT_EQ(dev.Write(bufs[i]), DeviceOk);
@@ -261,7 +271,6 @@ TEST_P(OutputOrderTest, PauseHoldsTheQueueAndRestartPlaysItOut) {
   ASSERT_EQ(log.WaitFor(10, 2s), 10u);
   const auto headers = log.Headers();
   for (size_t i = 0; i < 10; ++i) EXPECT_EQ(headers[i], &bufs[i]);
-  Buffers more(1, 4096);
   dev.Prepare(more[0]);
   dev.Write(more[0]);
   std::this_thread::sleep_for(200ms);
@@ -271,10 +280,10 @@ TEST_P(OutputOrderTest, PauseHoldsTheQueueAndRestartPlaysItOut) {
 }
 
 TEST_P(OutputOrderTest, CloseReturnsWhatIsStillQueued) {
+  Buffers bufs(5, 65536);
   NoticeLog log;
   OutputDevice dev;
   ASSERT_EQ(dev.Open(log.Notice(), GetParam().backend), DeviceOk);
-  Buffers bufs(5, 65536);
   for (size_t i = 0; i < bufs.size(); ++i) {
     dev.Prepare(bufs[i]);
     dev.Write(bufs[i]);
@@ -295,12 +304,12 @@ TEST(SoundSink, WhatIsWrittenReachesTheSinkSampleForSample) {
   if (!PulseAudioRunning()) GTEST_SKIP() << "no PulseAudio server (run under scripts/test-env.sh)";
   const auto file = TempFile("capture.raw");
   MonitorCapture capture(file);
-  ASSERT_TRUE(capture.Ok()) << "parec did not start";
+  ASSERT_TRUE(capture.Ok()) << "parec recorded nothing from vsink.monitor";
+  Buffers bufs(10, 4096);
   NoticeLog log;
   OutputDevice dev;
   ASSERT_EQ(dev.Open(log.Notice()), DeviceOk);
   ASSERT_FALSE(dev.IsNull());
-  Buffers bufs(10, 4096);
   const std::vector<int16_t> signal = Noise(10 * 2048, 12345);
   std::memcpy(bufs.memory.data(), signal.data(), bufs.memory.size());
   for (size_t i = 0; i < bufs.size(); ++i) {
@@ -325,20 +334,20 @@ TEST(SoundSink, WhatIsWrittenReachesTheSinkSampleForSample) {
 
 TEST(SoundSink, InputRecordsWhatTheOutputPlays) {
   if (!PulseAudioRunning()) GTEST_SKIP() << "no PulseAudio server (run under scripts/test-env.sh)";
+  Buffers inBufs(40, 4096);
+  Buffers outBufs(5, 4096);
   NoticeLog inLog, outLog;
   InputDevice in;
   OutputDevice out;
   ASSERT_EQ(in.Open(inLog.Notice()), DeviceOk);
   ASSERT_FALSE(in.IsNull());
   // 40 input buffers of 4096 bytes: almost a second of recording.
-  Buffers inBufs(40, 4096);
   for (size_t i = 0; i < inBufs.size(); ++i) {
     in.Prepare(inBufs[i]);
     ASSERT_EQ(in.AddBuffer(inBufs[i]), DeviceOk);
   }
   ASSERT_EQ(in.Start(), DeviceOk);
   ASSERT_EQ(out.Open(outLog.Notice()), DeviceOk);
-  Buffers outBufs(5, 4096);
   const std::vector<int16_t> signal = Noise(5 * 2048, 777);
   std::memcpy(outBufs.memory.data(), signal.data(), outBufs.memory.size());
   std::this_thread::sleep_for(100ms);
@@ -363,12 +372,12 @@ TEST(SoundSink, InputRecordsWhatTheOutputPlays) {
 }
 
 TEST(NullDevice, InputFillsSilenceInOrderAndResetReturnsThePartialBuffer) {
+  constexpr uint32_t B = 32768;  // 186 ms: the reset lands well inside the third buffer
+  Buffers bufs(4, B);
   NoticeLog log;
   InputDevice in;
   ASSERT_EQ(in.Open(log.Notice(), DeviceBackend::Null), DeviceOk);
   EXPECT_TRUE(in.IsNull());
-  constexpr uint32_t B = 32768;  // 186 ms: the reset lands well inside the third buffer
-  Buffers bufs(4, B);
   std::fill(bufs.memory.begin(), bufs.memory.end(), 0x55);
   for (size_t i = 0; i < bufs.size(); ++i) {
     in.Prepare(bufs[i]);
@@ -396,11 +405,11 @@ TEST(NullDevice, InputFillsSilenceInOrderAndResetReturnsThePartialBuffer) {
 }
 
 TEST(NullDevice, KeepsRealTime) {
+  Buffers bufs(10, 4410 * 4);
   NoticeLog log;
   OutputDevice dev;
   ASSERT_EQ(dev.Open(log.Notice(), DeviceBackend::Null), DeviceOk);
   // 5 s of audio in 50 buffers of 100 ms, ten in flight, each refilled when it comes back.
-  Buffers bufs(10, 4410 * 4);
   const auto start = Clock::now();
   for (size_t i = 0; i < bufs.size(); ++i) {
     dev.Prepare(bufs[i]);
