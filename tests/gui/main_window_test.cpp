@@ -329,8 +329,9 @@ TEST_F(EditorWindow, MenuStatesFollowTheFirstFileAndTheLastClose) {
   Pump();
   EXPECT_TRUE(TemplatePopupEnabled());
   EXPECT_TRUE(ItemEnabled(Copy));
+  // 0.5 s is stored as whole blocks of 1024 frames: 22528 frames, all of them visible.
   EXPECT_EQ(app_.views[app_.currentSlot].anchor, 1);
-  EXPECT_EQ(app_.views[app_.currentSlot].selectionEnd, 22049);
+  EXPECT_EQ(app_.views[app_.currentSlot].selectionEnd, 22527);
 
   window_->RunCommand(Close);
   Pump();
@@ -385,7 +386,7 @@ TEST_F(EditorWindow, EightFilesThenAnOpenReplacesTheCurrentFileAfterThePrompt) {
   EXPECT_EQ(app_.openCount, 8);
   EXPECT_EQ(window_->FileList()->GetSelection(), row);
   EXPECT_EQ(ListRows()[row], "other");
-  EXPECT_EQ(app_.files[app_.currentSlot].frames, 13230);
+  EXPECT_EQ(app_.files[app_.currentSlot].frames, 13312);  // 0.3 s in whole blocks
 
   // Closing all of them, the last close greys the file commands again.
   answers_.push_back(vesk::AnswerNo);
@@ -455,7 +456,7 @@ TEST_F(EditorWindow, SavedLocationInfoOpensAgainWithItsCurves) {
   ASSERT_EQ(again.count[a], 3);
   EXPECT_EQ(again.times[a][1], 22050);
   EXPECT_DOUBLE_EQ(again.values[a][1], 2500);
-  EXPECT_EQ(app_.files[app_.currentSlot].frames, 44100);
+  EXPECT_EQ(app_.files[app_.currentSlot].frames, 45056);  // 1 s in whole blocks
   EXPECT_TRUE(W(Child::Graph)->IsEnabled());
   EXPECT_TRUE(ItemEnabled(vesk::shell::cmd::SaveLocation));
 }
@@ -533,8 +534,7 @@ TEST(EditorStartup, WithoutTheHrtfSetTheEditorEndsWithoutAWindow) {
     ::execl(VESK_EDITOR, VESK_EDITOR, static_cast<char*>(nullptr));
     ::_exit(91);
   }
-  auto search = [](const std::string& name) {
-    const std::string cmd = "xdotool search --onlyvisible --name '" + name + "' 2>/dev/null";
+  auto run = [](const std::string& cmd) {
     std::string out;
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
       char buf[256];
@@ -543,16 +543,36 @@ TEST(EditorStartup, WithoutTheHrtfSetTheEditorEndsWithoutAWindow) {
     }
     return out;
   };
+  // The editor's visible windows by title (titles are matched here: xdotool's own name search
+  // does not see non-ASCII titles).
+  auto visibleWindows = [&run] {
+    std::vector<std::pair<std::string, std::string>> windows;
+    const std::string ids = run("xdotool search --onlyvisible --classname vesk 2>/dev/null");
+    size_t at = 0;
+    while (at < ids.size()) {
+      const size_t end = ids.find('\n', at);
+      const std::string id = ids.substr(at, end - at);
+      at = end == std::string::npos ? ids.size() : end + 1;
+      if (id.empty()) continue;
+      std::string title = run("xdotool getwindowname " + id + " 2>/dev/null");
+      if (!title.empty() && title.back() == '\n') title.pop_back();
+      windows.emplace_back(id, title);
+    }
+    return windows;
+  };
   std::string box;
+  bool mainShown = false;
   for (int i = 0; i < 200 && box.empty(); ++i) {
-    box = search("オープンエラー");
+    for (const auto& [id, title] : visibleWindows()) {
+      if (title == "Vesk") mainShown = true;
+      if (title.find("オープンエラー") != std::string::npos) box = id;
+    }
     if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_FALSE(box.empty()) << "the HRTF set's message did not appear";
-  EXPECT_EQ(search("^Vesk$"), "") << "the main window was shown";
+  EXPECT_FALSE(mainShown) << "the main window was shown";
   if (!box.empty()) {
-    const std::string id = box.substr(0, box.find('\n'));
-    const std::string cmd = "xdotool windowfocus --sync " + id + " key Return 2>/dev/null";
+    const std::string cmd = "xdotool windowfocus --sync " + box + " key Return 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
   }
   int status = -1;
