@@ -90,6 +90,37 @@ void BM_RenderBlock(benchmark::State& state, ConvolutionPath path) {
       benchmark::Counter(macs, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Everything of a block but the convolution: an 8-tap set.
+void BM_RenderOverhead(benchmark::State& state, ConvolutionPath path) {
+  if (!UsePath(state, path)) return;
+  static std::unique_ptr<HrtfSet> set = [] {
+    auto s = std::make_unique<HrtfSet>();
+    s->rowCount = 2;
+    s->directionCount = {72, 1};
+    for (int r = 0; r < 2; ++r)
+      for (int i = 0; i < s->directionCount[r]; ++i) {
+        s->elevationDeg[r][i] = r == 1 ? 90 : 0;
+        s->azimuthDeg[r][i] = 5 * i;
+        s->tapCount[r][i] = 8;
+        s->irLeft[0][r][i].assign(8, 1000.0);
+        s->irRight[0][r][i].assign(8, -1000.0);
+      }
+    return s;
+  }();
+  const int passes = static_cast<int>(state.range(0));
+  const auto left = Noise(64 * 1024, 2), right = Noise(64 * 1024, 3);
+  const CurveSet blocks = Blocks(64);
+  OverlapTail tail;
+  std::array<int16_t, 1024> outL{}, outR{};
+  const EngineSettings settings{0, passes == 1 ? 0 : 2};
+  int32_t frame = 1024;
+  for (auto _ : state) {
+    RenderBlock(*set, settings, frame, left, right, outL.data(), outR.data(), blocks, tail, 1.0);
+    benchmark::DoNotOptimize(outL.data());
+    frame = frame >= 60 * 1024 ? 1024 : frame + 1024;
+  }
+}
+
 void BM_ConvolvePair(benchmark::State& state, ConvolutionPath path) {
   if (!UsePath(state, path)) return;
   const int taps = static_cast<int>(state.range(0));
@@ -131,6 +162,7 @@ void BM_ExportLoop(benchmark::State& state, ConvolutionPath path) {
 BENCHMARK_CAPTURE(BM_RenderBlock, avx512, ConvolutionPath::Avx512)->Arg(1)->Arg(2);
 BENCHMARK_CAPTURE(BM_RenderBlock, avx2, ConvolutionPath::Avx2)->Arg(1)->Arg(2);
 BENCHMARK_CAPTURE(BM_RenderBlock, portable, ConvolutionPath::Portable)->Arg(2);
+BENCHMARK_CAPTURE(BM_RenderOverhead, avx512, ConvolutionPath::Avx512)->Arg(1)->Arg(2);
 BENCHMARK_CAPTURE(BM_ConvolvePair, avx512, ConvolutionPath::Avx512)->Arg(128);
 BENCHMARK_CAPTURE(BM_ConvolvePair, avx2, ConvolutionPath::Avx2)->Arg(128);
 BENCHMARK_CAPTURE(BM_ExportLoop, avx512, ConvolutionPath::Avx512)->Unit(benchmark::kMillisecond);

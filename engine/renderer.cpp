@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "engine/convolve.h"
+#include "engine/exact_divide.h"
 
 namespace vesk::engine {
 
@@ -49,9 +50,10 @@ inline double CurveValue(const CurveSet& blocks, int param, int entry, double fa
 // integer division by 65538. The result always fits 16 bits (|INT32_MIN| / 65538 < 32768), so
 // reading it as 16 bits never wraps.
 VESK_ALWAYS_INLINE int32_t Quantise(double y) {
-  double c = y < -2147483648.0 ? -2147483648.0 : y;
-  c = c > 2147483647.0 ? 2147483647.0 : c;
-  c = y == y ? c : 0.0;
+  // Written as the max and min instructions behave, so that they are used: NaN (never produced
+  // by a valid set) goes to the lower limit.
+  double c = y > -2147483648.0 ? y : -2147483648.0;
+  c = c < 2147483647.0 ? c : 2147483647.0;
   return static_cast<int32_t>(c) / QuantisationDivisor;
 }
 
@@ -69,17 +71,28 @@ VESK_ALWAYS_INLINE void QuantiseOutputs(const double* __restrict y, double gain,
   for (int n = 0; n < WindowFrames; ++n) q[n] = static_cast<int16_t>(Quantise(y[n] * gain));
 }
 
+// q / D; where fused multiply-adds exist, without the slow divide (same result, see
+// exact_divide.h).
+template <bool Fused>
+VESK_ALWAYS_INLINE double DivideOutput(double q, double D) {
+  if constexpr (Fused) {
+    return DivideFused(q, D, 1 / D);
+  } else {
+    return q / D;
+  }
+}
+
 // One ear of the output and the new tail from the quantised outputs of pass 0 (and pass 1).
-template <int Passes>
+template <bool Fused, int Passes>
 VESK_ALWAYS_INLINE void FinishEar(const int16_t* __restrict q0, const int16_t* __restrict q1,
                                   int16_t* __restrict out, int16_t* __restrict tail) {
   constexpr double D = Passes == 1 ? OnePassDivisor : TwoPassDivisor;
   for (int m = 0; m < RenderFrames; ++m) {
-    double head = q0[m] / D;
-    double next = q0[RenderFrames + m] / D;
+    double head = DivideOutput<Fused>(q0[m], D);
+    double next = DivideOutput<Fused>(q0[RenderFrames + m], D);
     if constexpr (Passes == 2) {
-      head = q1[m] / D + head;
-      next = q1[RenderFrames + m] / D + next;
+      head = DivideOutput<Fused>(q1[m], D) + head;
+      next = DivideOutput<Fused>(q1[RenderFrames + m], D) + next;
     }
     out[m] = Limit16(head + tail[m]);
     tail[m] = Limit16(next);
@@ -90,6 +103,7 @@ struct BlockLocation {
   double azimuth = 0, elevation = 0, distance = 0;
 };
 
+template <bool Fused>
 VESK_ALWAYS_INLINE void RenderBody(const HrtfSet& set, const EngineSettings& settings,
                                    int32_t frame, std::span<const int16_t> sourceLeft,
                                    std::span<const int16_t> sourceRight, int16_t* outLeft,
@@ -164,11 +178,11 @@ VESK_ALWAYS_INLINE void RenderBody(const HrtfSet& set, const EngineSettings& set
   }
 
   if (passes == 1) {
-    FinishEar<1>(s.qLeft[0], nullptr, outLeft, tail.left.data());
-    FinishEar<1>(s.qRight[0], nullptr, outRight, tail.right.data());
+    FinishEar<Fused, 1>(s.qLeft[0], nullptr, outLeft, tail.left.data());
+    FinishEar<Fused, 1>(s.qRight[0], nullptr, outRight, tail.right.data());
   } else {
-    FinishEar<2>(s.qLeft[0], s.qLeft[1], outLeft, tail.left.data());
-    FinishEar<2>(s.qRight[0], s.qRight[1], outRight, tail.right.data());
+    FinishEar<Fused, 2>(s.qLeft[0], s.qLeft[1], outLeft, tail.left.data());
+    FinishEar<Fused, 2>(s.qRight[0], s.qRight[1], outRight, tail.right.data());
   }
 }
 
@@ -177,16 +191,16 @@ VESK_ALWAYS_INLINE void RenderBody(const HrtfSet& set, const EngineSettings& set
       std::span<const int16_t> sourceLeft, std::span<const int16_t> sourceRight,         \
       int16_t *outLeft, int16_t *outRight, const BlockLocation &location, OverlapTail &tail, \
       double minDistance
-#define VESK_RENDER_CALL \
-  RenderBody(set, settings, frame, sourceLeft, sourceRight, outLeft, outRight, location, tail, \
+#define VESK_RENDER_CALL(fused) \
+  RenderBody<fused>(set, settings, frame, sourceLeft, sourceRight, outLeft, outRight, location, tail, \
              minDistance)
 
-void RenderPortable(VESK_RENDER_ARGS) { VESK_RENDER_CALL; }
+void RenderPortable(VESK_RENDER_ARGS) { VESK_RENDER_CALL(false); }
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2,fma"))) void RenderAvx2(VESK_RENDER_ARGS) { VESK_RENDER_CALL; }
+__attribute__((target("avx2,fma"))) void RenderAvx2(VESK_RENDER_ARGS) { VESK_RENDER_CALL(true); }
 __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) void RenderAvx512(
     VESK_RENDER_ARGS) {
-  VESK_RENDER_CALL;
+  VESK_RENDER_CALL(true);
 }
 #endif
 

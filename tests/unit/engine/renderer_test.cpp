@@ -7,6 +7,7 @@
 #include <random>
 
 #include "engine/convolve.h"
+#include "engine/exact_divide.h"
 #include "synthetic_set.h"
 
 namespace vesk::engine {
@@ -116,6 +117,23 @@ TEST(BlockEntry, MiddleOfTheWindow) {
                         {50 * 1024, 9}};
   for (const auto& c : cases) EXPECT_EQ(BlockEntry(blocks, Azimuth, c.frame), c.entry) << c.frame;
   EXPECT_EQ(BlockEntry(CurveSet{}, Azimuth, 0), -1);
+}
+
+// The vector paths divide by the output divisors with fused corrections: equal to the division,
+// bit for bit, for every 16-bit numerator.
+TEST(OutputDivision, FusedQuotientIsTheCorrectlyRoundedOne) {
+  for (double D : {OnePassDivisor, TwoPassDivisor}) {
+    const double reciprocal = 1 / D;
+    int mismatches = 0;
+    for (int q = -32768; q <= 32767; ++q) {
+      const double fused = DivideFused(q, D, reciprocal);
+      const double divided = q / D;
+      if (std::memcmp(&fused, &divided, sizeof fused) != 0) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0) << D;
+  }
+  EXPECT_EQ(10 / OnePassDivisor, 11.0);
+  EXPECT_EQ(10 / TwoPassDivisor + 10 / TwoPassDivisor, 11.0);
 }
 
 TEST(Convolve, FullLinearConvolution) {
