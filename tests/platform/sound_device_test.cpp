@@ -371,6 +371,43 @@ TEST(SoundSink, InputRecordsWhatTheOutputPlays) {
   in.Close();
 }
 
+// Run by its own CTest entry with PULSE_SERVER pointing nowhere: no device can be opened.
+TEST(NoSoundServer, OutputFallsBackToTheNullDeviceQuietly) {
+  if (!std::getenv("VESK_EXPECT_NO_SOUND_SERVER"))
+    GTEST_SKIP() << "runs only without a sound server (its own CTest entry)";
+  // Catch what the sound libraries print while they probe for devices.
+  const auto errFile = TempFile("stderr.txt");
+  std::fflush(stderr);
+  const int savedErr = dup(2);
+  const int errFd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(errFd, 0);
+  dup2(errFd, 2);
+  Buffers bufs(10, 4096);
+  NoticeLog log;
+  OutputDevice dev;
+  const int opened = dev.Open(log.Notice());
+  InputDevice in;
+  const int openedIn = in.Open(log.Notice());
+  std::fflush(stderr);
+  dup2(savedErr, 2);
+  close(errFd);
+  close(savedErr);
+  ASSERT_EQ(opened, DeviceOk);
+  ASSERT_EQ(openedIn, DeviceOk);
+  EXPECT_TRUE(dev.IsNull());
+  EXPECT_TRUE(in.IsNull());
+  std::ifstream err(errFile);
+  const std::string printed((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(errFile);
+  EXPECT_EQ(printed, "") << "probe noise on stderr";
+  for (size_t i = 0; i < bufs.size(); ++i) {
+    dev.Prepare(bufs[i]);
+    ASSERT_EQ(dev.Write(bufs[i]), DeviceOk);
+  }
+  ASSERT_EQ(log.WaitFor(10, 3s), 10u);
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(log.Headers()[i], &bufs[i]);
+}
+
 TEST(NullDevice, InputFillsSilenceInOrderAndResetReturnsThePartialBuffer) {
   constexpr uint32_t B = 32768;  // 186 ms: the reset lands well inside the third buffer
   Buffers bufs(4, B);
