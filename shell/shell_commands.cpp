@@ -37,8 +37,10 @@ void SingleCommand(ShellContext& ctx) {
   MakeCurrentSlot(ctx, slot);
   app.views[static_cast<size_t>(slot)].dirty = 1;
   ctx.host.ApplyModeSwitch(Mode::Single);
+  // Undo and Redo come back as the file's history offers them.
   UpdateHistoryState(app);
-  SetMenu(ctx, AnyFileOpen(app) ? MenuFileOpen : MenuNothingOpen, MenuNone, MenuNone);
+  SetMenu(ctx, AnyFileOpen(app) ? MenuFileOpen : MenuNothingOpen, MenuNone,
+          AnyFileOpen(app) ? app.historyState : 0);
   ctx.host.SetSliders(app.volume[SingleModeSettings], app.pan[SingleModeSettings]);
   ctx.host.Invalidate(false);
 }

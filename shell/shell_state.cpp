@@ -64,13 +64,12 @@ int CurrentFileSlot(const AppState& app) {
 }
 
 int EditedFileSlot(const AppState& app, const ShellState& state) {
-  const int current = CurrentFileSlot(app);
-  if (current >= 0) return current;
-  if (app.currentSlot == MultitrackSlot && state.savedSlot >= 0 &&
-      state.savedSlot < FileSlotCount &&
+  // Curves are edited in Single mode only: in Multi mode (where a mixdown may have made slot 8
+  // current) the edits belong to the file Single mode shows.
+  if (app.multiMode == 1 && state.savedSlot >= 0 && state.savedSlot < FileSlotCount &&
       app.files[static_cast<size_t>(state.savedSlot)].occupied == 1)
     return state.savedSlot;
-  return -1;
+  return CurrentFileSlot(app);
 }
 
 bool AnyFileOpen(const AppState& app) {

@@ -163,8 +163,8 @@ void SetStatus(ShellContext& ctx, int part, const std::string& text);
 
 // The current slot as a file slot 0..8 holding a file, or -1.
 int CurrentFileSlot(const AppState& app);
-// The file slot whose location info the shell saves: the current slot, or in Multi mode the
-// slot that Single mode will show again.
+// The file slot whose location info the shell saves: the current file, or in Multi mode the
+// file that Single mode will show again.
 int EditedFileSlot(const AppState& app, const ShellState& state);
 bool AnyFileOpen(const AppState& app);
 

@@ -297,12 +297,18 @@ TEST_F(LocationCommands, SingleAndMultiKeepTheirSlotAndTrack) {
   MultiCommand(*ctx);
   EXPECT_EQ(app->currentTrack, 2);
 
-  // The prompt in Multi mode saves the file Single mode shows.
+  // The prompt in Multi mode saves the file Single mode shows, also after a mixdown made
+  // slot 8 current.
+  app->files[MixdownSlot].occupied = 1;
+  app->files[MixdownSlot].name = "Mixdown";
+  app->currentSlot = MixdownSlot;
   app->locationSaved = 0;
   messages.answers = {AnswerYes};
   host.dialogAnswers.push_back((dir / "b.bbi").string());
   EXPECT_TRUE(CloseMainWindow(*ctx));
   EXPECT_TRUE(fs::exists(dir / "b.bbi"));
+  EXPECT_EQ(state.slotLocationPath[1], (dir / "b.bbi").string());
+  EXPECT_TRUE(state.slotLocationPath[MixdownSlot].empty());
 }
 
 TEST_F(LocationCommands, EditModeButtonsAndPointJump) {
