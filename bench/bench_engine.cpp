@@ -3,6 +3,10 @@
 // offline loop. "MAC/s" counts the multiply-adds of the direct convolutions.
 #include <benchmark/benchmark.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <memory>
 #include <random>
 #include <vector>
@@ -135,6 +139,31 @@ void BM_ConvolvePair(benchmark::State& state, ConvolutionPath path) {
   state.counters["MAC/s"] = benchmark::Counter(2.0 * 2048 * taps,
                                                benchmark::Counter::kIsIterationInvariantRate);
 }
+
+// The core's peak rate of double multiply-adds (16 independent chains of 8-lane FMAs), measured
+// beside the kernels so that their share of the peak is read under the same load.
+#if defined(__x86_64__)
+__attribute__((target("avx512f"))) void BM_FmaPeakAvx512(benchmark::State& state) {
+  if (!ConvolutionPathSupported(ConvolutionPath::Avx512)) {
+    state.SkipWithError("no AVX-512");
+    return;
+  }
+  __m512d a[16];
+  for (int k = 0; k < 16; ++k) a[k] = _mm512_set1_pd(k);
+  const __m512d b = _mm512_set1_pd(0.999999), c = _mm512_set1_pd(1e-9);
+  constexpr int Rounds = 4096;
+  for (auto _ : state) {
+    for (int i = 0; i < Rounds; ++i) {
+#pragma GCC unroll 16
+      for (int k = 0; k < 16; ++k) a[k] = _mm512_fmadd_pd(a[k], b, c);
+    }
+    for (int k = 0; k < 16; ++k) benchmark::DoNotOptimize(a[k]);
+  }
+  state.counters["MAC/s"] = benchmark::Counter(16.0 * 8 * Rounds,
+                                               benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_FmaPeakAvx512);
+#endif
 
 // Export of a one-minute stereo file, two passes (the default 30 degree separation).
 void BM_ExportLoop(benchmark::State& state, ConvolutionPath path) {
