@@ -7,10 +7,11 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
+  // InitGoogleTest takes its own flags out of argv: look for the listing before.
   bool listing = false;
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--gtest_list_tests") == 0) listing = true;
+  testing::InitGoogleTest(&argc, argv);
   if (listing) return RUN_ALL_TESTS();
   wxApp::SetInstance(new wxApp());
   if (!wxEntryStart(argc, argv)) return 2;
