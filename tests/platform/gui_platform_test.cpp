@@ -3,6 +3,7 @@
 // dialog units; the English twins match the loaded set control for control; the Canvas draws
 // exact pixels off screen; timers, dropped files and process start work. Screenshots of the
 // dialogs go to the test artifacts.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include <wx/gauge.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/slider.h>
 #include <wx/spinbutt.h>
 #include <wx/stattext.h>
@@ -588,6 +591,81 @@ TEST(WindowSystem, MessageBoxAnswersFollowTheButtons) {
       {wxID_NO, MessageButtons::YesNoCancel, AnswerNo}, {wxID_CANCEL, MessageButtons::YesNoCancel, AnswerCancel},
   };
   for (const auto& c : cases) EXPECT_EQ(AnswerFromDialogResult(c.result, c.buttons), c.answer);
+}
+
+// Answers the next message boxes as a user would, by giving the native dialog a response
+// while it runs, and remembers what each box showed.
+class MessageBoxAnswerer : public wxModalDialogHook {
+ public:
+  struct Seen {
+    std::string text, caption;
+    long style = 0;
+  };
+  explicit MessageBoxAnswerer(int gtkResponse) : response_(gtkResponse) { Register(); }
+  ~MessageBoxAnswerer() override { Unregister(); }
+  std::vector<Seen> seen;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
+      seen.push_back({Utf8(box->GetMessage()), Utf8(dialog->GetTitle()), box->GetMessageDialogStyle()});
+    // gtk_dialog_response, looked up in the toolkit wx already runs on.
+    using Respond = void (*)(void*, int);
+    static const auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    timer_.Bind(wxEVT_TIMER, [this, dialog](wxTimerEvent&) {
+      if (respond) respond(dialog->GetHandle(), response_);
+    });
+    timer_.StartOnce(50);
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+
+ private:
+  int response_;
+  wxTimer timer_;
+};
+
+constexpr int GtkResponseOk = -5, GtkResponseCancel = -6, GtkResponseClosed = -4, GtkResponseYes = -8,
+              GtkResponseNo = -9;
+
+TEST(WindowSystem, MessageBoxesShowTheirTextAndReturnThePressedButton) {
+  REQUIRE_WX();
+  const struct {
+    MessageButtons buttons;
+    MessageIcon icon;
+    int response;
+    int answer;
+    long style;
+  } cases[] = {
+      {MessageButtons::YesNoCancel, MessageIcon::Warning, GtkResponseYes, AnswerYes, wxYES_NO | wxCANCEL | wxICON_WARNING},
+      {MessageButtons::YesNoCancel, MessageIcon::Warning, GtkResponseNo, AnswerNo, wxYES_NO | wxCANCEL | wxICON_WARNING},
+      {MessageButtons::YesNoCancel, MessageIcon::None, GtkResponseCancel, AnswerCancel, wxYES_NO | wxCANCEL},
+      {MessageButtons::YesNo, MessageIcon::None, GtkResponseClosed, AnswerNo, wxYES_NO},
+      {MessageButtons::Ok, MessageIcon::None, GtkResponseOk, AnswerOk, wxOK},
+  };
+  for (const auto& c : cases) {
+    MessageBoxAnswerer answerer(c.response);
+    const int got = ShowMessageBox(nullptr, "位置情報は変更されています。保存しますか？", "確認", c.buttons, c.icon);
+    EXPECT_EQ(got, c.answer) << "response " << c.response;
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, "位置情報は変更されています。保存しますか？");
+    EXPECT_EQ(answerer.seen[0].caption, "確認");
+    EXPECT_EQ(answerer.seen[0].style & (wxOK | wxYES_NO | wxCANCEL | wxICON_WARNING), c.style);
+  }
+  // Installed as the core's message function, with the owner asked at each call.
+  int ownerAsked = 0;
+  InstallMessageBoxes([&]() -> wxWindow* {
+    ++ownerAsked;
+    return nullptr;
+  });
+  {
+    MessageBoxAnswerer answerer(GtkResponseYes);
+    EXPECT_EQ(ShowMessage("上書きしますか？", "Vesk", MessageButtons::YesNo, MessageIcon::Warning), AnswerYes);
+    EXPECT_EQ(ownerAsked, 1);
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].caption, "Vesk");
+  }
+  SetMessageFunction(nullptr);
 }
 
 }  // namespace
