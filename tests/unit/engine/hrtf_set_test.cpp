@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <sstream>
 
 #include "engine/binary_io.h"
@@ -183,6 +184,32 @@ TEST(HrtfSetLoad, MalformedBinarySetsAreRejectedWithTheOpenError) {
   // The unpatched bytes load.
   auto loaded = std::make_unique<HrtfSet>();
   EXPECT_TRUE(ParseHrtfSet(good, *loaded));
+}
+
+// Random damage to a valid file: either a valid set or a clean rejection, never a read past the
+// end (the sanitiser build watches).
+TEST(HrtfSetLoad, DamagedBytesNeverCrashTheReader) {
+  auto set = SmallRandomSet();
+  const std::vector<uint8_t> good = SerializeHrtfSet(*set, 3);
+  std::mt19937 rng(17);
+  for (int trial = 0; trial < 400; ++trial) {
+    std::vector<uint8_t> bytes = good;
+    const int damage = 1 + trial % 8;
+    for (int d = 0; d < damage; ++d) {
+      // Mostly the header and counts, where damage changes the shape.
+      const size_t at = rng() % (trial % 2 ? bytes.size() : std::min<size_t>(bytes.size(), 400));
+      bytes[at] = static_cast<uint8_t>(rng());
+    }
+    if (trial % 5 == 0) bytes.resize(rng() % bytes.size());
+    auto loaded = std::make_unique<HrtfSet>();
+    if (ParseHrtfSet(bytes, *loaded)) {
+      EXPECT_TRUE(ValidateHrtfSet(*loaded));
+      BuildDiffusedVersions(*loaded);
+      FindDirection(*loaded, static_cast<int>(rng() % 200) - 100, static_cast<int>(rng() % 360));
+    } else {
+      EXPECT_EQ(loaded->rowCount, 0);
+    }
+  }
 }
 
 TEST(HrtfSetLoad, MalformedTextSourcesCountAsMissing) {
