@@ -1,7 +1,9 @@
 # Compiler settings of the engine. The kernels pick their instruction set at run time (target
 # attributes and __builtin_cpu_supports), so no file is built for a processor the machine may
-# not have. -fno-trapping-math only lets the clamps become vector selects. Products are never fused with sums behind the code's back: the results of every
-# instruction-set variant must stay identical. The renderer's block loops are vectorised at -O3.
+# not have. Products are never fused with sums behind the code's back, so that every
+# instruction-set variant gives identical results. The block loops of the renderer, the
+# streaming processor and the mixing are vectorised at -O3; -fno-trapping-math only lets their
+# clamps become vector selects and min/max instructions.
 if(TARGET vesk_engine)
   target_compile_options(vesk_engine PRIVATE -ffp-contract=off)
   set_source_files_properties(
