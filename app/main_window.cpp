@@ -69,6 +69,11 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   commands_->Create(runDirectory);
   LoadTransportStrips();
   Transport(Child::Rec)->SetState(1);
+  for (Child bar : {Child::WaveScroll, Child::MultiScroll}) {
+    const int slot = bar == Child::MultiScroll ? MultitrackSlot : 0;
+    const shell::ScrollBarSetting s = shell::ScrollBarFor(app_.views[slot]);
+    SetScrollBar(bar, s.maximum, s.position);
+  }
 
   wxWindow* list = ChildWindow(Child::FileList);
   list->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {

@@ -15,7 +15,7 @@ Program& TheProgram() {
 
 void InstallMessageBoxes() {
   platform::InstallMessageBoxes([]() -> wxWindow* {
-    MainWindow* owner = TheProgram().window;
+    MainWindow* owner = TheProgram().window.get();
     return owner != nullptr && owner->IsShown() ? owner : nullptr;
   });
 }
@@ -28,7 +28,7 @@ bool StartEditor(Program& program) {
   // The set is read before the window is shown; its loader shows its own message.
   if (engine::LoadHrtfSet(*program.hrtf) == engine::LoadFailed) {
     program.window->Destroy();
-    program.window = nullptr;
+    program.window.Release();
     return false;
   }
   engine::LoadFilterSet(program.filters);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/weakref.h>
 
 #include <memory>
 #include <string>
@@ -12,9 +13,9 @@
 #include "engine/hrtf_set.h"
 #include "location/model.h"
 
-namespace vesk::app {
+#include "app/main_window.h"
 
-class MainWindow;
+namespace vesk::app {
 
 // What start-up builds; it lives until the process ends.
 struct Program {
@@ -22,7 +23,7 @@ struct Program {
   std::unique_ptr<engine::HrtfSet> hrtf = std::make_unique<engine::HrtfSet>();
   engine::FilterSet filters;
   std::string workingDirectory;  // current at launch: the default recording folder
-  MainWindow* window = nullptr;
+  wxWeakRef<MainWindow> window;  // empty once the window is gone
 };
 
 Program& TheProgram();

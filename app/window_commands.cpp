@@ -8,6 +8,7 @@
 #include <wx/tglbtn.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/child_windows.h"
 #include "app/main_window.h"
@@ -130,9 +131,16 @@ bool WindowCommands::Key(int keyCode, bool ctrl, wxWindow* focus) {
     return false;
   const int key = keyCode == WXK_RETURN || keyCode == WXK_NUMPAD_ENTER ? shell::KeyEnter : keyCode;
   const int command = shell::KeyDownCommand(ctx_, key, ctrl);
-  if (command == 0) return false;
-  Run(command);
-  return true;
+  if (command != 0) {
+    Run(command);
+    return true;
+  }
+  // A key of the table whose condition does not hold does nothing: the menu's own shortcut
+  // must not run it either.
+  if (!ctrl) return false;
+  for (const shell::KeyRow& row : shell::KeyTable())
+    if (row.key == key || row.key == std::toupper(key)) return true;
+  return false;
 }
 
 void WindowCommands::Drop(const std::string& path) {

@@ -495,6 +495,26 @@ TEST_F(EditorWindow, KeysReachTheirCommandsUnderTheirConditions) {
   EXPECT_EQ(dialogs_.size(), 1u);
 }
 
+TEST_F(EditorWindow, ClosingTheWindowAsksAboutUnsavedChangesFirst) {
+  MakeWav(files_ / "edited.wav");
+  OpenAudio(files_ / "edited.wav");
+  app_.locationSaved = 0;
+  answers_.push_back(vesk::AnswerCancel);
+  window_->Close();
+  Pump(100);
+  ASSERT_TRUE(window_);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "位置情報は変更されています。保存しますか？");
+  EXPECT_TRUE(window_->IsShown());
+
+  // Quit asks the same; No lets the window go.
+  answers_.push_back(vesk::AnswerNo);
+  window_->RunCommand(vesk::shell::cmd::Quit);
+  EXPECT_TRUE(WaitFor([this] { return !window_; }));
+  EXPECT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(app_.locationSaved, 1);
+}
+
 class TemplateFolder : public EditorWindow {
  protected:
   void SetUp() override {
