@@ -226,6 +226,23 @@ TEST_F(FileSlots, ReplaceKeepsTheCurvesAndTheRow) {
   EXPECT_EQ(Current().name, "longer");
 }
 
+TEST_F(FileSlots, ReplacingWithAShorterFileKeepsClipsInsideIt) {
+  ASSERT_EQ(Open(MakeWav("long.wav", 1.0)), 1);
+  Track& t = app->multitrack.tracks[2];
+  t.clipCount = 1;
+  t.slot[0] = 0;
+  t.inPoint[0] = 1024;
+  t.outPoint[0] = 45056;
+  t.length[0] = 45056 - 1024;
+  host.dialogAnswers.push_back(MakeWav("short.wav", 0.1));
+  ASSERT_EQ(ReplaceAudioCommand(*ctx), 1);
+  ASSERT_EQ(app->views[0].totalFrames, 5120);
+  EXPECT_EQ(t.inPoint[0], 1024);
+  EXPECT_EQ(t.outPoint[0], 5120);
+  EXPECT_EQ(t.length[0], 4096);
+  EXPECT_EQ(app->views[0].cursor, 0);
+}
+
 TEST_F(FileSlots, DropsTakeExactLowerCaseExtensions) {
   const std::string upper = MakeWav("LOUD.WAV", 0.1);
   EXPECT_EQ(DropFiles(*ctx, {upper}), 0);
