@@ -24,17 +24,20 @@ LoopResult RunBlockLoop(int32_t totalBytes, AddVoices addVoices, Store store,
   std::array<int16_t, MixSamples> limited{};
   const int32_t blockCount = BlockCountOf(totalBytes);
   int32_t blocksDone = 0;
-  for (int32_t position = 0; position < totalBytes; position += BlockBytes) {
+  // 64-bit so that the step past the last block of a file near 2 GB cannot overflow.
+  for (int64_t next = 0; next < totalBytes; next += BlockBytes) {
+    const auto position = static_cast<int32_t>(next);
+    const auto after = static_cast<int32_t>(std::min<int64_t>(next + BlockBytes, INT32_MAX));
     blocks.ClearMix();
     addVoices(position, blocks);
     LimitMix(blocks.mix.data(), limited.data());
     store(position, limited.data());
     ++blocksDone;
-    result.positionBytes = position + BlockBytes;
+    result.positionBytes = after;
     if (onBlock) {
       LoopBlock report;
       report.positionBytes = position;
-      report.nextBytes = position + BlockBytes;
+      report.nextBytes = after;
       report.totalBytes = totalBytes;
       report.blocksDone = blocksDone;
       report.blockCount = blockCount;
