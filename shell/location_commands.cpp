@@ -153,10 +153,13 @@ int OpenLocationCommand(ShellContext& ctx) {
   ShellState& st = ctx.state;
   ShellHost& host = ctx.host;
   StopForLoad(ctx);
+  // A drop leaves its path in locationPath; take it before the prompt's save rewrites that.
+  const bool dropped = st.pathGiven;
+  st.pathGiven = false;
+  std::string path = dropped ? app.locationPath : std::string();
+  SyncLocationPath(ctx);
 
   if (app.openCount > MaxOpenFiles) {
-    st.pathGiven = false;
-    SyncLocationPath(ctx);
     RefusalFull();
     return 0;
   }
@@ -165,11 +168,7 @@ int OpenLocationCommand(ShellContext& ctx) {
   bool discarded = false;
   if (release >= 0) {
     const PromptAnswer answer = AskToSaveChanges(ctx);
-    if (answer == PromptAnswer::Cancelled) {
-      st.pathGiven = false;
-      SyncLocationPath(ctx);
-      return 0;
-    }
+    if (answer == PromptAnswer::Cancelled) return 0;
     discarded = answer == PromptAnswer::Discarded;
   }
   auto fail = [&] {
@@ -178,15 +177,10 @@ int OpenLocationCommand(ShellContext& ctx) {
     return 0;
   };
 
-  std::string path;
-  if (st.pathGiven) {
-    st.pathGiven = false;
-    path = app.locationPath;  // the dropped file
-  } else {
+  if (!dropped) {
     path = app.locationPath;
     if (!host.AskPath(FileDialog::OpenLocation, path, st.openLocationFilter)) return fail();
   }
-  SyncLocationPath(ctx);
   if (path.empty()) return fail();
 
   if (app.multiMode == 1) SingleCommand(ctx);

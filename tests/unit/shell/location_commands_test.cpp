@@ -134,6 +134,25 @@ TEST_F(LocationCommands, DroppedBinaryInfoOpensWithoutADialog) {
   EXPECT_EQ(DropFiles(*ctx, {(dir / "A.BBI").string()}), 0);
 }
 
+TEST_F(LocationCommands, DropWithEightFilesSavesThenOpensTheDroppedFile) {
+  ASSERT_EQ(Open(MakeWav("voice.wav", 0.5)), 1);
+  const std::string dropped = (dir / "voice.bbi").string();
+  host.dialogAnswers.push_back(dropped);
+  ASSERT_EQ(SaveLocationCommand(*ctx, false), 1);
+  for (int i = 1; i < 8; ++i) ASSERT_EQ(Open(MakeWav("f" + std::to_string(i) + ".wav", 0.1)), 1);
+  EditCurve(*app, Azimuth, 1000, 4000);
+  // Yes: the current file is saved under a new name, then the dropped file opens in its slot.
+  const std::string saved = (dir / "f7.bbi").string();
+  messages.answers = {AnswerYes};
+  host.dialogAnswers.push_back(saved);
+  EXPECT_EQ(DropFiles(*ctx, {dropped}), cmd::OpenLocation);
+  EXPECT_TRUE(fs::exists(saved));
+  EXPECT_EQ(app->openCount, 8);
+  EXPECT_EQ(Current().name, "voice");
+  EXPECT_EQ(app->currentSlot, 7);
+  EXPECT_EQ(host.list.back(), "voice");
+}
+
 TEST_F(LocationCommands, EachFileKeepsItsOwnLocationPath) {
   ASSERT_EQ(Open(MakeWav("a.wav", 0.2)), 1);
   const std::string aBbi = (dir / "a.bbi").string();
