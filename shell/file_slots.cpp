@@ -175,8 +175,6 @@ int OpenAudioCommand(ShellContext& ctx) {
   AppState& app = ctx.app;
   ShellState& st = ctx.state;
   ShellHost& host = ctx.host;
-  StopForLoad(ctx);
-
   // Eight files and the mixdown: there is no slot to open into, and loading over the current
   // file would leave it listed with another file's samples.
   if (app.openCount > MaxOpenFiles) {
@@ -184,6 +182,7 @@ int OpenAudioCommand(ShellContext& ctx) {
     ShowMessage(SlotsFullText, ProgramName, MessageButtons::Ok, MessageIcon::Warning);
     return 0;
   }
+  StopForLoad(ctx);
   const bool full = app.openCount == MaxOpenFiles;
   bool discarded = false;
   if (full) {

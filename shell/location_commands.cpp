@@ -152,7 +152,6 @@ int OpenLocationCommand(ShellContext& ctx) {
   AppState& app = ctx.app;
   ShellState& st = ctx.state;
   ShellHost& host = ctx.host;
-  StopForLoad(ctx);
   // A drop leaves its path in locationPath; take it before the prompt's save rewrites that.
   const bool dropped = st.pathGiven;
   st.pathGiven = false;
@@ -163,6 +162,7 @@ int OpenLocationCommand(ShellContext& ctx) {
     RefusalFull();
     return 0;
   }
+  StopForLoad(ctx);
   const bool full = app.openCount == MaxOpenFiles;
   const int release = full ? EditedFileSlot(app, st) : -1;
   bool discarded = false;
