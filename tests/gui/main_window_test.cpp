@@ -9,6 +9,8 @@
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
+#include <wx/scrolbar.h>
+#include <wx/slider.h>
 #include <wx/tglbtn.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -493,6 +495,64 @@ TEST_F(EditorWindow, KeysReachTheirCommandsUnderTheirConditions) {
   Pump(100);
   EXPECT_EQ(app_.openCount, 0);
   EXPECT_EQ(dialogs_.size(), 1u);
+}
+
+TEST_F(EditorWindow, ZoomScrollAndArrowsMoveTheCurrentView) {
+  using vesk::shell::ScrollRequest;
+  MakeWav(files_ / "long.wav", 10.0);
+  OpenAudio(files_ / "long.wav");
+  ASSERT_EQ(app_.openCount, 1);
+  ASSERT_EQ(app_.graphWidth, 678);
+  const vesk::ViewState& v = app_.views[app_.currentSlot];
+  const int total = v.totalFrames;  // 441344: ten seconds in whole blocks
+  ASSERT_EQ(v.visibleFrames, total);
+  auto* bar = static_cast<wxScrollBar*>(W(Child::WaveScroll));
+
+  window_->RunCommand(vesk::shell::cmd::ZoomIn);
+  EXPECT_EQ(v.visibleFrames, total / 2);
+  EXPECT_EQ(v.viewStart, 0);
+  EXPECT_EQ(bar->GetRange() - bar->GetThumbSize(), total - total / 2);
+
+  // Lines are 10 pixels and pages 50 pixels of frames; the thumb follows the pointer.
+  const int spp = (total / 2) / 678;
+  window_->Commands().Scroll(Child::WaveScroll, ScrollRequest::LineRight, 678, 0);
+  EXPECT_EQ(v.viewStart, 10 * spp);
+  window_->Commands().Scroll(Child::WaveScroll, ScrollRequest::PageRight, 678, 0);
+  EXPECT_EQ(v.viewStart, 60 * spp);
+  EXPECT_EQ(bar->GetThumbPosition(), 60 * spp);
+  window_->Commands().Scroll(Child::WaveScroll, ScrollRequest::ThumbTrack, 678, 128);
+  EXPECT_EQ(v.viewStart, ((total - total / 2) / 622) * 100);
+  window_->Commands().Scroll(Child::WaveScroll, ScrollRequest::PageLeft, 678, 0);
+  window_->Commands().Scroll(Child::WaveScroll, ScrollRequest::PageLeft, 678, 0);
+  window_->Commands().Scroll(Child::WaveScroll, ScrollRequest::PageLeft, 678, 0);
+  EXPECT_EQ(v.viewStart, 0);
+  EXPECT_EQ(v.viewStartBytes, 0);
+  // The multitrack bar is hidden in Single mode and moves nothing.
+  window_->Commands().Scroll(Child::MultiScroll, ScrollRequest::PageRight, 678, 0);
+  EXPECT_EQ(app_.views[vesk::MultitrackSlot].viewStart, 0);
+
+  // Zoom in stops once a pixel holds 44 frames or fewer; zoom out shows the whole file again.
+  for (int i = 0; i < 10; ++i) window_->RunCommand(vesk::shell::cmd::ZoomIn);
+  EXPECT_LE(v.visibleFrames / 678, 44);
+  EXPECT_GT(2 * v.visibleFrames / 678, 44);
+  for (int i = 0; i < 10; ++i) window_->RunCommand(vesk::shell::cmd::ZoomOut);
+  EXPECT_EQ(v.visibleFrames, total);
+  EXPECT_EQ(v.viewStart, 0);
+
+  // The volume up arrow stops at 200; the pan's right arrow moves it right; resets go to 0.
+  for (int i = 0; i < 205; ++i) window_->Commands().Arrow(Child::VolumeUpDown, -1);
+  EXPECT_EQ(app_.volume[vesk::SingleModeSettings], 200);
+  EXPECT_EQ(static_cast<wxSlider*>(W(Child::VolumeSlider))->GetValue(), 200);
+  window_->Commands().Arrow(Child::PanUpDown, -1);
+  EXPECT_EQ(app_.pan[vesk::SingleModeSettings], 1);
+  window_->RunCommand(vesk::shell::cmd::VolumeReset);
+  EXPECT_EQ(app_.volume[vesk::SingleModeSettings], 0);
+  EXPECT_EQ(static_cast<wxSlider*>(W(Child::VolumeSlider))->GetValue(), 0);
+
+  // "3D" toggles the Single-mode switch and its button.
+  window_->RunCommand(vesk::shell::cmd::Spatial3D);
+  EXPECT_EQ(app_.spatial[vesk::SingleModeSettings], 0);
+  EXPECT_FALSE(static_cast<wxToggleButton*>(W(Child::Spatial3D))->GetValue());
 }
 
 TEST_F(EditorWindow, ClosingTheWindowAsksAboutUnsavedChangesFirst) {
