@@ -28,6 +28,19 @@ TEST_F(FileSlots, FirstFileEnablesTheFileCommands) {
   EXPECT_TRUE(state.audioPath.empty());
 }
 
+TEST_F(FileSlots, OpeningWhilePlayingStopsFirst) {
+  ASSERT_EQ(Open(MakeWav("a.wav", 0.1)), 1);
+  host.playing = true;
+  state.interfaceState = InterfacePlaying;
+  SetMenu(*ctx, MenuPlaying, MenuNone, MenuNone);
+  ASSERT_EQ(Open(MakeWav("b.wav", 0.1)), 1);
+  EXPECT_EQ(host.stopsForLoad, 1);
+  EXPECT_EQ(state.interfaceState, InterfaceStopped);
+  EXPECT_FALSE(host.menu.Enabled(cmd::Stop));
+  EXPECT_TRUE(host.menu.Enabled(cmd::OpenAudio) && host.menu.Enabled(cmd::Close));
+  EXPECT_EQ(KeyDownCommand(*ctx, 'W', true), cmd::Close);
+}
+
 TEST_F(FileSlots, CancelledDialogChangesNothing) {
   host.dialogAnswers.push_back(std::nullopt);
   EXPECT_EQ(OpenAudioCommand(*ctx), 0);
