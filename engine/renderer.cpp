@@ -12,7 +12,8 @@ namespace vesk::engine {
 
 namespace {
 
-constexpr int FrontPad = 512;  // zeros before the window: at least MaxTaps - 1
+constexpr int FrontPad = 512;  // zeros before the window, as the kernels read them
+static_assert(FrontPad >= PaddingBefore(MaxTaps));
 
 struct alignas(64) Scratch {
   // Zeros, then the windowed input: the convolution reads up to MaxTaps values before it.

@@ -13,7 +13,8 @@ namespace vesk::engine {
 
 namespace {
 
-constexpr int FrontPad = 128;  // zeros before the window: at least StreamTaps - 1
+constexpr int FrontPad = 128;  // zeros before the window, as the kernels read them
+static_assert(FrontPad >= PaddingBefore(StreamTaps));
 
 struct alignas(64) StreamScratch {
   double input[FrontPad + StreamFrames] = {};
