@@ -76,19 +76,22 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   }
 
   wxWindow* list = ChildWindow(Child::FileList);
-  list->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
-    commands_->ListEvent(shell::FileListEvent::SelectionChanged);
+  auto notify = [this](shell::FileListEvent e) {
+    if (!destroying_) commands_->ListEvent(e);
+  };
+  list->Bind(wxEVT_LISTBOX, [notify](wxCommandEvent&) {
+    notify(shell::FileListEvent::SelectionChanged);
   });
-  list->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
-    commands_->ListEvent(shell::FileListEvent::DoubleClick);
+  list->Bind(wxEVT_LISTBOX_DCLICK, [notify](wxCommandEvent&) {
+    notify(shell::FileListEvent::DoubleClick);
   });
-  list->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+  list->Bind(wxEVT_SET_FOCUS, [notify](wxFocusEvent& e) {
     e.Skip();
-    commands_->ListEvent(shell::FileListEvent::FocusGained);
+    notify(shell::FileListEvent::FocusGained);
   });
-  list->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+  list->Bind(wxEVT_KILL_FOCUS, [notify](wxFocusEvent& e) {
     e.Skip();
-    commands_->ListEvent(shell::FileListEvent::FocusLost);
+    notify(shell::FileListEvent::FocusLost);
   });
 
   Bind(wxEVT_SIZE, &MainWindow::OnSize, this);
@@ -103,7 +106,13 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   LayoutChildren();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // The children go first, while the handlers their last events reach still exist; those
+  // handlers then do nothing.
+  destroying_ = true;
+  DestroyChildren();
+  children_.fill(nullptr);
+}
 
 void MainWindow::CreateChildren() {
   const FrameSource source = [this]() -> wxDC& { return Frame(); };
@@ -233,7 +242,7 @@ void MainWindow::LayoutChildren() {
 
 void MainWindow::OnSize(wxSizeEvent& event) {
   event.Skip();
-  LayoutChildren();
+  if (!destroying_) LayoutChildren();
 }
 
 void MainWindow::ApplyModeSwitch(shell::Mode to) {

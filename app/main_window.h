@@ -78,6 +78,7 @@ class MainWindow : public wxFrame {
   std::array<wxBitmap, 3> strips_;
   platform::WxCanvas canvas_;
   bool frameStale_ = true;
+  bool destroying_ = false;
   views::ViewCaches caches_;
   std::unique_ptr<WindowCommands> commands_;
 

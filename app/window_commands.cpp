@@ -125,9 +125,9 @@ void WindowCommands::RunWindowCommand(int command) {
 }
 
 bool WindowCommands::Key(int keyCode, bool ctrl, wxWindow* focus) {
-  // Typing in the distance box or a drop-down list keeps its own plain keys.
-  if (!ctrl && (dynamic_cast<wxTextCtrl*>(focus) != nullptr ||
-                dynamic_cast<wxChoice*>(focus) != nullptr))
+  // The distance box and the drop-down lists keep their own keys, as a focused edit control
+  // does; the menu's shortcuts still reach their items.
+  if (dynamic_cast<wxTextCtrl*>(focus) != nullptr || dynamic_cast<wxChoice*>(focus) != nullptr)
     return false;
   const int key = keyCode == WXK_RETURN || keyCode == WXK_NUMPAD_ENTER ? shell::KeyEnter : keyCode;
   const int command = shell::KeyDownCommand(ctx_, key, ctrl);
