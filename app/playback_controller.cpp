@@ -89,7 +89,14 @@ class PlaybackController::Output : public shell::OutputDevice {
     if (!(h.state.load() & platform::HeaderPrepared)) c_.device_.Prepare(h);
     c_.device_.Write(h);
   }
-  void Reset() override { c_.device_.Reset(); }
+  void Reset() override {
+    // At the natural end every buffer has come back and nothing is queued: a reset would only
+    // cut off what the sound server still holds, the last tens of milliseconds of the file.
+    bool queued = false;
+    for (const platform::BufferHeader& h : c_.headers_)
+      if (h.state.load() & platform::HeaderQueued) queued = true;
+    if (queued) c_.device_.Reset();
+  }
   void Pause() override { c_.device_.Pause(); }
   void Restart() override { c_.device_.Restart(); }
 
