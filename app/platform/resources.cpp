@@ -58,6 +58,8 @@ int CommandOf(int wxId) {
 std::span<const DialogTemplate> DialogTemplates() { return Templates; }
 
 wxDialog* LoadDialogResource(wxWindow* parent, const std::string& name) {
+  // Asking wx for a name it lacks would log an error that pops up as a box of its own.
+  if (!wxXmlResource::Get()->GetResourceNode(wxString::FromUTF8(name))) return nullptr;
   wxDialog* dialog = wxXmlResource::Get()->LoadDialog(parent, wxString::FromUTF8(name));
   if (!dialog) return nullptr;
   for (const DialogTemplate& t : Templates) {

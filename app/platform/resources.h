@@ -45,7 +45,14 @@ std::span<const DialogTemplate> DialogTemplates();
 // to the template in the dialog's own dialog units. nullptr if there is no such resource.
 wxDialog* LoadDialogResource(wxWindow* parent, const std::string& name);
 
-// The menu bar "IDR_MENU" (or its English twin), not attached.
+// The Template menu: its place in the menu bar and the placeholder item that template items
+// are inserted above.
+constexpr int TemplateMenuIndex = 5;
+constexpr int TemplatePlaceholderId = 501;
+
+// The menu bar "IDR_MENU" (or its English twin), not attached. Item ids are the command
+// numbers. wx turns the key after "\t" in a caption into an accelerator of the item; items
+// that share Enter (play, stop) are never enabled together, so Enter reaches the enabled one.
 wxMenuBar* LoadMenuBarResource(bool english = false);
 
 // The transport strip of a state: 0 "PBBAR", 1 "PBBARON", 2 "PBBARP" (288 x 32).

@@ -43,6 +43,8 @@ int ShowMessageBox(wxWindow* owner, const std::string& text, const std::string& 
     case MessageIcon::Warning: style |= wxICON_WARNING; break;
     case MessageIcon::Error: style |= wxICON_ERROR; break;
   }
+  // Without an owner the box stands alone; wx would otherwise borrow the top window.
+  if (!owner) style |= wxDIALOG_NO_PARENT;
   wxMessageDialog dialog(owner, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
   // The program speaks Japanese; so do its buttons.
   dialog.SetYesNoCancelLabels(wxString::FromUTF8("はい"), wxString::FromUTF8("いいえ"),

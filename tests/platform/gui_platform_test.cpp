@@ -33,6 +33,7 @@
 #include <tuple>
 
 #include "app/platform/resources.h"
+#include "app/platform/sound_events.h"
 #include "app/platform/window_system.h"
 #include "app/platform/wx_canvas.h"
 
@@ -591,6 +592,37 @@ TEST(WindowSystem, MessageBoxAnswersFollowTheButtons) {
       {wxID_NO, MessageButtons::YesNoCancel, AnswerNo}, {wxID_CANCEL, MessageButtons::YesNoCancel, AnswerCancel},
   };
   for (const auto& c : cases) EXPECT_EQ(AnswerFromDialogResult(c.result, c.buttons), c.answer);
+}
+
+TEST(WindowSystem, BufferNoticesArriveAsEventsOnTheGuiThreadInOrder) {
+  REQUIRE_WX();
+  std::vector<std::unique_ptr<BufferHeader>> headers;
+  std::vector<uint8_t> memory(10 * 4096);
+  for (int i = 0; i < 10; ++i) {
+    headers.push_back(std::make_unique<BufferHeader>());
+    headers.back()->data = memory.data() + i * 4096;
+    headers.back()->bytes = 4096;
+  }
+  wxEvtHandler owner;
+  std::vector<BufferHeader*> got;
+  bool offThread = false;
+  owner.Bind(EVT_SOUND_OUTPUT_DONE, [&](wxThreadEvent& e) {
+    if (!wxIsMainThread()) offThread = true;
+    got.push_back(NoticeHeader(e));
+  });
+  OutputDevice dev;
+  ASSERT_EQ(dev.Open(PostBufferNotices(&owner, EVT_SOUND_OUTPUT_DONE), DeviceBackend::Null), DeviceOk);
+  for (auto& h : headers) {
+    dev.Prepare(*h);
+    dev.Write(*h);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (got.size() < 10 && std::chrono::steady_clock::now() < deadline) Pump(10ms);
+  dev.Close();
+  Pump(10ms);
+  ASSERT_EQ(got.size(), 10u);
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(got[i], headers[i].get()) << i;
+  EXPECT_FALSE(offThread);
 }
 
 // Answers the next message boxes as a user would, by giving the native dialog a response
