@@ -51,8 +51,8 @@ constexpr int TemplateMenuIndex = 5;
 constexpr int TemplatePlaceholderId = 501;
 
 // The menu bar "IDR_MENU" (or its English twin), not attached. Item ids are the command
-// numbers. wx turns the key after "\t" in a caption into an accelerator of the item; items
-// that share Enter (play, stop) are never enabled together, so Enter reaches the enabled one.
+// numbers. wx turns the key after "\t" in a caption into an accelerator of the item (active
+// only while the item is enabled); play and stop both name Enter.
 wxMenuBar* LoadMenuBarResource(bool english = false);
 
 // The transport strip of a state: 0 "PBBAR", 1 "PBBARON", 2 "PBBARP" (288 x 32).
