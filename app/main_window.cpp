@@ -288,6 +288,9 @@ void MainWindow::PaintFrame() {
   frameStale_ = false;
   const wxSize client = GetClientSize();
   canvas_.Begin(client.x, client.y);
+  // The panels a painter leaves alone (file information and location values with no file
+  // open) show as the black statics they are.
+  canvas_.FillRect({0, 0, client.x, client.y}, views::Black);
   views::ViewRects rects;
   auto rect = [this](Child c) { return ToRect(ChildWindow(c)->GetRect()); };
   rects.upperRuler = rect(Child::UpperRuler);

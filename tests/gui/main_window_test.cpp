@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <wx/app.h>
 #include <wx/listbox.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/scrolbar.h>
@@ -142,6 +143,15 @@ class EditorWindow : public ::testing::Test {
     for (size_t i = 0; i < Menu()->GetMenuCount(); ++i)
       if (Menu()->GetMenu(i) == holder) return Menu()->IsEnabledTop(i);
     return false;
+  }
+  // A pixel of the painted frame inside a child's rectangle (a little in from its top left,
+  // clear of borders and texts).
+  wxColour FramePixelIn(vesk::shell::Child c) {
+    Pump(50);
+    const wxImage image = window_->FrameSnapshot().ConvertToImage();
+    const wxRect r = W(c)->GetRect();
+    const int x = r.x + r.width - 6, y = r.y + r.height / 2 - 4;
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
   }
   std::vector<std::string> ListRows() {
     std::vector<std::string> rows;
@@ -326,6 +336,7 @@ TEST_F(EditorWindow, MenuStatesFollowTheFirstFileAndTheLastClose) {
   // greyed, whatever the state says.
   for (int id : {Export, Play, Loop, Equalizer, Mixdown}) EXPECT_FALSE(ItemEnabled(id)) << id;
   EXPECT_FALSE(TemplatePopupEnabled());
+  EXPECT_EQ(FramePixelIn(Child::FileInfo), wxColour(128, 128, 128));
 
   window_->RunCommand(SelectAll);
   Pump();
@@ -343,6 +354,8 @@ TEST_F(EditorWindow, MenuStatesFollowTheFirstFileAndTheLastClose) {
   EXPECT_EQ(window_->Transport(Child::Play)->State(), 0);
   EXPECT_EQ(window_->Transport(Child::Rec)->State(), 1);
   EXPECT_TRUE(ListRows().empty());
+  // No file: the information panel is blank again, not the last file's picture.
+  EXPECT_EQ(FramePixelIn(Child::FileInfo), wxColour(0, 0, 0));
 }
 
 TEST_F(EditorWindow, EightFilesThenAnOpenReplacesTheCurrentFileAfterThePrompt) {
