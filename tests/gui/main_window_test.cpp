@@ -412,6 +412,27 @@ TEST_F(EditorWindow, EightFilesThenAnOpenReplacesTheCurrentFileAfterThePrompt) {
   EXPECT_FALSE(ItemEnabled(vesk::shell::cmd::Close));
 }
 
+TEST_F(EditorWindow, ADoubleClickInTheFileListShowsThatFileInSingleMode) {
+  MakeWav(files_ / "first.wav", 0.2);
+  MakeWav(files_ / "second.wav", 0.4);
+  OpenAudio(files_ / "first.wav");
+  OpenAudio(files_ / "second.wav");
+  ASSERT_EQ(app_.currentSlot, 1);
+  window_->RunCommand(vesk::shell::cmd::Multi);
+  Pump();
+  // A double click: the click's selection change, then the double click itself.
+  window_->FileList()->SetSelection(0);
+  window_->Commands().ListEvent(vesk::shell::FileListEvent::SelectionChanged);
+  window_->Commands().ListEvent(vesk::shell::FileListEvent::DoubleClick);
+  Pump();
+  EXPECT_EQ(app_.multiMode, 0);
+  EXPECT_EQ(app_.currentSlot, 0);
+  EXPECT_EQ(app_.currentTrack, vesk::SingleModeSettings);
+  EXPECT_TRUE(W(Child::Waveform)->IsShown());
+  EXPECT_TRUE(static_cast<wxRadioButton*>(W(Child::SingleRadio))->GetValue());
+  EXPECT_TRUE(ItemEnabled(vesk::shell::cmd::SaveLocation));
+}
+
 TEST_F(EditorWindow, ADroppedFileOpensOnlyWithALowerCaseExtension) {
   MakeWav(files_ / "LOUD.WAV");
   MakeWav(files_ / "quiet.wav");
