@@ -64,8 +64,7 @@ std::string LocationDialogWindow::Field(int id) const {
   if (!dialog_) return {};
   auto* edit = dynamic_cast<wxTextCtrl*>(dialog_->FindWindow(platform::WxIdOf(id)));
   if (!edit) return {};
-  const wxScopedCharBuffer utf8 = edit->GetValue().utf8_str();
-  return std::string(utf8.data(), utf8.length());
+  return edit->GetValue().utf8_string();
 }
 
 void LocationDialogWindow::SetField(int id, const std::string& text) {
