@@ -583,6 +583,22 @@ TEST_F(EditorWindow, ZoomScrollAndArrowsMoveTheCurrentView) {
   EXPECT_EQ(app_.volume[vesk::SingleModeSettings], 0);
   EXPECT_EQ(static_cast<wxSlider*>(W(Child::VolumeSlider))->GetValue(), 0);
 
+  // The point-jump arrows walk the cursor over the azimuth curve's breakpoints: right to the
+  // next one after the cursor, left to the one before.
+  vesk::CurveSet& points = app_.files[app_.currentSlot].location.points;
+  const int a = vesk::ParamIndex(vesk::Azimuth);
+  points.times[a][2] = points.times[a][1];
+  points.values[a][2] = points.values[a][1];
+  points.times[a][1] = 100000;
+  points.count[a] = 3;
+  const int steps[] = {-1, -1, -1, +1, +1, +1};
+  const int cursors[] = {100000, total, total, 100000, 0, 0};
+  for (int i = 0; i < 6; ++i) {
+    window_->Commands().Arrow(Child::PointJump, steps[i]);
+    EXPECT_EQ(v.cursor, cursors[i]) << "step " << i;
+    EXPECT_EQ(v.cursorBytes, 4 * cursors[i]);
+  }
+
   // "3D" toggles the Single-mode switch and its button.
   window_->RunCommand(vesk::shell::cmd::Spatial3D);
   EXPECT_EQ(app_.spatial[vesk::SingleModeSettings], 0);
