@@ -144,6 +144,20 @@ TEST_F(RenderTest, ProgressDialogShowsThePathAndDisablesTheOtherWindows) {
   }, 2500ms));
 }
 
+TEST_F(RenderTest, ProgressBarStepsByTenOnTheTimer) {
+  OpenFile(0, NoiseWav("ticks.wav", 3.0));
+  const std::string path = (TempDir() / "ticks_out.wav").string();
+  int value = -1;
+  render->OnBlock([&](const engine::LoopBlock& block) {
+    if (block.blocksDone != 25) return;
+    // A render this slow sees the one-second tick: 25 blocks done pass thresholds 0, 10, 20.
+    Pump(1300ms);
+    value = ProgressBarValue(FindDialog("PROGDIAL"));
+  });
+  EXPECT_EQ(render->Export(&path), shell::ExportDone);
+  EXPECT_EQ(value, 30);
+}
+
 TEST_F(RenderTest, CancelledExportWritesNothing) {
   OpenFile(0, NoiseWav("cancel.wav", 20.0));
   const fs::path out = TempDir() / "cancel_out.wav";
