@@ -625,6 +625,36 @@ TEST_F(EditorWindow, ClosingTheWindowAsksAboutUnsavedChangesFirst) {
   EXPECT_EQ(app_.locationSaved, 1);
 }
 
+// Real clicks reach their commands through the controls' ids (the zoom buttons' numbers lie
+// in wx's stock range and are mapped).
+TEST_F(EditorWindow, ClicksOnTheControlsRunTheirCommands) {
+  MakeWav(files_ / "click.wav", 4.0);
+  OpenAudio(files_ / "click.wav");
+  ASSERT_EQ(app_.openCount, 1);
+  const int total = app_.views[app_.currentSlot].totalFrames;
+  wxUIActionSimulator sim;
+  auto click = [&](vesk::shell::Child c) {
+    window_->Raise();
+    wxWindow* w = W(c);
+    sim.MouseMove(w->ClientToScreen(wxPoint(w->GetSize().x / 2, w->GetSize().y / 2)));
+    Pump(50);
+    sim.MouseClick();
+    Pump(150);
+  };
+  click(Child::ZoomIn);
+  EXPECT_TRUE(WaitFor([&] { return app_.views[app_.currentSlot].visibleFrames == total / 2; }));
+  click(Child::ZoomOut);
+  EXPECT_TRUE(WaitFor([&] { return app_.views[app_.currentSlot].visibleFrames == total; }));
+  click(Child::DistanceButton);
+  EXPECT_TRUE(WaitFor([&] { return app_.editMode == vesk::Distance; }));
+  EXPECT_EQ(window_->GetStatusBar()->GetStatusText(2).utf8_string(), "距離編集モード");
+  click(Child::MultiRadio);
+  EXPECT_TRUE(WaitFor([&] { return app_.multiMode == 1; }));
+  click(Child::AllButton);
+  click(Child::SingleRadio);
+  EXPECT_TRUE(WaitFor([&] { return app_.multiMode == 0; }));
+}
+
 class TemplateFolder : public EditorWindow {
  protected:
   void SetUp() override {
