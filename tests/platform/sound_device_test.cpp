@@ -32,6 +32,38 @@ using Clock = std::chrono::steady_clock;
 
 bool PulseAudioRunning() { return std::system("pactl info >/dev/null 2>&1") == 0; }
 
+// A null sink of this test's own, made the default output and input of the streams this
+// process opens (PULSE_SINK, PULSE_SOURCE), so that other tests playing into the shared sink
+// at the same time cannot mix into what is captured. Falls back to the shared "vsink".
+class PrivateSink {
+ public:
+  PrivateSink() : name_("vesk_platform_" + std::to_string(getpid())) {
+    const std::string cmd = "pactl load-module module-null-sink sink_name=" + name_ +
+                            " rate=44100 channels=2 format=s16le 2>/dev/null";
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char line[64] = {};
+      if (std::fgets(line, sizeof line, p)) module_ = std::atoi(line);
+      if (pclose(p) != 0) module_ = -1;
+    }
+    if (module_ <= 0) {
+      module_ = -1;
+      name_ = "vsink";
+    }
+    setenv("PULSE_SINK", name_.c_str(), 1);
+    setenv("PULSE_SOURCE", Monitor().c_str(), 1);
+  }
+  ~PrivateSink() {
+    unsetenv("PULSE_SINK");
+    unsetenv("PULSE_SOURCE");
+    if (module_ > 0) std::system(("pactl unload-module " + std::to_string(module_) + " >/dev/null 2>&1").c_str());
+  }
+  std::string Monitor() const { return name_ + ".monitor"; }
+
+ private:
+  std::string name_;
+  int module_ = -1;
+};
+
 // Collects notices from the notifier thread; the test thread plays the GUI thread.
 class NoticeLog {
  public:
@@ -119,7 +151,8 @@ long FindAligned(const std::vector<int16_t>& hay, const std::vector<int16_t>& ne
 // parec recording the sink's monitor into a file while it lives.
 class MonitorCapture {
  public:
-  explicit MonitorCapture(std::filesystem::path file) : file_(std::move(file)) {
+  MonitorCapture(std::filesystem::path file, std::string source)
+      : file_(std::move(file)), source_(std::move(source)) {
     // A PulseAudio client can take a second or more to connect; recording has begun once the
     // file grows. One more try if the first client never does.
     for (int attempt = 0; attempt < 2 && !ok_; ++attempt) {
@@ -150,13 +183,14 @@ class MonitorCapture {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const char* argv[] = {"parec", "-d", "vsink.monitor", "--raw", "--format=s16le", "--rate=44100",
+    const char* argv[] = {"parec", "-d", source_.c_str(), "--raw", "--format=s16le", "--rate=44100",
                           "--channels=2", "--latency-msec=20", nullptr};
     if (posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
 
   std::filesystem::path file_;
+  std::string source_;
   pid_t pid_ = -1;
   bool ok_ = false;
 };
@@ -302,9 +336,10 @@ INSTANTIATE_TEST_SUITE_P(Backends, OutputOrderTest,
 
 TEST(SoundSink, WhatIsWrittenReachesTheSinkSampleForSample) {
   if (!PulseAudioRunning()) GTEST_SKIP() << "no PulseAudio server (run under scripts/test-env.sh)";
+  PrivateSink sink;
   const auto file = TempFile("capture.raw");
-  MonitorCapture capture(file);
-  ASSERT_TRUE(capture.Ok()) << "parec recorded nothing from vsink.monitor";
+  MonitorCapture capture(file, sink.Monitor());
+  ASSERT_TRUE(capture.Ok()) << "parec recorded nothing from " << sink.Monitor();
   Buffers bufs(10, 4096);
   NoticeLog log;
   OutputDevice dev;
@@ -334,41 +369,52 @@ TEST(SoundSink, WhatIsWrittenReachesTheSinkSampleForSample) {
 
 TEST(SoundSink, InputRecordsWhatTheOutputPlays) {
   if (!PulseAudioRunning()) GTEST_SKIP() << "no PulseAudio server (run under scripts/test-env.sh)";
-  Buffers inBufs(40, 4096);
-  Buffers outBufs(5, 4096);
+  PrivateSink sink;
+  Buffers inBufs(10, 4096);
+  Buffers outBufs(7, 4096);
   NoticeLog inLog, outLog;
   InputDevice in;
   OutputDevice out;
   ASSERT_EQ(in.Open(inLog.Notice()), DeviceOk);
   ASSERT_FALSE(in.IsNull());
-  // 40 input buffers of 4096 bytes: almost a second of recording.
   for (size_t i = 0; i < inBufs.size(); ++i) {
     in.Prepare(inBufs[i]);
     ASSERT_EQ(in.AddBuffer(inBufs[i]), DeviceOk);
   }
   ASSERT_EQ(in.Start(), DeviceOk);
   ASSERT_EQ(out.Open(outLog.Notice()), DeviceOk);
+  // Two silent buffers lead, as playback's do; the signal follows.
   const std::vector<int16_t> signal = Noise(5 * 2048, 777);
-  std::memcpy(outBufs.memory.data(), signal.data(), outBufs.memory.size());
-  std::this_thread::sleep_for(100ms);
+  std::memcpy(outBufs.memory.data() + 2 * 4096, signal.data(), signal.size() * 2);
   for (size_t i = 0; i < outBufs.size(); ++i) {
     out.Prepare(outBufs[i]);
     out.Write(outBufs[i]);
   }
-  ASSERT_EQ(inLog.WaitFor(40, 5s), 40u);
-  const auto headers = inLog.Headers();
-  for (size_t i = 0; i < 40; ++i) {
-    EXPECT_EQ(headers[i], &inBufs[i]) << "notice " << i;
-    EXPECT_EQ(inBufs[i].bytesRecorded, 4096u);
+  // Record as streaming does: take each filled buffer in order and give it back, until the
+  // whole signal has come round through the sink (its latency varies with the machine's load).
+  std::vector<int16_t> recorded;
+  size_t taken = 0;
+  long at = -1;
+  const auto deadline = Clock::now() + 10s;
+  while (Clock::now() < deadline) {
+    if (inLog.WaitFor(taken + 1, 1s) <= taken) continue;
+    BufferHeader* h = inLog.Headers()[taken];
+    ASSERT_EQ(h, &inBufs[taken % inBufs.size()]) << "notice " << taken;
+    ASSERT_EQ(h->bytesRecorded, 4096u);
+    const auto* samples = reinterpret_cast<const int16_t*>(h->data);
+    recorded.insert(recorded.end(), samples, samples + 2048);
+    ++taken;
+    in.AddBuffer(*h);
+    if (outLog.Count() == outBufs.size()) {
+      at = FindAligned(recorded, signal);
+      if (at >= 0 && static_cast<size_t>(at) + signal.size() <= recorded.size()) break;
+    }
   }
-  std::vector<int16_t> recorded(inBufs.memory.size() / 2);
-  std::memcpy(recorded.data(), inBufs.memory.data(), inBufs.memory.size());
-  const long at = FindAligned(recorded, signal);
-  ASSERT_GE(at, 0) << "the played signal was not recorded";
-  ASSERT_LE(static_cast<size_t>(at) + signal.size(), recorded.size());
-  EXPECT_TRUE(std::equal(signal.begin(), signal.end(), recorded.begin() + at));
   out.Close();
   in.Close();
+  ASSERT_GE(at, 0) << "the played signal was not among " << recorded.size() / 2 << " recorded frames";
+  ASSERT_LE(static_cast<size_t>(at) + signal.size(), recorded.size());
+  EXPECT_TRUE(std::equal(signal.begin(), signal.end(), recorded.begin() + at));
 }
 
 // Run by its own CTest entry with PULSE_SERVER pointing nowhere: no device can be opened.
