@@ -349,7 +349,9 @@ void MainWindow::OnComboCloseUp(wxCommandEvent& event) {
 }
 
 void MainWindow::OnCharHook(wxKeyEvent& event) {
-  if (!commands_->Key(event.GetKeyCode(), event.ControlDown(), FindFocus())) event.Skip();
+  // The hook's event comes from the window that has the focus.
+  wxWindow* origin = wxDynamicCast(event.GetEventObject(), wxWindow);
+  if (!commands_->Key(event.GetKeyCode(), event.ControlDown(), origin)) event.Skip();
 }
 
 void MainWindow::OnClose(wxCloseEvent& event) {

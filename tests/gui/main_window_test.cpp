@@ -13,7 +13,6 @@
 #include <wx/scrolbar.h>
 #include <wx/slider.h>
 #include <wx/tglbtn.h>
-#include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -514,21 +513,30 @@ TEST_F(EditorWindow, VersionInfoAndTheRecordControl) {
 
 TEST_F(EditorWindow, KeysReachTheirCommandsUnderTheirConditions) {
   MakeWav(files_ / "keys.wav");
-  // Ctrl+I opens the audio dialog whatever is open.
+  auto key = [&](int code, bool ctrl, wxWindow* target = nullptr) {
+    wxKeyEvent e(wxEVT_CHAR_HOOK);
+    e.m_keyCode = code;
+    e.SetControlDown(ctrl);
+    e.SetEventObject(target ? target : window_.get());
+    (target ? target : window_.get())->ProcessWindowEvent(e);
+    Pump();
+  };
+  // Ctrl+I opens the audio dialog whatever is open; a letter without Ctrl does nothing.
+  key('I', false);
+  EXPECT_TRUE(dialogs_.empty());
   paths_.push_back((files_ / "keys.wav").string());
-  window_->Raise();
-  window_->SetFocus();
-  Pump(100);
-  wxUIActionSimulator sim;
-  sim.Char('i', wxMOD_CONTROL);
-  ASSERT_TRUE(WaitFor([&] { return app_.openCount == 1; }));
+  key('I', true);
+  ASSERT_EQ(app_.openCount, 1);
   // Ctrl+W closes it; a second Ctrl+W finds nothing open and does nothing.
-  sim.Char('w', wxMOD_CONTROL);
-  ASSERT_TRUE(WaitFor([&] { return app_.openCount == 0; }));
-  sim.Char('w', wxMOD_CONTROL);
-  Pump(100);
+  key('W', true);
+  EXPECT_EQ(app_.openCount, 0);
+  key('W', true);
   EXPECT_EQ(app_.openCount, 0);
   EXPECT_EQ(dialogs_.size(), 1u);
+  // Keys typed into the distance box stay there.
+  paths_.push_back((files_ / "keys.wav").string());
+  key('I', true, W(Child::MinDistanceEdit));
+  EXPECT_EQ(app_.openCount, 0);
 }
 
 TEST_F(EditorWindow, ZoomScrollAndArrowsMoveTheCurrentView) {
@@ -625,34 +633,44 @@ TEST_F(EditorWindow, ClosingTheWindowAsksAboutUnsavedChangesFirst) {
   EXPECT_EQ(app_.locationSaved, 1);
 }
 
-// Real clicks reach their commands through the controls' ids (the zoom buttons' numbers lie
-// in wx's stock range and are mapped).
-TEST_F(EditorWindow, ClicksOnTheControlsRunTheirCommands) {
+// The controls' own events reach their commands through the controls' ids (the zoom buttons'
+// numbers lie in wx's stock range and are mapped). The events are sent to the controls rather
+// than clicked, so that other windows on a shared display cannot take them.
+TEST_F(EditorWindow, ControlEventsRunTheirCommands) {
   MakeWav(files_ / "click.wav", 4.0);
   OpenAudio(files_ / "click.wav");
   ASSERT_EQ(app_.openCount, 1);
   const int total = app_.views[app_.currentSlot].totalFrames;
-  wxUIActionSimulator sim;
-  auto click = [&](vesk::shell::Child c) {
-    window_->Raise();
+  auto click = [&](vesk::shell::Child c, wxEventType type) {
     wxWindow* w = W(c);
-    sim.MouseMove(w->ClientToScreen(wxPoint(w->GetSize().x / 2, w->GetSize().y / 2)));
-    Pump(50);
-    sim.MouseClick();
-    Pump(150);
+    wxCommandEvent e(type, w->GetId());
+    e.SetEventObject(w);
+    if (auto* radio = dynamic_cast<wxRadioButton*>(w)) radio->SetValue(true);
+    w->ProcessWindowEvent(e);
+    Pump();
   };
-  click(Child::ZoomIn);
-  EXPECT_TRUE(WaitFor([&] { return app_.views[app_.currentSlot].visibleFrames == total / 2; }));
-  click(Child::ZoomOut);
-  EXPECT_TRUE(WaitFor([&] { return app_.views[app_.currentSlot].visibleFrames == total; }));
-  click(Child::DistanceButton);
-  EXPECT_TRUE(WaitFor([&] { return app_.editMode == vesk::Distance; }));
+  EXPECT_NE(W(Child::ZoomIn)->GetId(), 5100);
+  click(Child::ZoomIn, wxEVT_BUTTON);
+  EXPECT_EQ(app_.views[app_.currentSlot].visibleFrames, total / 2);
+  click(Child::ZoomOut, wxEVT_BUTTON);
+  EXPECT_EQ(app_.views[app_.currentSlot].visibleFrames, total);
+  click(Child::DistanceButton, wxEVT_BUTTON);
+  EXPECT_EQ(app_.editMode, vesk::Distance);
   EXPECT_EQ(window_->GetStatusBar()->GetStatusText(2).utf8_string(), "距離編集モード");
-  click(Child::MultiRadio);
-  EXPECT_TRUE(WaitFor([&] { return app_.multiMode == 1; }));
-  click(Child::AllButton);
-  click(Child::SingleRadio);
-  EXPECT_TRUE(WaitFor([&] { return app_.multiMode == 0; }));
+  click(Child::Spatial3D, wxEVT_TOGGLEBUTTON);
+  EXPECT_EQ(app_.spatial[vesk::SingleModeSettings], 0);
+  click(Child::MultiRadio, wxEVT_RADIOBUTTON);
+  EXPECT_EQ(app_.multiMode, 1);
+  app_.multitrack.tracks[2].solo = 1;
+  click(Child::AllButton, wxEVT_BUTTON);
+  EXPECT_EQ(app_.multitrack.tracks[2].solo, 2);
+  click(Child::SingleRadio, wxEVT_RADIOBUTTON);
+  EXPECT_EQ(app_.multiMode, 0);
+  // A menu item's event, as the menu bar sends it.
+  wxCommandEvent menu(wxEVT_MENU, vesk::platform::WxIdOf(vesk::shell::cmd::VersionInfo));
+  window_->ProcessWindowEvent(menu);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_THAT(messages_[0].text, testing::HasSubstr("Vesk"));
 }
 
 class TemplateFolder : public EditorWindow {
