@@ -25,6 +25,7 @@ LocationDialogWindow::~LocationDialogWindow() {
   dialog->Unbind(wxEVT_SPIN_UP, &LocationDialogWindow::OnSpin, this);
   dialog->Unbind(wxEVT_SPIN_DOWN, &LocationDialogWindow::OnSpin, this);
   dialog->Unbind(wxEVT_CLOSE_WINDOW, &LocationDialogWindow::OnClose, this);
+  dialog->Unbind(wxEVT_DESTROY, &LocationDialogWindow::OnDestroy, this);
   dialog->Destroy();
 }
 
@@ -37,10 +38,7 @@ void LocationDialogWindow::Open() {
     dialog_->Bind(wxEVT_SPIN_UP, &LocationDialogWindow::OnSpin, this);
     dialog_->Bind(wxEVT_SPIN_DOWN, &LocationDialogWindow::OnSpin, this);
     dialog_->Bind(wxEVT_CLOSE_WINDOW, &LocationDialogWindow::OnClose, this);
-    dialog_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
-      if (e.GetEventObject() == dialog_) dialog_ = nullptr;
-      e.Skip();
-    });
+    dialog_->Bind(wxEVT_DESTROY, &LocationDialogWindow::OnDestroy, this);
   }
   ShowCursorTime();
   dialog_->Show();
@@ -115,6 +113,12 @@ void LocationDialogWindow::OnButton(wxCommandEvent& e) {
 void LocationDialogWindow::OnSpin(wxSpinEvent& e) {
   const int step = e.GetEventType() == wxEVT_SPIN_DOWN ? -1 : 1;
   SetField(bin_dial::Side, SideFromUpDown(step));
+}
+
+void LocationDialogWindow::OnDestroy(wxWindowDestroyEvent& e) {
+  // The main window went first and took its dialog with it.
+  if (e.GetEventObject() == dialog_) dialog_ = nullptr;
+  e.Skip();
 }
 
 void LocationDialogWindow::OnClose(wxCloseEvent& e) {

@@ -18,6 +18,7 @@ class wxCommandEvent;
 class wxDialog;
 class wxSpinEvent;
 class wxWindow;
+class wxWindowDestroyEvent;
 
 namespace vesk::app {
 
@@ -61,6 +62,7 @@ class LocationDialogWindow {
   void OnButton(wxCommandEvent& e);
   void OnSpin(wxSpinEvent& e);
   void OnClose(wxCloseEvent& e);
+  void OnDestroy(wxWindowDestroyEvent& e);
 
   wxWindow* parent_;
   shell::ShellContext& ctx_;

@@ -48,8 +48,10 @@ class RenderTest : public WiringTest {
     return dynamic_cast<wxDialog*>(wxWindow::FindWindowByName(name));
   }
 
-  // A real click on the progress dialog's Cancel button.
-  void ClickCancel(wxDialog* dialog) {
+  // A real click on the Cancel button of the progress dialog `name`.
+  void ClickCancel(const char* name) {
+    wxDialog* dialog = FindDialog(name);
+    ASSERT_NE(dialog, nullptr);
     wxWindow* cancel = dialog->FindWindow(platform::WxIdOf(ProgressCancelId));
     ASSERT_NE(cancel, nullptr);
     wxUIActionSimulator sim;
@@ -57,7 +59,11 @@ class RenderTest : public WiringTest {
     sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
     Pump(30ms);
     sim.MouseClick();
-    PumpUntil([&] { return dialog->IsBeingDeleted() || !dialog->IsShown(); }, 2000ms);
+    // The dialog may be deleted while the queue is pumped: look it up each time.
+    PumpUntil([&] {
+      wxDialog* d = FindDialog(name);
+      return d == nullptr || !d->IsShown();
+    }, 2000ms);
   }
 
   std::unique_ptr<RenderCommands> render;
@@ -165,9 +171,7 @@ TEST_F(RenderTest, CancelledExportWritesNothing) {
   int blocks = 0;
   render->OnBlock([&](const engine::LoopBlock&) {
     if (++blocks != 3) return;
-    wxDialog* dialog = FindDialog("PROGDIAL");
-    ASSERT_NE(dialog, nullptr);
-    ClickCancel(dialog);
+    ClickCancel("PROGDIAL");
   });
   const std::string path = out.string();
   EXPECT_EQ(render->Export(&path), shell::ExportCancelled);
@@ -233,9 +237,7 @@ TEST_F(MixdownTest, SecondMixdownReplacesTheFirstInOneRowAndCancelKeepsIt) {
   int blocks = 0;
   render->OnBlock([&](const engine::LoopBlock&) {
     if (++blocks != 2) return;
-    wxDialog* dialog = FindDialog("PROGDIAL_MIXDOWN");
-    ASSERT_NE(dialog, nullptr);
-    ClickCancel(dialog);
+    ClickCancel("PROGDIAL_MIXDOWN");
   });
   EXPECT_EQ(render->Mixdown(), shell::ExportCancelled);
   EXPECT_EQ(mix.frames, keptFrames);
