@@ -749,15 +749,16 @@ TEST(EditorStartup, WithoutTheHrtfSetTheEditorEndsWithoutAWindow) {
   }
   EXPECT_FALSE(box.empty()) << "the HRTF set's message did not appear";
   EXPECT_FALSE(mainShown) << "the main window was shown";
-  if (!box.empty()) {
-    const std::string cmd = "xdotool windowfocus --sync " + box + " key Return 2>/dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-  }
+  // OK the message (again, should another window have taken the key).
   int status = -1;
   bool ended = false;
-  for (int i = 0; i < 200 && !ended; ++i) {
-    ended = ::waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int attempt = 0; attempt < 5 && !box.empty() && !ended; ++attempt) {
+    const std::string cmd = "xdotool windowfocus --sync " + box + " key Return 2>/dev/null";
+    std::system(cmd.c_str());
+    for (int i = 0; i < 40 && !ended; ++i) {
+      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
   if (!ended) {
     ::kill(pid, SIGKILL);
