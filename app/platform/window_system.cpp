@@ -83,7 +83,8 @@ std::string WithDefaultExtension(const std::string& name, const std::string& ext
 bool RunFileDialog(wxWindow* owner, const FileDialogSpec& spec, std::string& path) {
   long style = spec.kind == FileDialogKind::Open ? wxFD_OPEN : wxFD_SAVE;
   if (spec.mustExist) style |= wxFD_FILE_MUST_EXIST;
-  if (spec.overwritePrompt) style |= wxFD_OVERWRITE_PROMPT;
+  // The overwrite question is ours, not the toolkit's: the toolkit asks about the name as
+  // typed and then adds the filter's extension, so "take" could replace "take.bbi" unasked.
   wxFileDialog dialog(owner, wxString::FromUTF8(spec.title), wxString(), wxString(),
                       wxString::FromUTF8(MakeWildcard(spec.filters)), style);
   if (spec.filterIndex && *spec.filterIndex >= 0 &&
@@ -93,16 +94,14 @@ bool RunFileDialog(wxWindow* owner, const FileDialogSpec& spec, std::string& pat
     if (dialog.ShowModal() != wxID_OK) return false;
     std::string chosen = dialog.GetPath().utf8_string();
     if (spec.kind == FileDialogKind::Save) {
-      const std::string withExt = WithDefaultExtension(chosen, spec.defaultExtension);
-      // The dialog asked about the name as typed; ask again for the name we will write.
-      if (withExt != chosen && spec.overwritePrompt && wxFileName::FileExists(wxString::FromUTF8(withExt))) {
+      chosen = WithDefaultExtension(chosen, spec.defaultExtension);
+      if (spec.overwritePrompt && wxFileName::FileExists(wxString::FromUTF8(chosen))) {
         const int answer = ShowMessageBox(
-            owner, wxFileName(wxString::FromUTF8(withExt)).GetFullName().utf8_string() +
+            owner, wxFileName(wxString::FromUTF8(chosen)).GetFullName().utf8_string() +
                        " は既に存在します。\n上書きしますか？",
             spec.title, MessageButtons::YesNo, MessageIcon::Warning);
         if (answer != AnswerYes) continue;
       }
-      chosen = withExt;
     }
     if (wxString::FromUTF8(chosen).length() > spec.maxChars) {
       ShowMessageBox(owner, "ファイルのパスが長すぎます。", spec.title, MessageButtons::Ok,

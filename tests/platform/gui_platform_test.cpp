@@ -13,6 +13,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dnd.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/image.h>
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -639,8 +641,9 @@ class MessageBoxAnswerer : public wxModalDialogHook {
 
  protected:
   int Enter(wxDialog* dialog) override {
-    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
-      seen.push_back({Utf8(box->GetMessage()), Utf8(dialog->GetTitle()), box->GetMessageDialogStyle()});
+    auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+    if (!box) return wxID_NONE;
+    seen.push_back({Utf8(box->GetMessage()), Utf8(dialog->GetTitle()), box->GetMessageDialogStyle()});
     // gtk_dialog_response, looked up in the toolkit wx already runs on.
     using Respond = void (*)(void*, int);
     static const auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
@@ -698,6 +701,126 @@ TEST(WindowSystem, MessageBoxesShowTheirTextAndReturnThePressedButton) {
     EXPECT_EQ(answerer.seen[0].caption, "Vesk");
   }
   SetMessageFunction(nullptr);
+}
+
+// Plays the user at the next file dialog: sees its title, wildcard, filter index and style,
+// picks a filter and a path, and presses the default button (or cancels).
+class FileDialogUser : public wxModalDialogHook {
+ public:
+  struct Seen {
+    std::string title, wildcard;
+    int filterIndex = -1;
+    long style = 0;
+  };
+  // Each showing takes the next path; an empty list cancels.
+  FileDialogUser(int pickFilter, std::vector<std::string> paths)
+      : pickFilter_(pickFilter), paths_(std::move(paths)) {
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      if (action_) action_();
+    });
+    Register();
+  }
+  ~FileDialogUser() override { Unregister(); }
+  std::vector<Seen> seen;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    auto* fd = dynamic_cast<wxFileDialog*>(dialog);
+    // The GTK file dialog enters the hook twice per showing (its own and its base's).
+    if (!fd || depth_++ > 0) return wxID_NONE;
+    seen.push_back({Utf8(fd->GetMessage()), Utf8(fd->GetWildcard()), fd->GetFilterIndex(),
+                    fd->GetWindowStyle()});
+    const bool accept = seen.size() <= paths_.size();
+    const std::string path = accept ? paths_[seen.size() - 1] : std::string();
+    using Respond = void (*)(void*, int);
+    static const auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    action_ = [this, fd, accept, path] {
+      if (accept) {
+        fd->SetFilterIndex(pickFilter_);
+        fd->SetPath(wxString::FromUTF8(path));
+      }
+      if (respond) respond(fd->GetHandle(), accept ? -3 /* accept */ : -6 /* cancel */);
+    };
+    timer_.StartOnce(200);
+    return wxID_NONE;
+  }
+  void Exit(wxDialog* dialog) override {
+    if (dynamic_cast<wxFileDialog*>(dialog)) --depth_;
+  }
+
+ private:
+  int pickFilter_;
+  std::vector<std::string> paths_;
+  int depth_ = 0;
+  std::function<void()> action_;
+  wxTimer timer_;
+};
+
+TEST(WindowSystem, SaveDialogsShareTheirFilterIndexAndAddTheDefaultExtension) {
+  REQUIRE_WX();
+  const auto dir = std::filesystem::temp_directory_path() / ("vesk_fd_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  int sharedIndex = 0;  // the location-info save dialog and the export share one index
+  FileDialogSpec save;
+  save.kind = FileDialogKind::Save;
+  save.filters = {{"binaural info(*.bbi)", "*.bbi"}, {"All Files(*.*)", "*.*"}};
+  save.title = "名前を付けて保存";
+  save.defaultExtension = ".bbi";
+  save.overwritePrompt = true;
+  save.filterIndex = &sharedIndex;
+  std::string path = "unchanged";
+  {
+    FileDialogUser user(1, {(dir / "take").string()});
+    ASSERT_TRUE(RunFileDialog(nullptr, save, path));
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].title, "名前を付けて保存");
+    EXPECT_EQ(user.seen[0].wildcard, "binaural info(*.bbi)|*.bbi|All Files(*.*)|*.*");
+    EXPECT_EQ(user.seen[0].filterIndex, 0);
+    EXPECT_TRUE(user.seen[0].style & wxFD_SAVE);
+    EXPECT_FALSE(user.seen[0].style & wxFD_OVERWRITE_PROMPT) << "the question is ours";
+  }
+  EXPECT_EQ(path, (dir / "take.bbi").string());
+  EXPECT_EQ(sharedIndex, 1) << "the filter the user chose is remembered";
+
+  FileDialogSpec exportSpec = save;
+  exportSpec.filters = {{"wav audio(*.wav)", "*.wav"}, {"All Files(*.*)", "*.*"}};
+  exportSpec.title = "wavオーディオの書き出し";
+  exportSpec.defaultExtension = ".wav";
+  {
+    FileDialogUser user(0, {});
+    EXPECT_FALSE(RunFileDialog(nullptr, exportSpec, path));
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].filterIndex, 1) << "shown with the shared index";
+  }
+  EXPECT_EQ(path, (dir / "take.bbi").string()) << "a cancel leaves the path alone";
+  EXPECT_EQ(sharedIndex, 1);
+
+  FileDialogSpec open;
+  open.kind = FileDialogKind::Open;
+  open.filters = {{"binaural info(*.bbi)", "*.bbi"}, {"All Files(*.*)", "*.*"}};
+  open.title = "位置情報の読み込み";
+  open.mustExist = true;
+  {
+    FileDialogUser user(0, {});
+    EXPECT_FALSE(RunFileDialog(nullptr, open, path));
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_TRUE(user.seen[0].style & wxFD_FILE_MUST_EXIST);
+    EXPECT_TRUE(user.seen[0].style & wxFD_OPEN);
+  }
+
+  // A name whose .bbi exists, typed without the extension: asked about take.bbi, and No
+  // shows the dialog again.
+  { std::ofstream(dir / "take.bbi") << "x"; }
+  {
+    FileDialogUser user(0, {(dir / "take").string(), (dir / "other").string()});
+    MessageBoxAnswerer answerer(GtkResponseNo);
+    ASSERT_TRUE(RunFileDialog(nullptr, save, path));
+    EXPECT_EQ(user.seen.size(), 2u);
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_NE(answerer.seen[0].text.find("take.bbi"), std::string::npos) << answerer.seen[0].text;
+  }
+  EXPECT_EQ(path, (dir / "other.bbi").string());
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
