@@ -42,6 +42,8 @@ class WindowCommands : public shell::ShellHost {
   // An up-down arrow of the point jump, the volume or the pan.
   void Arrow(shell::Child upDown, int delta);
   void Scroll(shell::Child bar, shell::ScrollRequest request, int barWidth, int pointerX);
+  // Where recordings go: the working directory at launch until the user chooses a folder.
+  const std::string& RecordingFolder() const { return recordingFolder_; }
   // A notification of the file list.
   void ListEvent(shell::FileListEvent event);
   views::PaintInputs PaintInputs() const { return {}; }
