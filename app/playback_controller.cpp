@@ -158,7 +158,7 @@ void PlaybackController::OnBufferDone(wxThreadEvent& event) {
 }
 
 void PlaybackController::StopForLoad() {
-  if (pb_.stopped) return;
+  if (!Playing()) return;
   // The shell sets the stopped menu state; here the transport goes back to ready, so Play is
   // not left active with nothing playing.
   pb_.stopped = 1;

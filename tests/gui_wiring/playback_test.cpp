@@ -214,6 +214,26 @@ TEST_F(PlaybackTest, PlayRightAfterStopPlaysTheWholeFile) {
       << "every block of the second run reached the device";
 }
 
+TEST_F(PlaybackTest, ALoadEndsPlaybackAtOnceAndLeavesTheTransportReady) {
+  Start(NoiseWav("load.wav", 4.0));
+  ASSERT_TRUE(playback->HandleCommand(shell::CmdPlay));
+  ASSERT_TRUE(PumpUntil([&] { return Pb().drain == 0; }, 5s));
+  ASSERT_TRUE(playback->Playing());
+  playback->StopForLoad();
+  EXPECT_FALSE(playback->Playing());
+  EXPECT_EQ(Pb().transport[shell::Play], 1);
+  EXPECT_EQ(Pb().transport[shell::Stop], 0);
+  EXPECT_EQ(Pb().transport[shell::Pause], 0);
+  EXPECT_EQ(playback->GaugePeaks()[0], 0.0);
+  const uint64_t played = playback->BytesPlayed();
+  const int32_t position = app->views[0].cursorBytes;
+  Pump(300ms);
+  EXPECT_EQ(playback->BytesPlayed(), played) << "nothing left queued on the device";
+  EXPECT_EQ(app->views[0].cursorBytes, position);
+  ASSERT_TRUE(playback->HandleCommand(shell::CmdPlay));
+  EXPECT_EQ(Pb().transport[shell::Play], 2) << "play works again";
+}
+
 TEST_F(PlaybackTest, PlayAtTheEndOrWithoutAFileDoesNothing) {
   Start(NoiseWav("end.wav", 0.5));
   ViewState& view = app->views[0];
