@@ -7,5 +7,9 @@ if [ ! -x "$here/build/bin/vesk" ]; then
   echo "The editor is not built yet: build/bin/vesk is missing." >&2
   exit 1
 fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: start the editor from a desktop session (build/bin/vesk, run from build/bin)." >&2
+  exit 1
+fi
 cd "$here/build/bin"
 exec ./vesk
