@@ -29,14 +29,45 @@ std::vector<int16_t> ReadSamples(const fs::path& path) {
   return s;
 }
 
-// parec recording the null sink's monitor into a file while it lives.
+// A null sink of this test's own, made the default output of the streams this process opens
+// (PULSE_SINK), so that other tests playing into the shared sink at the same time cannot mix
+// into what is captured. Falls back to the shared "vsink".
+class PrivateSink {
+ public:
+  PrivateSink() : name_("vesk_wiring_" + std::to_string(getpid())) {
+    const std::string cmd = "pactl load-module module-null-sink sink_name=" + name_ +
+                            " rate=44100 channels=2 format=s16le 2>/dev/null";
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char line[64] = {};
+      if (std::fgets(line, sizeof line, p)) module_ = std::atoi(line);
+      if (pclose(p) != 0) module_ = -1;
+    }
+    if (module_ <= 0) {
+      module_ = -1;
+      name_ = "vsink";
+    }
+    setenv("PULSE_SINK", name_.c_str(), 1);
+  }
+  ~PrivateSink() {
+    unsetenv("PULSE_SINK");
+    if (module_ > 0)
+      std::system(("pactl unload-module " + std::to_string(module_) + " >/dev/null 2>&1").c_str());
+  }
+  std::string Monitor() const { return name_ + ".monitor"; }
+
+ private:
+  std::string name_;
+  int module_ = -1;
+};
+
+// parec recording a monitor source into a file while it lives.
 class MonitorCapture {
  public:
-  explicit MonitorCapture(fs::path file) : file_(std::move(file)) {
+  MonitorCapture(fs::path file, const std::string& monitor) : file_(std::move(file)) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const char* argv[] = {"parec", "-d", "vsink.monitor", "--raw", "--format=s16le",
+    const char* argv[] = {"parec", "-d", monitor.c_str(), "--raw", "--format=s16le",
                           "--rate=44100", "--channels=2", "--latency-msec=20", nullptr};
     ok_ = posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
@@ -91,6 +122,7 @@ class PlaybackTest : public WiringTest {
 
 TEST_F(PlaybackTest, NaturalEndPlaysTheExportAfterTenSilentBuffers) {
   if (!PulseAudioRunning()) GTEST_SKIP() << "no PulseAudio server (run under scripts/test-env.sh)";
+  const PrivateSink sink;
   Start(NoiseWav("play.wav", 1.5));
   ASSERT_FALSE(playback->UsingNullDevice());
   frame->separation->SetSelection(4);
@@ -106,7 +138,7 @@ TEST_F(PlaybackTest, NaturalEndPlaysTheExportAfterTenSilentBuffers) {
   ASSERT_EQ(engine::RenderExport(*Hrtf(), settings, *app, 0, *tail, expected, {}).status,
             engine::LoopStatus::Done);
 
-  MonitorCapture capture(TempDir() / "play.raw");
+  MonitorCapture capture(TempDir() / "play.raw", sink.Monitor());
   ASSERT_TRUE(capture.Ok());
   ASSERT_TRUE(playback->HandleCommand(shell::CmdPlay));
   EXPECT_EQ(Pb().transport[shell::Play], 2);
