@@ -1,0 +1,47 @@
+#include "app/editor_components.h"
+
+#include <wx/slider.h>
+
+#include "shell/commands.h"
+
+namespace vesk::app {
+
+EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
+                                   const engine::HrtfSet& set,
+                                   const std::function<wxWindow*(shell::Child)>& child,
+                                   platform::DeviceBackend backend) {
+  using shell::Child;
+  wxWindow* diffusion = child(Child::DiffusionCombo);
+  wxWindow* separation = child(Child::SeparationCombo);
+  playback_ = std::make_unique<PlaybackController>(owner, ctx, set, diffusion, separation, backend);
+  render_ = std::make_unique<RenderCommands>(owner, ctx, set, playback_.get(), diffusion,
+                                             separation);
+  MouseTargets targets;
+  targets.graph = child(Child::Graph);
+  targets.waveform = child(Child::Waveform);
+  targets.toggleStrip = child(Child::LowerRuler);
+  targets.volume = dynamic_cast<wxSlider*>(child(Child::VolumeSlider));
+  targets.pan = dynamic_cast<wxSlider*>(child(Child::PanSlider));
+  targets.multitrack = child(Child::Multitrack);
+  targets.trackHeads = child(Child::TrackHeads);
+  mouse_ = std::make_unique<MouseHandlers>(ctx, targets, playback_.get());
+  dialog_ = std::make_unique<LocationDialogWindow>(owner, ctx, targets.graph);
+}
+
+EditorComponents::~EditorComponents() = default;
+
+bool EditorComponents::HandleCommand(int command) {
+  if (playback_->HandleCommand(command)) return true;
+  if (render_->HandleCommand(command)) return true;
+  if (command == shell::cmd::PointDialog) {
+    dialog_->Open();
+    return true;
+  }
+  if (command == bin_dial::ShowCursorTime) {
+    dialog_->ShowCursorTime();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace vesk::app

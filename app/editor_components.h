@@ -1,0 +1,49 @@
+// The main window's hearing and editing components in one place: playback, export and mixdown,
+// the mouse on the seven editing controls and the location edit dialog, built over the main
+// window's children and its shell context, with one command entry for all of them.
+//
+// Attach (at the end of the main window's constructor, once the children, the shell context
+// and the HRTF set exist):
+//   components_ = std::make_unique<EditorComponents>(
+//       this, commands_->Context(), hrtfSet, [this](shell::Child c) { return ChildWindow(c); });
+// then, for a command number no shell procedure took: `if (components_->HandleCommand(n)) ...`.
+// Destroy it before the children (a member of the main window is).
+// GUI thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/location_dialog_window.h"
+#include "app/mouse_handlers.h"
+#include "app/playback_controller.h"
+#include "app/render_commands.h"
+#include "shell/layout.h"
+
+namespace vesk::app {
+
+class EditorComponents {
+ public:
+  // child: the main window's child of a role (nullptr where it has none).
+  EditorComponents(wxWindow* owner, shell::ShellContext& ctx, const engine::HrtfSet& set,
+                   const std::function<wxWindow*(shell::Child)>& child,
+                   platform::DeviceBackend backend = platform::DeviceBackend::Default);
+  ~EditorComponents();
+
+  // The transport (301..308, 5000..5007), export (7), mixdown (11), "P" (1033) and the
+  // dialog's cursor time (100): the program's numbers, not wx ids. False for any other.
+  bool HandleCommand(int command);
+
+  PlaybackController& Playback() { return *playback_; }
+  RenderCommands& Render() { return *render_; }
+  MouseHandlers& Mouse() { return *mouse_; }
+  LocationDialogWindow& LocationDialog() { return *dialog_; }
+
+ private:
+  std::unique_ptr<PlaybackController> playback_;
+  std::unique_ptr<RenderCommands> render_;
+  std::unique_ptr<MouseHandlers> mouse_;
+  std::unique_ptr<LocationDialogWindow> dialog_;
+};
+
+}  // namespace vesk::app
