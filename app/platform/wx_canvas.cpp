@@ -86,11 +86,11 @@ void WxCanvas::Begin(int width, int height) {
     width_ = width;
     height_ = height;
   }
-  dc_.SelectObject(bitmap_);
-  // Pixel-exact drawing: the painters place every line and rectangle on whole pixels.
-  if (wxGraphicsContext* gc = dc_.GetGraphicsContext()) gc->SetAntialiasMode(wxANTIALIAS_NONE);
+  SelectSurface();
   dc_.SetDeviceOrigin(0, 0);
   dc_.DestroyClippingRegion();
+  fillBrushOk_ = false;
+  fillMode_ = false;
   SetPen(views::Pen{});
   SetBrush(views::Brush{views::Rgb{255, 255, 255}});
   dc_.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
@@ -100,14 +100,37 @@ void WxCanvas::Begin(int width, int height) {
   penX_ = penY_ = 0;
 }
 
+void WxCanvas::SelectSurface() {
+  dc_.SelectObject(bitmap_);
+  // Pixel-exact drawing: the painters place every line and rectangle on whole pixels.
+  // Selecting a bitmap makes a new graphics context, so this follows every selection.
+  if (wxGraphicsContext* gc = dc_.GetGraphicsContext()) gc->SetAntialiasMode(wxANTIALIAS_NONE);
+}
+
 void WxCanvas::Present(wxDC& dc, int x, int y) {
+  // The painters may leave an origin or a clip behind; the copy takes the whole surface.
+  dc_.SetDeviceOrigin(0, 0);
+  dc_.DestroyClippingRegion();
   dc.Blit(x, y, width_, height_, &dc_, 0, 0);
 }
 
 wxBitmap WxCanvas::Snapshot() {
   dc_.SelectObject(wxNullBitmap);
   wxBitmap copy = bitmap_.GetSubBitmap(wxRect(0, 0, width_, height_));
-  dc_.SelectObject(bitmap_);
+  // The new context starts from the defaults: select everything again.
+  const wxFont font = dc_.GetFont();
+  const wxColour fg = dc_.GetTextForeground(), bg = dc_.GetTextBackground();
+  SelectSurface();
+  dc_.SetDeviceOrigin(0, 0);
+  dc_.DestroyClippingRegion();
+  dc_.SetFont(font);
+  dc_.SetTextForeground(fg);
+  dc_.SetTextBackground(bg);
+  dc_.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+  fillBrushOk_ = false;
+  fillMode_ = false;
+  dc_.SetPen(*wxTRANSPARENT_PEN);
+  fillMode_ = true;
   return copy;
 }
 
@@ -120,17 +143,15 @@ void WxCanvas::SetClip(const views::Rect& r) {
 
 void WxCanvas::ResetClip() { dc_.DestroyClippingRegion(); }
 
+// Rectangles, pixels and straight lines are all drawn as fills (exact pixels); only slanted
+// lines use the pen. The device context holds whichever of the two was used last.
 void WxCanvas::SetPen(const views::Pen& pen) {
   pen_ = pen;
-  if (pen.style == views::PenStyle::None) dc_.SetPen(*wxTRANSPARENT_PEN);
-  else dc_.SetPen(wxPen(ToWx(pen.colour), std::max(pen.width, 1), wxPENSTYLE_SOLID));
+  fillMode_ = true;  // force the pen to be selected again before the next slanted line
+  dc_.SetPen(*wxTRANSPARENT_PEN);
 }
 
-void WxCanvas::SetBrush(const views::Brush& brush) {
-  brush_ = brush;
-  if (brush.hollow) dc_.SetBrush(*wxTRANSPARENT_BRUSH);
-  else dc_.SetBrush(wxBrush(ToWx(brush.colour)));
-}
+void WxCanvas::SetBrush(const views::Brush& brush) { brush_ = brush; }
 
 void WxCanvas::DrawRectangle(const views::Rect& r) {
   if (r.Width() <= 0 || r.Height() <= 0) return;
@@ -146,13 +167,16 @@ void WxCanvas::DrawRectangle(const views::Rect& r) {
 
 void WxCanvas::FillRect(const views::Rect& r, views::Rgb colour) {
   if (r.Width() <= 0 || r.Height() <= 0) return;
-  const wxPen oldPen = dc_.GetPen();
-  const wxBrush oldBrush = dc_.GetBrush();
-  dc_.SetPen(*wxTRANSPARENT_PEN);
-  dc_.SetBrush(wxBrush(ToWx(colour)));
+  if (!fillMode_) {
+    dc_.SetPen(*wxTRANSPARENT_PEN);
+    fillMode_ = true;
+  }
+  if (!fillBrushOk_ || !(colour == fillColour_)) {
+    dc_.SetBrush(wxBrush(ToWx(colour)));
+    fillColour_ = colour;
+    fillBrushOk_ = true;
+  }
   dc_.DrawRectangle(r.left, r.top, r.Width(), r.Height());
-  dc_.SetPen(oldPen);
-  dc_.SetBrush(oldBrush);
 }
 
 void WxCanvas::MoveTo(int x, int y) {
@@ -171,6 +195,10 @@ void WxCanvas::LineTo(int x, int y) {
       const int y0 = y > penY_ ? penY_ : y + 1, y1 = y > penY_ ? y : penY_ + 1;
       FillRect({penX_ - (w - 1) / 2, y0, penX_ - (w - 1) / 2 + w, y1}, pen_.colour);
     } else if (x != penX_ || y != penY_) {
+      if (fillMode_) {
+        dc_.SetPen(wxPen(ToWx(pen_.colour), w, wxPENSTYLE_SOLID));
+        fillMode_ = false;
+      }
       dc_.DrawLine(penX_, penY_, x, y);
     }
   }

@@ -34,7 +34,8 @@ class WxCanvas : public views::Canvas {
   void Begin(int width, int height);
   // Copies the whole surface to dc at (x, y) in one block transfer.
   void Present(wxDC& dc, int x = 0, int y = 0);
-  // The surface as drawn so far (for screenshots).
+  // The surface as drawn so far (for screenshots). Origin and clip are reset; pen, brush,
+  // font and colours stay.
   wxBitmap Snapshot();
   wxMemoryDC& Dc() { return dc_; }
 
@@ -58,6 +59,7 @@ class WxCanvas : public views::Canvas {
 
  private:
   const wxFont& CachedFont(const views::Font& font);
+  void SelectSurface();
 
   wxBitmap bitmap_;
   wxMemoryDC dc_;
@@ -65,6 +67,9 @@ class WxCanvas : public views::Canvas {
   views::Pen pen_;
   views::Brush brush_;
   int penX_ = 0, penY_ = 0;
+  bool fillMode_ = false;  // the DC holds the transparent pen of fills, not pen_
+  bool fillBrushOk_ = false;
+  views::Rgb fillColour_;
   std::map<std::tuple<int, int, std::string, bool, bool>, wxFont> fonts_;
 };
 

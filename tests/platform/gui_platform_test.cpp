@@ -472,7 +472,13 @@ TEST(Canvas, DrawsExactPixelsOffScreenAndPresentsThemInOneCopy) {
   EXPECT_EQ(PixelOf(img, 19, 25), blue);
   EXPECT_EQ(PixelOf(img, 20, 25), white);
 
-  // Present copies the whole surface to another surface.
+  // Present copies the whole surface to another surface, whatever origin and clip a painter
+  // left behind; a slanted line between fills keeps both in their colours.
+  canvas.SetPen(views::Pen{red});
+  canvas.DrawLine(44, 30, 54, 38);
+  canvas.FillRect({50, 2, 52, 4}, green);
+  canvas.SetOrigin(7, 3);
+  canvas.SetClip({0, 0, 4, 4});
   wxBitmap target(60, 40, 24);
   {
     wxMemoryDC dc(target);
@@ -481,6 +487,9 @@ TEST(Canvas, DrawsExactPixelsOffScreenAndPresentsThemInOneCopy) {
   const wxImage copied = target.ConvertToImage();
   EXPECT_EQ(PixelOf(copied, 5, 5), blue);
   EXPECT_EQ(PixelOf(copied, 10, 20), red);
+  EXPECT_EQ(PixelOf(copied, 44, 30), red);
+  EXPECT_EQ(PixelOf(copied, 51, 3), green);
+  EXPECT_EQ(PixelOf(copied, 59, 39), white);
 }
 
 TEST(Canvas, JapaneseTextIsDrawnOpaqueInAFontOfTheAskedCellHeight) {
