@@ -32,7 +32,8 @@ LocationDialogWindow::~LocationDialogWindow() {
 void LocationDialogWindow::Open() {
   // One dialog for the window: a second one would edit the same slot through the same graph.
   if (!dialog_) {
-    dialog_ = platform::LoadDialogResource(parent_, "BIN_DIAL");
+    if (!parent_) return;
+    dialog_ = platform::LoadDialogResource(parent_.get(), "BIN_DIAL");
     if (!dialog_) return;
     dialog_->Bind(wxEVT_BUTTON, &LocationDialogWindow::OnButton, this);
     dialog_->Bind(wxEVT_SPIN_UP, &LocationDialogWindow::OnSpin, this);

@@ -9,6 +9,11 @@
 // RefreshLocationDialog) ShowCursorTime(), ShellHost::CloseLocationDialog Hide().
 #pragma once
 
+#include <wx/window.h>
+// wx/weakref.h uses std::is_base_of without including its header.
+#include <type_traits>
+#include <wx/weakref.h>
+
 #include <string>
 
 #include "shell/shell_state.h"
@@ -64,9 +69,9 @@ class LocationDialogWindow {
   void OnClose(wxCloseEvent& e);
   void OnDestroy(wxWindowDestroyEvent& e);
 
-  wxWindow* parent_;
+  wxWeakRef<wxWindow> parent_;
   shell::ShellContext& ctx_;
-  wxWindow* graph_;
+  wxWeakRef<wxWindow> graph_;
   wxDialog* dialog_ = nullptr;
 };
 

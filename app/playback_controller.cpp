@@ -64,8 +64,8 @@ class PlaybackController::Host : public shell::PlaybackHost {
   }
   engine::EngineSettings Settings() override {
     engine::EngineSettings s;
-    s.diffusionIndex = SelectionOf(c_.diffusion_);
-    s.separationIndex = SelectionOf(c_.separation_);
+    s.diffusionIndex = SelectionOf(c_.diffusion_.get());
+    s.separationIndex = SelectionOf(c_.separation_.get());
     return s;
   }
   bool Recording() override { return c_.ctx_.host.Recording(); }

@@ -14,6 +14,10 @@
 #pragma once
 
 #include <wx/event.h>
+#include <wx/window.h>
+// wx/weakref.h uses std::is_base_of without including its header.
+#include <type_traits>
+#include <wx/weakref.h>
 
 #include <array>
 #include <functional>
@@ -25,7 +29,6 @@
 #include "shell/playback.h"
 #include "shell/shell_state.h"
 
-class wxWindow;
 class wxThreadEvent;
 
 namespace vesk::app {
@@ -87,8 +90,9 @@ class PlaybackController {
   wxEvtHandler* owner_;
   shell::ShellContext& ctx_;
   const engine::HrtfSet& set_;
-  wxWindow* diffusion_;
-  wxWindow* separation_;
+  // The combo boxes may go before this (the main window destroys its children first).
+  wxWeakRef<wxWindow> diffusion_;
+  wxWeakRef<wxWindow> separation_;
   // Large (ten 4 KiB buffers, the mix blocks, fifteen tail pairs): on the heap.
   std::unique_ptr<shell::Playback> pbStorage_ = std::make_unique<shell::Playback>();
   shell::Playback& pb_ = *pbStorage_;

@@ -66,8 +66,8 @@ bool RenderCommands::HandleCommand(int command) {
 
 engine::EngineSettings RenderCommands::Settings() const {
   engine::EngineSettings s;
-  s.diffusionIndex = SelectionOf(diffusion_);
-  s.separationIndex = SelectionOf(separation_);
+  s.diffusionIndex = SelectionOf(diffusion_.get());
+  s.separationIndex = SelectionOf(separation_.get());
   return s;
 }
 
@@ -83,7 +83,7 @@ int RenderCommands::RunWithProgress(
   running_ = true;
   int result = shell::ExportNothing;
   {
-    ProgressDialog progress(owner_, dialogName, blocks, ctx_.state.audioPath);
+    ProgressDialog progress(owner_.get(), dialogName, blocks, ctx_.state.audioPath);
     wxWindowDisabler others(progress.Window());
     auto lastPump = std::chrono::steady_clock::now();
     const engine::BlockCallback callback = [&](const engine::LoopBlock& block) {

@@ -14,6 +14,11 @@
 // and hand it the commands: `if (render_->HandleCommand(command)) return;`.
 #pragma once
 
+#include <wx/window.h>
+// wx/weakref.h uses std::is_base_of without including its header.
+#include <type_traits>
+#include <wx/weakref.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,8 +26,6 @@
 #include "engine/hrtf_set.h"
 #include "engine/render_loop.h"
 #include "shell/shell_state.h"
-
-class wxWindow;
 
 namespace vesk::app {
 
@@ -59,12 +62,12 @@ class RenderCommands {
   int RunWithProgress(const std::string& dialogName, int blocks,
                       const std::function<int(const engine::BlockCallback&)>& render);
 
-  wxWindow* owner_;
+  wxWeakRef<wxWindow> owner_;
   shell::ShellContext& ctx_;
   const engine::HrtfSet& set_;
   PlaybackController* playback_;
-  wxWindow* diffusion_;
-  wxWindow* separation_;
+  wxWeakRef<wxWindow> diffusion_;
+  wxWeakRef<wxWindow> separation_;
   std::unique_ptr<engine::OverlapTail> exportTail_;
   std::unique_ptr<std::array<engine::OverlapTail, TrackCount>> ownTrackTails_;
   bool running_ = false;

@@ -78,5 +78,15 @@ TEST_F(ComponentsTest, TheGraphByItsRoleTakesTheMouse) {
   EXPECT_TRUE(PumpUntil([&] { return app->files[0].location.points.count[0] == 3; }, 2000ms));
 }
 
+TEST_F(ComponentsTest, ChildrenDestroyedFirstAsTheMainWindowDoes) {
+  ASSERT_TRUE(components->HandleCommand(shell::cmd::PointDialog));
+  ASSERT_TRUE(components->HandleCommand(shell::cmd::Play));
+  Pump(100ms);
+  frame->DestroyChildren();
+  Pump(50ms);
+  components.reset();  // must not touch the children or the dialog that went with them
+  Pump(50ms);
+}
+
 }  // namespace
 }  // namespace vesk::app::testing
