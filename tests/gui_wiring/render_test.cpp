@@ -181,6 +181,17 @@ TEST_F(RenderTest, CancelledExportWritesNothing) {
   EXPECT_NE(host.status[0], path);
 }
 
+TEST_F(RenderTest, FailedWriteIsReportedAndNotShownAsDone) {
+  OpenFile(0, NoiseWav("failed.wav", 1.0));
+  const std::string path = (TempDir() / "no such folder" / "out.wav").string();
+  messages.clear();
+  EXPECT_EQ(render->Export(&path), shell::ExportWriteFailed);
+  EXPECT_EQ(messages.size(), 1u) << "the user is told";
+  EXPECT_NE(host.status[0], path);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(frame->IsEnabled());
+}
+
 TEST_F(RenderTest, ExportAskedForAndCancelledDoesNothing) {
   OpenFile(0, NoiseWav("asked.wav", 1.0));
   host.answerPath.reset();
@@ -243,6 +254,16 @@ TEST_F(MixdownTest, SecondMixdownReplacesTheFirstInOneRowAndCancelKeepsIt) {
   EXPECT_EQ(mix.frames, keptFrames);
   EXPECT_TRUE(mix.left == kept);
   EXPECT_EQ(host.inserted.size(), 1u);
+}
+
+TEST_F(MixdownTest, ADryClipAtZeroMixesDownToItsOwnSamples) {
+  app->spatial[0] = 0;
+  ASSERT_EQ(render->Mixdown(), shell::ExportDone);
+  const AudioFile& mix = app->files[MixdownSlot];
+  const AudioFile& src = app->files[0];
+  ASSERT_EQ(mix.frames, src.frames);
+  EXPECT_TRUE(std::equal(src.left.begin(), src.left.begin() + src.frames, mix.left.begin()));
+  EXPECT_TRUE(std::equal(src.right.begin(), src.right.begin() + src.frames, mix.right.begin()));
 }
 
 TEST_F(MixdownTest, NothingToMixOrWrongModeDoesNothing) {
