@@ -4,6 +4,7 @@
 #include <wx/uiaction.h>
 
 #include "app/mouse_handlers.h"
+#include "app/playback_controller.h"
 #include "fixture.h"
 #include "location/clip_edit.h"
 #include "location/conversion.h"
@@ -152,6 +153,27 @@ TEST_F(MouseTest, StripDragRightToLeftSelectsTheRangeInOrder) {
     EXPECT_FALSE(host.menus.back().Enabled(shell::cmd::Copy));
     EXPECT_EQ(state->interfaceState, shell::InterfaceSelectionChanged);
   }
+}
+
+TEST_F(MouseTest, StripPressDuringPlaybackPlaysOnFromThePressedFrame) {
+  ASSERT_NE(Hrtf(), nullptr);
+  PlaybackController playback(frame, ctx, *Hrtf(), frame->diffusion, frame->separation,
+                              platform::DeviceBackend::Null);
+  MouseTargets t;
+  t.waveform = frame->waveform;
+  mouse = std::make_unique<MouseHandlers>(ctx, t, &playback);
+  playback.EnableTransport(true);
+  ASSERT_TRUE(playback.HandleCommand(shell::CmdPlay));
+  ASSERT_TRUE(PumpUntil([&] { return playback.State().drain == 0; }, 5s));
+  ViewState& view = app->views[0];
+  const int32_t pressed = StripFrameAt(view, GraphWidth, 400);
+  ASSERT_GT(pressed, view.cursorBytes / 4 + 8 * 1024) << "the press is well ahead of playback";
+  Click(frame->waveform, 400, 40);
+  EXPECT_GT(playback.State().drain, 0) << "the buffers in flight are replaced first";
+  EXPECT_EQ(view.cursor, pressed) << "the displayed cursor waits at the pressed frame";
+  EXPECT_GE(view.cursorBytes, 4 * pressed) << "rendering goes on from there";
+  EXPECT_LT(view.cursorBytes, 4 * pressed + 10 * BlockBytes);
+  mouse.reset();
 }
 
 TEST_F(MouseTest, StripHeldAtTheRightEdgeScrollsTheView) {
