@@ -49,7 +49,13 @@ class MouseTest : public WiringTest {
     sim.MouseMove(Screen(w, x, y));
     Pump(25ms);
   }
+  // Another test's window may have come up over ours on the shared display.
+  void OnTop() {
+    frame->Raise();
+    Pump(10ms);
+  }
   void Click(wxWindow* w, int x, int y, int button = wxMOUSE_BTN_LEFT) {
+    OnTop();
     MoveTo(w, x, y);
     sim.MouseDown(button);
     Pump(25ms);
@@ -58,6 +64,7 @@ class MouseTest : public WiringTest {
   }
   // Press at (x0, y0), move in steps to (x1, y1), release there.
   void Drag(wxWindow* w, int x0, int y0, int x1, int y1, int steps = 6) {
+    OnTop();
     MoveTo(w, x0, y0);
     sim.MouseDown();
     Pump(25ms);
