@@ -7,8 +7,13 @@
 //   components_ = std::make_unique<EditorComponents>(
 //       this, commands_->Context(), hrtfSet, [this](shell::Child c) { return ChildWindow(c); });
 // then, for a command number no shell procedure took: `if (components_->HandleCommand(n)) ...`.
-// Destroy it before the children (a member of the main window is).
-// GUI thread only.
+// The window's ShellHost forwards to it: Playing, StopForLoad, ResetOutputDevice
+// (Playback().ResetDevice), EnableTransport, ClearExportTail (Render()), CloseLocationDialog
+// (LocationDialog().Hide), RefreshLocationDialog (LocationDialog().ShowCursorTime) and
+// DropOnMultitrack (Mouse()); the gauge paints Playback().GaugePeaks(), and the transport
+// controls follow Playback().OnTransportChanged.
+// The components hold the children by weak reference, so the window may destroy its children
+// before this. GUI thread only.
 #pragma once
 
 #include <functional>

@@ -11,7 +11,7 @@
 // pointer. A lost capture ends the gesture as a release would.
 //
 // GUI thread only. The handlers are bound to the given windows with Bind and unbound by the
-// destructor, so destroy this before the windows (a member of the main window is).
+// destructor; a window destroyed first is forgotten when it goes (its destroy event).
 //
 // Attach (in the main window's constructor, after the children and the playback controller):
 //   MouseTargets targets;
