@@ -656,13 +656,17 @@ class MessageBoxAnswerer : public wxModalDialogHook {
     // gtk_dialog_response, looked up in the toolkit wx already runs on.
     using Respond = void (*)(void*, int);
     static const auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    // Answer again and again until the box has gone: an answer given before the toolkit's
+    // dialog loop runs is lost, and on a loaded machine that loop may start late.
     timer_.Bind(wxEVT_TIMER, [this, dialog](wxTimerEvent&) {
       if (respond) respond(dialog->GetHandle(), response_);
     });
-    timer_.StartOnce(50);
+    timer_.Start(100);
     return wxID_NONE;
   }
-  void Exit(wxDialog*) override {}
+  void Exit(wxDialog* dialog) override {
+    if (dynamic_cast<wxMessageDialogBase*>(dialog)) timer_.Stop();
+  }
 
  private:
   int response_;
@@ -743,18 +747,36 @@ class FileDialogUser : public wxModalDialogHook {
     const std::string path = accept ? paths_[seen.size() - 1] : std::string();
     using Respond = void (*)(void*, int);
     static const auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-    action_ = [this, fd, accept, path] {
+    // Choose the filter and the path, then press the button once the toolkit, which changes
+    // folders in the background, shows the chosen folder.
+    using GetFolder = char* (*)(void*);
+    using Free = void (*)(void*);
+    static const auto getFolder =
+        reinterpret_cast<GetFolder>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_current_folder"));
+    static const auto gFree = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "g_free"));
+    action_ = [this, fd, accept, path, ticks = 0]() mutable {
       if (accept) {
-        fd->SetFilterIndex(pickFilter_);
-        fd->SetPath(wxString::FromUTF8(path));
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        bool there = false;
+        if (getFolder && gFree) {
+          if (char* f = getFolder(fd->GetHandle())) {
+            there = folder == f;
+            gFree(f);
+          }
+        }
+        if (ticks++ == 0 || !there) {
+          fd->SetFilterIndex(pickFilter_);
+          fd->SetPath(wxString::FromUTF8(path));
+          return;
+        }
       }
       if (respond) respond(fd->GetHandle(), accept ? -3 /* accept */ : -6 /* cancel */);
     };
-    timer_.StartOnce(200);
+    timer_.Start(200);  // again until the dialog has gone (see MessageBoxAnswerer)
     return wxID_NONE;
   }
   void Exit(wxDialog* dialog) override {
-    if (dynamic_cast<wxFileDialog*>(dialog)) --depth_;
+    if (dynamic_cast<wxFileDialog*>(dialog) && --depth_ == 0) timer_.Stop();
   }
 
  private:
@@ -769,6 +791,10 @@ TEST(WindowSystem, SaveDialogsShareTheirFilterIndexAndAddTheDefaultExtension) {
   REQUIRE_WX();
   const auto dir = std::filesystem::temp_directory_path() / ("vesk_fd_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
+  // The dialogs open in the working folder (no initial folder is given); working in dir spares
+  // the toolkit a change of folder, which it makes in the background.
+  const auto previousDir = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
   int sharedIndex = 0;  // the location-info save dialog and the export share one index
   FileDialogSpec save;
   save.kind = FileDialogKind::Save;
@@ -817,18 +843,21 @@ TEST(WindowSystem, SaveDialogsShareTheirFilterIndexAndAddTheDefaultExtension) {
     EXPECT_TRUE(user.seen[0].style & wxFD_OPEN);
   }
 
-  // A name whose .bbi exists, typed without the extension: asked about take.bbi, and No
-  // shows the dialog again.
+  // A name whose .bbi exists, typed without the extension: the question names take.bbi, with
+  // the warning icon, and Yes replaces it.
   { std::ofstream(dir / "take.bbi") << "x"; }
+  path = "unchanged";
   {
-    FileDialogUser user(0, {(dir / "take").string(), (dir / "other").string()});
-    MessageBoxAnswerer answerer(GtkResponseNo);
-    ASSERT_TRUE(RunFileDialog(nullptr, save, path));
-    EXPECT_EQ(user.seen.size(), 2u);
+    FileDialogUser user(0, {(dir / "take").string()});
+    MessageBoxAnswerer answerer(GtkResponseYes);
+    EXPECT_TRUE(RunFileDialog(nullptr, save, path));
+    EXPECT_EQ(user.seen.size(), 1u);
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_NE(answerer.seen[0].text.find("take.bbi"), std::string::npos) << answerer.seen[0].text;
+    EXPECT_TRUE(answerer.seen[0].style & wxICON_WARNING);
   }
-  EXPECT_EQ(path, (dir / "other.bbi").string());
+  EXPECT_EQ(path, (dir / "take.bbi").string());
+  std::filesystem::current_path(previousDir);
   std::filesystem::remove_all(dir);
 }
 
