@@ -8,6 +8,12 @@
 // numbers. Numbers that wx reserves for its stock items (4999 .. 5999), and 0, cannot be
 // window ids; they are named "ID_<number>" and get an id from wx. WxIdOf and CommandOf
 // translate in both directions; the program's command table keeps its own numbers.
+//
+//   number        XRC name             what
+//   0             "ID_0"               the equalizer's OK button
+//   5000 .. 5008  "ID_5000" .. "ID_5008" the transport controls Bgn .. REC
+//   5100, 5101    "ID_5100", "ID_5101" the zoom buttons
+//   any other     "<number>"           the number itself is the wx id
 #pragma once
 
 #include <wx/bitmap.h>
