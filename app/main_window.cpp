@@ -17,8 +17,10 @@
 #include <algorithm>
 
 #include "app/child_windows.h"
+#include "app/editor_components.h"
 #include "app/platform/resources.h"
 #include "app/platform/window_system.h"
+#include "app/startup.h"
 #include "app/window_commands.h"
 #include "shell/window_glue.h"
 #include "views/paint_all.h"
@@ -69,6 +71,14 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   commands_->Create(runDirectory);
   LoadTransportStrips();
   Transport(Child::Rec)->SetState(1);
+  components_ = std::make_unique<EditorComponents>(
+      this, commands_->Context(), *TheProgram().hrtf,
+      [this](shell::Child c) { return ChildWindow(c); });
+  components_->Playback().OnTransportChanged(
+      [this](const std::array<int, shell::TransportCount>& states) {
+        for (int i = shell::Bgn; i < shell::Rec; ++i)
+          Transport(static_cast<Child>(static_cast<int>(Child::Bgn) + i))->SetState(states[i]);
+      });
   for (Child bar : {Child::WaveScroll, Child::MultiScroll}) {
     const int slot = bar == Child::MultiScroll ? MultitrackSlot : 0;
     const shell::ScrollBarSetting s = shell::ScrollBarFor(app_.views[slot]);

@@ -25,6 +25,7 @@ class wxTextCtrl;
 
 namespace vesk::app {
 
+class EditorComponents;
 class TransportButton;
 class WindowCommands;
 
@@ -36,6 +37,8 @@ class MainWindow : public wxFrame {
 
   AppState& State() { return app_; }
   WindowCommands& Commands() { return *commands_; }
+  // Playback, export and mixdown, the mouse on the editing controls, the location dialog.
+  EditorComponents* Components() { return components_.get(); }
   wxWindow* ChildWindow(shell::Child child) const { return children_[static_cast<int>(child)]; }
   wxListBox* FileList() const;
   wxTextCtrl* MinDistanceEdit() const;
@@ -81,6 +84,8 @@ class MainWindow : public wxFrame {
   bool destroying_ = false;
   views::ViewCaches caches_;
   std::unique_ptr<WindowCommands> commands_;
+  // After commands_: destroyed first, since they act through its shell context.
+  std::unique_ptr<EditorComponents> components_;
 
   friend class WindowCommands;
 };

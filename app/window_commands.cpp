@@ -11,6 +11,7 @@
 #include <cctype>
 
 #include "app/child_windows.h"
+#include "app/editor_components.h"
 #include "app/main_window.h"
 #include "app/platform/resources.h"
 #include "app/platform/window_system.h"
@@ -38,7 +39,8 @@ namespace {
 
 // Items of modules that are not wired to this window yet (playback, export and mixdown,
 // streaming, the equalizer): they stay greyed whatever the menu state says.
-constexpr int NotWired[] = {7, 11, 110, 301, 302, 303, 306, 307, 308, 309, 602};
+// The streaming dialog, the equalizer and its undo come later.
+constexpr int NotWired[] = {110, 309, 602};
 
 bool Wired(int id) { return std::find(std::begin(NotWired), std::end(NotWired), id) == std::end(NotWired); }
 
@@ -74,6 +76,7 @@ void WindowCommands::Create(const std::string& runDirectory) {
 void WindowCommands::Run(int command) {
   if (shell::DispatchCommand(ctx_, command)) return;
   if (shell::RunCurveCommand(ctx_, command)) return;
+  if (EditorComponents* c = window_.Components(); c && c->HandleCommand(command)) return;
   const shell::CommandRow* row = shell::FindCommand(command);
   if (row == nullptr) return;
   switch (row->handler) {
@@ -307,6 +310,47 @@ void WindowCommands::EnableTransport(bool on) {
     window_.Transport(Child::Pause)->SetState(0);
     window_.Transport(Child::Stop)->SetState(0);
   }
+  if (EditorComponents* c = window_.Components()) c->Playback().EnableTransport(on);
+}
+
+bool WindowCommands::Playing() {
+  EditorComponents* c = window_.Components();
+  return c && c->Playback().Playing();
+}
+
+void WindowCommands::StopForLoad() {
+  if (EditorComponents* c = window_.Components()) c->Playback().StopForLoad();
+}
+
+void WindowCommands::ResetOutputDevice() {
+  if (EditorComponents* c = window_.Components()) c->Playback().ResetDevice();
+}
+
+void WindowCommands::ClearExportTail() {
+  if (EditorComponents* c = window_.Components()) c->Render().ClearExportTail();
+}
+
+void WindowCommands::CloseLocationDialog() {
+  if (EditorComponents* c = window_.Components()) c->LocationDialog().Hide();
+}
+
+void WindowCommands::RefreshLocationDialog() {
+  if (EditorComponents* c = window_.Components()) c->LocationDialog().ShowCursorTime();
+}
+
+void WindowCommands::DropOnMultitrack() {
+  if (EditorComponents* c = window_.Components()) c->Mouse().DropOnMultitrack();
+}
+
+views::PaintInputs WindowCommands::PaintInputs() const {
+  views::PaintInputs inputs;
+  if (EditorComponents* c = window_.Components()) {
+    const auto& peaks = c->Playback().GaugePeaks();
+    inputs.peakLeft = peaks[0];
+    inputs.peakRight = peaks[1];
+    inputs.timeDisplayMode = c->Playback().State().timeDisplayMode;
+  }
+  return inputs;
 }
 
 void WindowCommands::IssueCommand(int command) { Run(command); }

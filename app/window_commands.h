@@ -46,7 +46,7 @@ class WindowCommands : public shell::ShellHost {
   const std::string& RecordingFolder() const { return recordingFolder_; }
   // A notification of the file list.
   void ListEvent(shell::FileListEvent event);
-  views::PaintInputs PaintInputs() const { return {}; }
+  views::PaintInputs PaintInputs() const;
 
   // Stands in for the file dialogs (tests): gets the dialog and the name buffer, returns false
   // for a cancel. An empty function restores the dialogs.
@@ -69,6 +69,13 @@ class WindowCommands : public shell::ShellHost {
   void SetMinDistanceText(const std::string& text) override;
   std::string MinDistanceText() override;
   void EnableTransport(bool on) override;
+  bool Playing() override;
+  void StopForLoad() override;
+  void ResetOutputDevice() override;
+  void ClearExportTail() override;
+  void CloseLocationDialog() override;
+  void RefreshLocationDialog() override;
+  void DropOnMultitrack() override;
   void IssueCommand(int command) override;
   bool PointerInMultitrack() override;
   void DestroyMainWindow() override;

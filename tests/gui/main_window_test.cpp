@@ -13,6 +13,7 @@
 #include <wx/scrolbar.h>
 #include <wx/slider.h>
 #include <wx/tglbtn.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -331,9 +332,10 @@ TEST_F(EditorWindow, MenuStatesFollowTheFirstFileAndTheLastClose) {
   EXPECT_TRUE(W(Child::Waveform)->IsEnabled());
   EXPECT_TRUE(W(Child::PointDialog)->IsEnabled());
   EXPECT_EQ(window_->Transport(Child::Play)->State(), 1);
-  // Playback, export and the equalizer are not wired to this window yet: their items stay
-  // greyed, whatever the state says.
-  for (int id : {Export, Play, Loop, Equalizer, Mixdown}) EXPECT_FALSE(ItemEnabled(id)) << id;
+  // Export and playback follow the state; the mixdown is for Multi mode; the equalizer is not
+  // wired to this window yet and stays greyed whatever the state says.
+  for (int id : {Export, Play, Loop}) EXPECT_TRUE(ItemEnabled(id)) << id;
+  for (int id : {Equalizer, Mixdown}) EXPECT_FALSE(ItemEnabled(id)) << id;
   EXPECT_FALSE(TemplatePopupEnabled());
   EXPECT_EQ(FramePixelIn(Child::FileInfo), wxColour(128, 128, 128));
 
@@ -671,6 +673,38 @@ TEST_F(EditorWindow, ControlEventsRunTheirCommands) {
   window_->ProcessWindowEvent(menu);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_THAT(messages_[0].text, testing::HasSubstr("Vesk"));
+}
+
+// The real window plays a file to its natural end and gives the cursor back; a real click on
+// the curve graph places a breakpoint; an export writes the file's whole length.
+TEST_F(EditorWindow, PlaysClicksAndExportsInTheRealWindow) {
+  MakeWav(files_ / "hear.wav", 0.5);
+  OpenAudio(files_ / "hear.wav");
+  ASSERT_EQ(app_.openCount, 1);
+  const int slot = app_.currentSlot;
+  app_.views[slot].cursor = app_.views[slot].cursorBytes = 0;
+
+  window_->RunCommand(vesk::shell::cmd::Play);
+  Pump();
+  EXPECT_EQ(window_->Transport(Child::Play)->State(), 2);
+  EXPECT_TRUE(ItemEnabled(vesk::shell::cmd::Stop));
+  ASSERT_TRUE(WaitFor([&] { return window_->Transport(Child::Play)->State() == 1; }, 8000));
+  EXPECT_EQ(app_.views[slot].cursor, 0);
+
+  wxWindow* graph = W(Child::Graph);
+  const wxSize size = graph->GetClientSize();
+  const int pointsBefore = app_.files[slot].location.points.count[0];
+  wxUIActionSimulator sim;
+  sim.MouseMove(graph->ClientToScreen(wxPoint(size.x / 2, size.y / 4)));
+  Pump();
+  sim.MouseClick();
+  ASSERT_TRUE(WaitFor([&] { return app_.files[slot].location.points.count[0] == pointsBefore + 1; }));
+  EXPECT_EQ(app_.locationSaved, 0);
+
+  paths_.push_back((files_ / "out.wav").string());
+  window_->RunCommand(vesk::shell::cmd::Export);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(files_ / "out.wav"); }, 8000));
+  EXPECT_EQ(fs::file_size(files_ / "out.wav"), 44u + app_.files[slot].bytes);
 }
 
 class TemplateFolder : public EditorWindow {
