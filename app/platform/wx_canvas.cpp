@@ -86,65 +86,79 @@ void WxCanvas::Begin(int width, int height) {
     width_ = width;
     height_ = height;
   }
-  SelectSurface();
-  dc_.SetDeviceOrigin(0, 0);
-  dc_.DestroyClippingRegion();
-  fillBrushOk_ = false;
-  fillMode_ = false;
+  originX_ = originY_ = 0;
+  clipActive_ = clipEmpty_ = false;
+  font_ = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  textColour_ = *wxBLACK;
+  textBackground_ = *wxWHITE;
   SetPen(views::Pen{});
   SetBrush(views::Brush{views::Rgb{255, 255, 255}});
-  dc_.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-  dc_.SetTextForeground(*wxBLACK);
-  dc_.SetTextBackground(*wxWHITE);
-  dc_.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
   penX_ = penY_ = 0;
+  SelectSurface();
 }
 
 void WxCanvas::SelectSurface() {
   dc_.SelectObject(bitmap_);
-  // Pixel-exact drawing: the painters place every line and rectangle on whole pixels.
-  // Selecting a bitmap makes a new graphics context, so this follows every selection.
+  // Selecting a bitmap makes a new graphics context: everything the painters set is selected
+  // into it again, beginning with pixel-exact drawing (every line and rectangle the painters
+  // draw lies on whole pixels).
   if (wxGraphicsContext* gc = dc_.GetGraphicsContext()) gc->SetAntialiasMode(wxANTIALIAS_NONE);
+  dc_.SetFont(font_);
+  dc_.SetTextForeground(textColour_);
+  dc_.SetTextBackground(textBackground_);
+  dc_.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+  dc_.SetPen(*wxTRANSPARENT_PEN);
+  fillMode_ = true;
+  fillBrushOk_ = false;
+  ApplyOriginAndClip();
+}
+
+void WxCanvas::ApplyOriginAndClip() {
+  dc_.DestroyClippingRegion();
+  dc_.SetDeviceOrigin(0, 0);
+  if (clipActive_ && !clipEmpty_)
+    dc_.SetClippingRegion(clip_.left, clip_.top, clip_.Width(), clip_.Height());
+  dc_.SetDeviceOrigin(originX_, originY_);
 }
 
 void WxCanvas::Present(wxDC& dc, int x, int y) {
   // The painters may leave an origin or a clip behind; the copy takes the whole surface.
-  dc_.SetDeviceOrigin(0, 0);
   dc_.DestroyClippingRegion();
+  dc_.SetDeviceOrigin(0, 0);
   dc.Blit(x, y, width_, height_, &dc_, 0, 0);
+  ApplyOriginAndClip();
 }
 
 wxBitmap WxCanvas::Snapshot() {
   dc_.SelectObject(wxNullBitmap);
   wxBitmap copy = bitmap_.GetSubBitmap(wxRect(0, 0, width_, height_));
-  // The new context starts from the defaults: select everything again.
-  const wxFont font = dc_.GetFont();
-  const wxColour fg = dc_.GetTextForeground(), bg = dc_.GetTextBackground();
   SelectSurface();
-  dc_.SetDeviceOrigin(0, 0);
-  dc_.DestroyClippingRegion();
-  dc_.SetFont(font);
-  dc_.SetTextForeground(fg);
-  dc_.SetTextBackground(bg);
-  dc_.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
-  fillBrushOk_ = false;
-  fillMode_ = false;
-  dc_.SetPen(*wxTRANSPARENT_PEN);
-  fillMode_ = true;
   return copy;
 }
 
-void WxCanvas::SetOrigin(int x, int y) { dc_.SetDeviceOrigin(x, y); }
-
-void WxCanvas::SetClip(const views::Rect& r) {
-  dc_.DestroyClippingRegion();
-  dc_.SetClippingRegion(r.left, r.top, std::max(r.Width(), 0), std::max(r.Height(), 0));
+void WxCanvas::SetOrigin(int x, int y) {
+  originX_ = x;
+  originY_ = y;
+  dc_.SetDeviceOrigin(x, y);
 }
 
-void WxCanvas::ResetClip() { dc_.DestroyClippingRegion(); }
+void WxCanvas::SetClip(const views::Rect& r) {
+  // Kept in surface coordinates, as the clip stays where it was set when the origin moves.
+  clip_.left = std::clamp(r.left + originX_, 0, width_);
+  clip_.top = std::clamp(r.top + originY_, 0, height_);
+  clip_.right = std::clamp(r.right + originX_, clip_.left, width_);
+  clip_.bottom = std::clamp(r.bottom + originY_, clip_.top, height_);
+  clipActive_ = true;
+  // An empty region means no clipping at all to wx; to the painters it means nothing shows.
+  clipEmpty_ = clip_.Width() == 0 || clip_.Height() == 0;
+  ApplyOriginAndClip();
+}
 
-// Rectangles, pixels and straight lines are all drawn as fills (exact pixels); only slanted
-// lines use the pen. The device context holds whichever of the two was used last.
+void WxCanvas::ResetClip() {
+  clipActive_ = clipEmpty_ = false;
+  ApplyOriginAndClip();
+}
+
 void WxCanvas::SetPen(const views::Pen& pen) {
   pen_ = pen;
   fillMode_ = true;  // force the pen to be selected again before the next slanted line
@@ -153,20 +167,27 @@ void WxCanvas::SetPen(const views::Pen& pen) {
 
 void WxCanvas::SetBrush(const views::Brush& brush) { brush_ = brush; }
 
-void WxCanvas::DrawRectangle(const views::Rect& r) {
-  if (r.Width() <= 0 || r.Height() <= 0) return;
-  // Drawn as fills, so the outline lies inside r exactly as the painters expect.
-  if (!brush_.hollow) FillRect(r, brush_.colour);
-  if (pen_.style == views::PenStyle::None) return;
+void WxCanvas::DrawRectangle(const views::Rect& rect) {
+  views::Rect r = rect;
+  if (r.right < r.left) std::swap(r.left, r.right);
+  if (r.bottom < r.top) std::swap(r.top, r.bottom);
+  if (r.Width() == 0 || r.Height() == 0) return;
+  if (pen_.style == views::PenStyle::None) {
+    if (!brush_.hollow) FillRect(r, brush_.colour);
+    return;
+  }
+  // Drawn as fills, so the outline (pen width thick) lies inside r as the painters expect.
+  const int w = std::max(pen_.width, 1);
+  if (!brush_.hollow) FillRect({r.left + w, r.top + w, r.right - w, r.bottom - w}, brush_.colour);
   const views::Rgb c = pen_.colour;
-  FillRect({r.left, r.top, r.right, r.top + 1}, c);
-  FillRect({r.left, r.bottom - 1, r.right, r.bottom}, c);
-  FillRect({r.left, r.top, r.left + 1, r.bottom}, c);
-  FillRect({r.right - 1, r.top, r.right, r.bottom}, c);
+  FillRect({r.left, r.top, r.right, std::min(r.top + w, r.bottom)}, c);
+  FillRect({r.left, std::max(r.bottom - w, r.top), r.right, r.bottom}, c);
+  FillRect({r.left, r.top, std::min(r.left + w, r.right), r.bottom}, c);
+  FillRect({std::max(r.right - w, r.left), r.top, r.right, r.bottom}, c);
 }
 
 void WxCanvas::FillRect(const views::Rect& r, views::Rgb colour) {
-  if (r.Width() <= 0 || r.Height() <= 0) return;
+  if (clipEmpty_ || r.Width() <= 0 || r.Height() <= 0) return;
   if (!fillMode_) {
     dc_.SetPen(*wxTRANSPARENT_PEN);
     fillMode_ = true;
@@ -185,25 +206,65 @@ void WxCanvas::MoveTo(int x, int y) {
 }
 
 void WxCanvas::LineTo(int x, int y) {
-  if (pen_.style != views::PenStyle::None) {
-    const int w = std::max(pen_.width, 1);
-    if (y == penY_ && x != penX_) {
-      // Horizontal and vertical lines as fills: exact pixels, end point left out.
-      const int x0 = x > penX_ ? penX_ : x + 1, x1 = x > penX_ ? x : penX_ + 1;
-      FillRect({x0, penY_ - (w - 1) / 2, x1, penY_ - (w - 1) / 2 + w}, pen_.colour);
-    } else if (x == penX_ && y != penY_) {
-      const int y0 = y > penY_ ? penY_ : y + 1, y1 = y > penY_ ? y : penY_ + 1;
-      FillRect({penX_ - (w - 1) / 2, y0, penX_ - (w - 1) / 2 + w, y1}, pen_.colour);
-    } else if (x != penX_ || y != penY_) {
-      if (fillMode_) {
-        dc_.SetPen(wxPen(ToWx(pen_.colour), w, wxPENSTYLE_SOLID));
-        fillMode_ = false;
-      }
-      dc_.DrawLine(penX_, penY_, x, y);
-    }
-  }
+  const int x0 = penX_, y0 = penY_;
   penX_ = x;
   penY_ = y;
+  if (pen_.style == views::PenStyle::None || (x == x0 && y == y0)) return;
+  const views::Rgb c = pen_.colour;
+  const int w = std::max(pen_.width, 1);
+  // Horizontal and vertical lines as fills: exact pixels, end point left out.
+  if (y == y0) {
+    const int left = x > x0 ? x0 : x + 1, right = x > x0 ? x : x0 + 1;
+    FillRect({left, y0 - (w - 1) / 2, right, y0 - (w - 1) / 2 + w}, c);
+    return;
+  }
+  if (x == x0) {
+    const int top = y > y0 ? y0 : y + 1, bottom = y > y0 ? y : y0 + 1;
+    FillRect({x0 - (w - 1) / 2, top, x0 - (w - 1) / 2 + w, bottom}, c);
+    return;
+  }
+  if (w > 1) {
+    if (fillMode_) {
+      dc_.SetPen(wxPen(ToWx(c), w, wxPENSTYLE_SOLID));
+      fillMode_ = false;
+    }
+    if (!clipEmpty_) dc_.DrawLine(x0, y0, x, y);
+    return;
+  }
+  // Slanted lines by Bresenham's rule (end point left out), each run of pixels along the
+  // major axis filled at once: the same pixels as the reference raster, at a fill per step
+  // of the minor axis.
+  const int dx = std::abs(x - x0), dy = -std::abs(y - y0);
+  const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
+  const bool mostlyHorizontal = dx >= -dy;
+  int err = dx + dy;
+  int px = x0, py = y0;
+  int runX = px, runY = py;
+  auto flush = [&](int endX, int endY) {  // run from (runX, runY) to (endX, endY) inclusive
+    FillRect({std::min(runX, endX), std::min(runY, endY), std::max(runX, endX) + 1,
+              std::max(runY, endY) + 1},
+             c);
+  };
+  while (px != x || py != y) {
+    const int e2 = 2 * err;
+    int nx = px, ny = py;
+    if (e2 >= dy) {
+      err += dy;
+      nx += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      ny += sy;
+    }
+    const bool leavesRun = mostlyHorizontal ? ny != runY : nx != runX;
+    if (leavesRun || (nx == x && ny == y)) {
+      flush(px, py);
+      runX = nx;
+      runY = ny;
+    }
+    px = nx;
+    py = ny;
+  }
 }
 
 void WxCanvas::SetPixel(int x, int y, views::Rgb colour) { FillRect({x, y, x + 1, y + 1}, colour); }
@@ -215,16 +276,24 @@ const wxFont& WxCanvas::CachedFont(const views::Font& font) {
   return it->second;
 }
 
-void WxCanvas::SetFont(const views::Font& font) { dc_.SetFont(CachedFont(font)); }
+void WxCanvas::SetFont(const views::Font& font) {
+  font_ = CachedFont(font);
+  dc_.SetFont(font_);
+}
 
-void WxCanvas::SetTextColour(views::Rgb colour) { dc_.SetTextForeground(ToWx(colour)); }
+void WxCanvas::SetTextColour(views::Rgb colour) {
+  textColour_ = ToWx(colour);
+  dc_.SetTextForeground(textColour_);
+}
 
 void WxCanvas::SetTextBackground(views::Rgb colour) {
-  dc_.SetTextBackground(ToWx(colour));
+  textBackground_ = ToWx(colour);
+  dc_.SetTextBackground(textBackground_);
   dc_.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
 }
 
 void WxCanvas::DrawText(int x, int y, std::string_view utf8) {
+  if (clipEmpty_) return;
   dc_.DrawText(wxString::FromUTF8(utf8.data(), utf8.size()), x, y);
 }
 

@@ -34,8 +34,7 @@ class WxCanvas : public views::Canvas {
   void Begin(int width, int height);
   // Copies the whole surface to dc at (x, y) in one block transfer.
   void Present(wxDC& dc, int x = 0, int y = 0);
-  // The surface as drawn so far (for screenshots). Origin and clip are reset; pen, brush,
-  // font and colours stay.
+  // The surface as drawn so far (for screenshots); drawing goes on as before.
   wxBitmap Snapshot();
   wxMemoryDC& Dc() { return dc_; }
 
@@ -60,6 +59,7 @@ class WxCanvas : public views::Canvas {
  private:
   const wxFont& CachedFont(const views::Font& font);
   void SelectSurface();
+  void ApplyOriginAndClip();
 
   wxBitmap bitmap_;
   wxMemoryDC dc_;
@@ -67,6 +67,12 @@ class WxCanvas : public views::Canvas {
   views::Pen pen_;
   views::Brush brush_;
   int penX_ = 0, penY_ = 0;
+  int originX_ = 0, originY_ = 0;
+  views::Rect clip_;  // surface coordinates, when clipActive_
+  bool clipActive_ = false;
+  bool clipEmpty_ = false;  // a clip that lets nothing through
+  wxFont font_;
+  wxColour textColour_, textBackground_;
   bool fillMode_ = false;  // the DC holds the transparent pen of fills, not pen_
   bool fillBrushOk_ = false;
   views::Rgb fillColour_;

@@ -38,6 +38,9 @@
 #include "app/platform/sound_events.h"
 #include "app/platform/window_system.h"
 #include "app/platform/wx_canvas.h"
+#if defined(VESK_HAVE_RASTER_CANVAS)
+#include "views/raster_canvas.h"
+#endif
 
 namespace vesk::platform {
 namespace {
@@ -491,6 +494,73 @@ TEST(Canvas, DrawsExactPixelsOffScreenAndPresentsThemInOneCopy) {
   EXPECT_EQ(PixelOf(copied, 51, 3), green);
   EXPECT_EQ(PixelOf(copied, 59, 39), white);
 }
+
+#if defined(VESK_HAVE_RASTER_CANVAS)
+// The same drawing, op for op, on the wx Canvas and on the reference raster the painters are
+// tested against: every pixel agrees (text aside, which the raster does not draw).
+TEST(Canvas, AgreesWithTheReferenceRasterPixelForPixel) {
+  REQUIRE_WX();
+  constexpr int W = 160, H = 120;
+  WxCanvas wx;
+  wx.Begin(W, H);
+  views::RasterCanvas raster(W, H, views::Rgb{255, 255, 255});
+  wx.FillRect({0, 0, W, H}, views::Rgb{255, 255, 255});
+  uint32_t seed = 2024;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  auto colour = [&] { return views::Rgb{static_cast<uint8_t>(next(6) * 51), static_cast<uint8_t>(next(6) * 51),
+                                        static_cast<uint8_t>(next(6) * 51)}; };
+  std::vector<views::Canvas*> both = {&wx, &raster};
+  for (int op = 0; op < 600; ++op) {
+    const int kind = next(9);
+    const int x0 = next(W + 40) - 20, y0 = next(H + 40) - 20, x1 = next(W + 40) - 20, y1 = next(H + 40) - 20;
+    const views::Rgb c = colour();
+    const bool flag = next(2);
+    const bool hollow = next(4) == 0;
+    for (views::Canvas* canvas : both) {
+      switch (kind) {
+        case 0: canvas->FillRect({x0, y0, x1, y1}, c); break;
+        case 1:
+          canvas->SetPen(views::Pen{c, 1, flag ? views::PenStyle::Solid : views::PenStyle::None});
+          canvas->SetBrush(views::Brush{views::Rgb{c.b, c.r, c.g}, hollow});
+          canvas->DrawRectangle({x0, y0, x1, y1});
+          break;
+        case 2:
+          canvas->SetPen(views::Pen{c});
+          canvas->DrawLine(x0, y0, flag ? x0 : x1, flag ? y1 : y0);  // vertical or horizontal
+          break;
+        case 3:
+          canvas->SetPen(views::Pen{c});
+          canvas->DrawLine(x0, y0, x1, y1);  // slanted
+          break;
+        case 4: canvas->SetPixel(x0, y0, c); break;
+        case 5: canvas->SetOrigin(x0 / 4, y0 / 4); break;
+        case 6: canvas->SetClip({x0, y0, x0 + std::abs(x1 - x0), y0 + std::abs(y1 - y0)}); break;
+        case 7: canvas->ResetClip(); break;
+        default:
+          canvas->SetPen(views::Pen{c});
+          canvas->MoveTo(x0, y0);
+          canvas->LineTo(x1, y0 + (x1 - x0) / 3);  // a polyline, gentle then steep
+          canvas->LineTo(x1 + 5, y1);
+          break;
+      }
+      // Rarely, look at the surface mid-way: the drawing state must survive it.
+      if (op % 150 == 149 && canvas == &wx) wx.Snapshot();
+    }
+  }
+  const wxImage img = wx.Snapshot().ConvertToImage();
+  int differing = 0;
+  std::string first;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (!(PixelOf(img, x, y) == raster.Pixel(x, y))) {
+        if (!differing++) first = std::to_string(x) + "," + std::to_string(y);
+      }
+  EXPECT_EQ(differing, 0) << "first at " << first;
+}
+#endif
 
 TEST(Canvas, JapaneseTextIsDrawnOpaqueInAFontOfTheAskedCellHeight) {
   REQUIRE_WX();
