@@ -193,10 +193,23 @@ void DeviceCore::ReturnQueued() {
 
 int DeviceCore::Reset(bool restart) {
   if (!open_) return DeviceRefused;
-  const bool wasRunning = running_;
+  if (restart && running_) {
+    // Output: the callback itself returns the queue at its next run, so the stream keeps
+    // running; restarting it would cost time, and the sound server drops the first moments
+    // of a restarted stream.
+    resetRequest_.store(true, std::memory_order_release);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    while (resetRequest_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    if (!resetRequest_.load(std::memory_order_acquire)) return DeviceOk;
+    // The callback has stopped coming (a stalled device): stop it for good and do it here.
+    StopClock();
+    resetRequest_.store(false, std::memory_order_relaxed);
+    ReturnQueued();
+    return StartClock();
+  }
   StopClock();
   ReturnQueued();
-  if (restart && wasRunning) return StartClock();
   return DeviceOk;
 }
 
@@ -227,6 +240,15 @@ void DeviceCore::Finish(BufferHeader* h) {
 
 void DeviceCore::ProcessOutput(uint8_t* out, size_t bytes) {
   callbacks_.fetch_add(1, std::memory_order_release);
+  if (resetRequest_.load(std::memory_order_acquire)) {
+    // The GUI thread waits in Reset: hand back every queued buffer, in order.
+    while (BufferHeader* h = queue_.Front()) {
+      queue_.PopFront();
+      Finish(h);
+    }
+    frontOffset_ = 0;
+    resetRequest_.store(false, std::memory_order_release);
+  }
   if (paused_.load(std::memory_order_acquire)) {
     if (out) std::memset(out, 0, bytes);
     return;

@@ -16,8 +16,9 @@
 //    header to the owning window (wxQueueEvent, CallAfter; see sound_events.h) and return.
 //
 // The queue and the notice queue are single-producer, single-consumer rings with atomic
-// indices. A reset or a close stops the callback first (the stop call returns only once the
-// callback has finished), so the GUI thread may then take the callback's side of the rings.
+// indices. An output reset is done by the callback itself at its next run (the GUI thread
+// waits for it); an input reset and a close stop the callback first (the stop call returns
+// only once the callback has finished), so the GUI thread may then take its side of the rings.
 //
 // When no device can be opened (no sound server, no card), the device falls back to a null
 // device that consumes output and produces silent input at the real-time rate, so buffers come
@@ -126,8 +127,8 @@ class DeviceCore {
   int Prepare(BufferHeader& h);
   int Unprepare(BufferHeader& h);
   int Queue(BufferHeader& h);
-  // Stops the clock, returns every queued header (first the partly played or filled one,
-  // with what it holds recorded for input), and for output starts the clock again.
+  // Returns every queued header, first the partly played or filled one (with what it holds
+  // recorded, for input). restart (output): the clock keeps running; else it stops.
   int Reset(bool restart);
   int StartClock();
   int StopClock();
@@ -161,6 +162,7 @@ class DeviceCore {
   std::atomic<bool> nullStop_{false};
   std::atomic<uint64_t> bytesMoved_{0};
   std::atomic<uint32_t> callbacks_{0};
+  std::atomic<bool> resetRequest_{false};  // output Reset waiting for the callback
   sem_t wake_{};
   std::thread notifier_;
   std::thread nullClock_;
