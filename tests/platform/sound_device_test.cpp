@@ -367,6 +367,43 @@ TEST(SoundSink, WhatIsWrittenReachesTheSinkSampleForSample) {
   EXPECT_EQ(mismatches, 0u) << "of " << signal.size() << " samples";
 }
 
+TEST(SoundSink, WhatIsWrittenAfterAResetIsHeardWhole) {
+  if (!PulseAudioRunning()) GTEST_SKIP() << "no PulseAudio server (run under scripts/test-env.sh)";
+  PrivateSink sink;
+  const auto file = TempFile("capture_reset.raw");
+  MonitorCapture capture(file, sink.Monitor());
+  ASSERT_TRUE(capture.Ok()) << "parec recorded nothing from " << sink.Monitor();
+  Buffers before(4, 65536);
+  Buffers after(10, 4096);
+  NoticeLog log;
+  OutputDevice dev;
+  ASSERT_EQ(dev.Open(log.Notice()), DeviceOk);
+  // Skip to zero while playing: a long queue is reset and the refilled buffers follow at once.
+  const std::vector<int16_t> noise = Noise(before.memory.size() / 2, 99);
+  std::memcpy(before.memory.data(), noise.data(), before.memory.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    dev.Prepare(before[i]);
+    dev.Write(before[i]);
+  }
+  std::this_thread::sleep_for(150ms);
+  ASSERT_EQ(dev.Reset(), DeviceOk);
+  const std::vector<int16_t> signal = Noise(10 * 2048, 4242);
+  std::memcpy(after.memory.data(), signal.data(), after.memory.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    dev.Prepare(after[i]);
+    ASSERT_EQ(dev.Write(after[i]), DeviceOk);
+  }
+  ASSERT_EQ(log.WaitFor(14, 5s), 14u);
+  std::this_thread::sleep_for(600ms);
+  dev.Close();
+  const std::vector<int16_t> captured = capture.Stop();
+  std::filesystem::remove(file);
+  const long at = FindAligned(captured, signal);
+  ASSERT_GE(at, 0) << "the start of what was written after the reset is missing";
+  ASSERT_LE(static_cast<size_t>(at) + signal.size(), captured.size());
+  EXPECT_TRUE(std::equal(signal.begin(), signal.end(), captured.begin() + at));
+}
+
 TEST(SoundSink, InputRecordsWhatTheOutputPlays) {
   if (!PulseAudioRunning()) GTEST_SKIP() << "no PulseAudio server (run under scripts/test-env.sh)";
   PrivateSink sink;
