@@ -140,6 +140,29 @@ bool ReadValues(Cursor& c, int32_t count, std::vector<double>& values, size_t ca
   return true;
 }
 
+// Reads a file's breakpoints or block tables: curves 0-2 as one group, then in versioned files
+// curve 3 as a group of its own. A group has its counts first (all checked, leastCount to
+// mostCount, before anything is allocated), then its times, then its values; the vectors hold at
+// least `capacity` entries. nullptr, or what is wrong.
+const char* ReadCurveGroups(Cursor& c, bool versioned, CurveSet& set, int32_t leastCount,
+                            int64_t mostCount, size_t capacity) {
+  for (int group = 0; group < (versioned ? 2 : 1); ++group) {
+    const int from = group == 0 ? 0 : 3;
+    const int n = group == 0 ? 3 : 1;
+    int32_t counts[3] = {};
+    if (!ReadCounts(c, n, counts)) return TextTruncated;
+    for (int k = 0; k < n; ++k)
+      if (counts[k] < leastCount || counts[k] > mostCount) return TextCounts;
+    for (int k = 0; k < n; ++k) {
+      set.count[from + k] = counts[k];
+      if (!ReadTimes(c, counts[k], set.times[from + k], capacity)) return TextTruncated;
+    }
+    for (int k = 0; k < n; ++k)
+      if (!ReadValues(c, counts[k], set.values[from + k], capacity)) return TextTruncated;
+  }
+  return nullptr;
+}
+
 int Fail(std::string* reason, const char* text) {
   if (reason) *reason = text;
   return -4;
@@ -366,23 +389,9 @@ int DecodeBinaryInfo(std::span<const uint8_t> image, BinaryInfo& out, std::strin
   CurveSet& points = info.location.points;
   CurveSet& blocks = info.location.blocks;
 
-  // Breakpoints: counts first (checked before anything is allocated), then times, then values.
-  for (int group = 0; group < (info.hasVersion ? 2 : 1); ++group) {
-    const int from = group == 0 ? 0 : 3;
-    const int n = group == 0 ? 3 : 1;
-    int32_t counts[3] = {};
-    if (!ReadCounts(c, n, counts)) return Fail(reason, TextTruncated);
-    for (int k = 0; k < n; ++k)
-      if (counts[k] < 2 || counts[k] > MaxPoints) return Fail(reason, TextCounts);
-    for (int k = 0; k < n; ++k) {
-      points.count[from + k] = counts[k];
-      if (!ReadTimes(c, counts[k], points.times[from + k], MaxPoints))
-        return Fail(reason, TextTruncated);
-    }
-    for (int k = 0; k < n; ++k)
-      if (!ReadValues(c, counts[k], points.values[from + k], MaxPoints))
-        return Fail(reason, TextTruncated);
-  }
+  // Breakpoints: at least two a curve.
+  if (const char* problem = ReadCurveGroups(c, info.hasVersion, points, 2, MaxPoints, MaxPoints))
+    return Fail(reason, problem);
   if (!info.hasVersion) {
     // The oldest form has no Rate3D curve: a constant 100 % over the azimuth's span.
     points.times[3].assign(MaxPoints, 0);
@@ -394,20 +403,8 @@ int DecodeBinaryInfo(std::span<const uint8_t> image, BinaryInfo& out, std::strin
   for (int p = 0; p < ParamCount; ++p)
     if (const char* problem = CheckCurve(points, p, info.frames)) return Fail(reason, problem);
 
-  for (int group = 0; group < (info.hasVersion ? 2 : 1); ++group) {
-    const int from = group == 0 ? 0 : 3;
-    const int n = group == 0 ? 3 : 1;
-    int32_t counts[3] = {};
-    if (!ReadCounts(c, n, counts)) return Fail(reason, TextTruncated);
-    for (int k = 0; k < n; ++k)
-      if (counts[k] < 0 || counts[k] > MaxBlockCount) return Fail(reason, TextCounts);
-    for (int k = 0; k < n; ++k) {
-      blocks.count[from + k] = counts[k];
-      if (!ReadTimes(c, counts[k], blocks.times[from + k], 0)) return Fail(reason, TextTruncated);
-    }
-    for (int k = 0; k < n; ++k)
-      if (!ReadValues(c, counts[k], blocks.values[from + k], 0)) return Fail(reason, TextTruncated);
-  }
+  if (const char* problem = ReadCurveGroups(c, info.hasVersion, blocks, 0, MaxBlockCount, 0))
+    return Fail(reason, problem);
   if (!info.hasVersion) {
     blocks.count[3] = blocks.count[0];
     blocks.times[3] = blocks.times[0];
