@@ -122,6 +122,22 @@ void ReleaseFileSlot(ShellContext& ctx, int slot) {
   DeleteFileRow(ctx, row);
 }
 
+void ReleaseForLoad(ShellContext& ctx, int release, int target, bool removeClips) {
+  AppState& app = ctx.app;
+  if (removeClips) {
+    RemoveClipsOfSlot(app.multitrack, release);
+    app.views[MultitrackSlot].dirty = 1;
+  }
+  if (release < 0) return;
+  if (release != target) {
+    ReleaseFileSlot(ctx, release);
+  } else {
+    // Loaded over the released file: its row and its count go.
+    DeleteFileRow(ctx, RowOfSlot(app, ctx.state, release));
+    if (app.openCount > 0) --app.openCount;
+  }
+}
+
 bool SlotUsedOnTracks(const AppState& app, int slot) {
   for (const Track& t : app.multitrack.tracks) {
     const int n = std::clamp(t.clipCount, 0, MaxClips);
@@ -239,20 +255,9 @@ int OpenAudioCommand(ShellContext& ctx) {
     return 0;
   }
 
-  if (removeClips) {
-    RemoveClipsOfSlot(app.multitrack, release);
-    app.views[MultitrackSlot].dirty = 1;
-  }
-  if (release >= 0) {
-    if (release != target) {
-      ReleaseFileSlot(ctx, release);
-    } else {
-      // Loaded over the current file: its row and its count go.
-      DeleteFileRow(ctx, RowOfSlot(app, st, release));
-      if (app.openCount > 0) --app.openCount;
-      SetStatus(ctx, 0, "");
-    }
-  }
+  ReleaseForLoad(ctx, release, target, removeClips);
+  // Loaded over the current file: its status goes as a released slot's does.
+  if (release >= 0 && release == target) SetStatus(ctx, 0, "");
   // A new file starts with a history, selection and picked point of its own.
   ClearHistory(app.files[static_cast<size_t>(target)].history);
   ResetSlotSelection(app, target);

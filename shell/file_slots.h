@@ -68,6 +68,11 @@ void MakeCurrentSlot(ShellContext& ctx, int slot);
 // status part 0 cleared. Clips are the caller's.
 void ReleaseFileSlot(ShellContext& ctx, int slot);
 
+// What a load into target does once the file has been read, when the slot release (or -1) makes
+// room: the released slot's clips go if removeClips (AskRemoveClips said so); then the slot is
+// released, or, loaded over itself, only its row and its count go.
+void ReleaseForLoad(ShellContext& ctx, int release, int target, bool removeClips);
+
 // True when a clip on any track plays slot.
 bool SlotUsedOnTracks(const AppState& app, int slot);
 // Asks the multitrack question when slot has clips. false: the user said No. *remove tells

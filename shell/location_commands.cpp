@@ -204,18 +204,7 @@ int OpenLocationCommand(ShellContext& ctx) {
     return fail();
   }
 
-  if (removeClips) {
-    RemoveClipsOfSlot(app.multitrack, release);
-    app.views[MultitrackSlot].dirty = 1;
-  }
-  if (release >= 0) {
-    if (release != target) {
-      ReleaseFileSlot(ctx, release);
-    } else {
-      DeleteFileRow(ctx, RowOfSlot(app, st, release));
-      if (app.openCount > 0) --app.openCount;
-    }
-  }
+  ReleaseForLoad(ctx, release, target, removeClips);
   if (app.openCount < MaxOpenFiles) ++app.openCount;
   AudioFile& file = app.files[static_cast<size_t>(target)];
   file.occupied = 1;
