@@ -1,26 +1,14 @@
 #include "app/playback_controller.h"
 
-#include <wx/ctrlsub.h>
 #include <wx/window.h>
 
 #include <charconv>
 
 #include "app/platform/sound_events.h"
+#include "app/wx_helpers.h"
 #include "shell/commands.h"
 
 namespace vesk::app {
-
-namespace {
-
-int SelectionOf(wxWindow* window) {
-  if (auto* items = dynamic_cast<wxItemContainerImmutable*>(window)) {
-    const int selection = items->GetSelection();
-    return selection == wxNOT_FOUND ? 0 : selection;
-  }
-  return 0;
-}
-
-}  // namespace
 
 double MinDistanceFromText(const std::string& text) {
   const std::string head = text.substr(0, 29);

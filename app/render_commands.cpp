@@ -1,7 +1,6 @@
 #include "app/render_commands.h"
 
 #include <wx/app.h>
-#include <wx/ctrlsub.h>
 #include <wx/dialog.h>
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -10,6 +9,7 @@
 
 #include "app/playback_controller.h"
 #include "app/progress_dialog.h"
+#include "app/wx_helpers.h"
 #include "shell/commands.h"
 #include "shell/export.h"
 #include "shell/file_slots.h"
@@ -17,14 +17,6 @@
 namespace vesk::app {
 
 namespace {
-
-int SelectionOf(wxWindow* window) {
-  if (auto* items = dynamic_cast<wxItemContainerImmutable*>(window)) {
-    const int selection = items->GetSelection();
-    return selection == wxNOT_FOUND ? 0 : selection;
-  }
-  return 0;
-}
 
 // Pumping the queue costs more than rendering a block; a pass every 20 ms of wall time keeps
 // painting and Cancel as prompt as a pass per block.
