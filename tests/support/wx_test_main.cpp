@@ -1,5 +1,5 @@
-// wx is started once for the process and the tests run inside it; listing the tests needs no
-// display.
+// The main of the GUI test binaries: wx is started once for the process and the tests run inside
+// it; listing the tests needs no display.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -7,6 +7,7 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
+  // InitGoogleTest takes its own flags out of argv: look for the listing before.
   bool listing = false;
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--gtest_list_tests") == 0) listing = true;
