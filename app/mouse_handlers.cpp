@@ -52,27 +52,25 @@ void MouseHandlers::ForEachTarget(void (MouseHandlers::*f)(wxWindow*)) {
     if (w) (this->*f)(w);
 }
 
-void MouseHandlers::BindTo(wxWindow* w) {
-  w->Bind(wxEVT_LEFT_DOWN, &MouseHandlers::OnLeftDown, this);
+template <class Op>
+void MouseHandlers::ForEachEvent(Op op) {
+  op(wxEVT_LEFT_DOWN, &MouseHandlers::OnLeftDown);
   // A quick second click arrives as a double click: it is a press like any other.
-  w->Bind(wxEVT_LEFT_DCLICK, &MouseHandlers::OnLeftDown, this);
-  w->Bind(wxEVT_LEFT_UP, &MouseHandlers::OnLeftUp, this);
-  w->Bind(wxEVT_MOTION, &MouseHandlers::OnMotion, this);
-  w->Bind(wxEVT_RIGHT_UP, &MouseHandlers::OnRightUp, this);
-  w->Bind(wxEVT_MOUSE_CAPTURE_LOST, &MouseHandlers::OnCaptureLost, this);
-  w->Bind(wxEVT_SLIDER, &MouseHandlers::OnSliderChanged, this);
-  w->Bind(wxEVT_DESTROY, &MouseHandlers::OnDestroy, this);
+  op(wxEVT_LEFT_DCLICK, &MouseHandlers::OnLeftDown);
+  op(wxEVT_LEFT_UP, &MouseHandlers::OnLeftUp);
+  op(wxEVT_MOTION, &MouseHandlers::OnMotion);
+  op(wxEVT_RIGHT_UP, &MouseHandlers::OnRightUp);
+  op(wxEVT_MOUSE_CAPTURE_LOST, &MouseHandlers::OnCaptureLost);
+  op(wxEVT_SLIDER, &MouseHandlers::OnSliderChanged);
+  op(wxEVT_DESTROY, &MouseHandlers::OnDestroy);
+}
+
+void MouseHandlers::BindTo(wxWindow* w) {
+  ForEachEvent([&](const auto& type, auto handler) { w->Bind(type, handler, this); });
 }
 
 void MouseHandlers::UnbindFrom(wxWindow* w) {
-  w->Unbind(wxEVT_LEFT_DOWN, &MouseHandlers::OnLeftDown, this);
-  w->Unbind(wxEVT_LEFT_DCLICK, &MouseHandlers::OnLeftDown, this);
-  w->Unbind(wxEVT_LEFT_UP, &MouseHandlers::OnLeftUp, this);
-  w->Unbind(wxEVT_MOTION, &MouseHandlers::OnMotion, this);
-  w->Unbind(wxEVT_RIGHT_UP, &MouseHandlers::OnRightUp, this);
-  w->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &MouseHandlers::OnCaptureLost, this);
-  w->Unbind(wxEVT_SLIDER, &MouseHandlers::OnSliderChanged, this);
-  w->Unbind(wxEVT_DESTROY, &MouseHandlers::OnDestroy, this);
+  ForEachEvent([&](const auto& type, auto handler) { w->Unbind(type, handler, this); });
 }
 
 void MouseHandlers::OnDestroy(wxWindowDestroyEvent& e) {

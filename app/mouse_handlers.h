@@ -85,6 +85,10 @@ class MouseHandlers {
   void Repaint();
   void Focus();
   void ForEachTarget(void (MouseHandlers::*f)(wxWindow*));
+  // Calls op(event type, handler) for every event taken from a control: binding and unbinding
+  // walk the same list.
+  template <class Op>
+  static void ForEachEvent(Op op);
   void BindTo(wxWindow* w);
   void UnbindFrom(wxWindow* w);
 
