@@ -3,10 +3,6 @@
 // ten silent buffers (with the dry tail at 0.3), stop and the natural end bring the cursor back,
 // pause holds the output, loop repeats, and notices left over from a stop do not disturb the
 // next play.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstring>
 
@@ -14,86 +10,17 @@
 #include "engine/render_loop.h"
 #include "fixture.h"
 #include "shell/commands.h"
-
-extern char** environ;
+#include "tests/support/pulse_capture.h"
 
 namespace vesk::app::testing {
 namespace {
 
-bool PulseAudioRunning() { return std::system("pactl info >/dev/null 2>&1") == 0; }
+using test_support::MonitorCapture;
+using test_support::PulseAudioRunning;
 
-std::vector<int16_t> ReadSamples(const fs::path& path) {
-  const std::vector<char> bytes = ReadBytes(path);
-  std::vector<int16_t> s(bytes.size() / 2);
-  std::memcpy(s.data(), bytes.data(), s.size() * 2);
-  return s;
-}
-
-// A null sink of this test's own, made the default output of the streams this process opens
-// (PULSE_SINK), so that other tests playing into the shared sink at the same time cannot mix
-// into what is captured. Falls back to the shared "vsink".
-class PrivateSink {
- public:
-  PrivateSink() : name_("vesk_wiring_" + std::to_string(getpid())) {
-    const std::string cmd = "pactl load-module module-null-sink sink_name=" + name_ +
-                            " rate=44100 channels=2 format=s16le 2>/dev/null";
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char line[64] = {};
-      if (std::fgets(line, sizeof line, p)) module_ = std::atoi(line);
-      if (pclose(p) != 0) module_ = -1;
-    }
-    if (module_ <= 0) {
-      module_ = -1;
-      name_ = "vsink";
-    }
-    setenv("PULSE_SINK", name_.c_str(), 1);
-  }
-  ~PrivateSink() {
-    unsetenv("PULSE_SINK");
-    if (module_ > 0)
-      std::system(("pactl unload-module " + std::to_string(module_) + " >/dev/null 2>&1").c_str());
-  }
-  std::string Monitor() const { return name_ + ".monitor"; }
-
- private:
-  std::string name_;
-  int module_ = -1;
-};
-
-// parec recording a monitor source into a file while it lives.
-class MonitorCapture {
- public:
-  MonitorCapture(fs::path file, const std::string& monitor) : file_(std::move(file)) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const char* argv[] = {"parec", "-d", monitor.c_str(), "--raw", "--format=s16le",
-                          "--rate=44100", "--channels=2", "--latency-msec=20", nullptr};
-    ok_ = posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    // The client takes a moment to connect; recording has begun once the file grows.
-    std::error_code ec;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (ok_ && std::chrono::steady_clock::now() < deadline && fs::file_size(file_, ec) == 0)
-      std::this_thread::sleep_for(20ms);
-    std::this_thread::sleep_for(100ms);
-  }
-  ~MonitorCapture() { Stop(); }
-  bool Ok() const { return ok_; }
-  std::vector<int16_t> Stop() {
-    if (ok_ && pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-      pid_ = -1;
-    }
-    return ReadSamples(file_);
-  }
-
- private:
-  fs::path file_;
-  pid_t pid_ = -1;
-  bool ok_ = false;
+// The test's own sink, the default output of the streams this process opens.
+struct PrivateSink : test_support::PrivateSink {
+  PrivateSink() : test_support::PrivateSink("vesk_wiring_") {}
 };
 
 class PlaybackTest : public WiringTest {

@@ -1,11 +1,7 @@
 // The sound devices against the PulseAudio null sink and against the null device: buffers come
 // back in order with their notices, what is played reaches the sink sample for sample, the
 // input records it back, reset and pause keep their promises, and the null device keeps time.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,8 +17,7 @@
 #include <vector>
 
 #include "app/platform/sound_device.h"
-
-extern char** environ;
+#include "tests/support/pulse_capture.h"
 
 namespace vesk::platform {
 namespace {
@@ -30,38 +25,12 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-bool PulseAudioRunning() { return std::system("pactl info >/dev/null 2>&1") == 0; }
+using test_support::MonitorCapture;
+using test_support::PulseAudioRunning;
 
-// A null sink of this test's own, made the default output and input of the streams this
-// process opens (PULSE_SINK, PULSE_SOURCE), so that other tests playing into the shared sink
-// at the same time cannot mix into what is captured. Falls back to the shared "vsink".
-class PrivateSink {
- public:
-  PrivateSink() : name_("vesk_platform_" + std::to_string(getpid())) {
-    const std::string cmd = "pactl load-module module-null-sink sink_name=" + name_ +
-                            " rate=44100 channels=2 format=s16le 2>/dev/null";
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char line[64] = {};
-      if (std::fgets(line, sizeof line, p)) module_ = std::atoi(line);
-      if (pclose(p) != 0) module_ = -1;
-    }
-    if (module_ <= 0) {
-      module_ = -1;
-      name_ = "vsink";
-    }
-    setenv("PULSE_SINK", name_.c_str(), 1);
-    setenv("PULSE_SOURCE", Monitor().c_str(), 1);
-  }
-  ~PrivateSink() {
-    unsetenv("PULSE_SINK");
-    unsetenv("PULSE_SOURCE");
-    if (module_ > 0) std::system(("pactl unload-module " + std::to_string(module_) + " >/dev/null 2>&1").c_str());
-  }
-  std::string Monitor() const { return name_ + ".monitor"; }
-
- private:
-  std::string name_;
-  int module_ = -1;
+// The test's own sink, the default output and input of the streams this process opens.
+struct PrivateSink : test_support::PrivateSink {
+  PrivateSink() : test_support::PrivateSink("vesk_platform_", true) {}
 };
 
 // Collects notices from the notifier thread; the test thread plays the GUI thread.
@@ -130,14 +99,6 @@ std::vector<int16_t> Noise(size_t samples, uint32_t seed) {
   return s;
 }
 
-std::vector<int16_t> ReadSamples(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> s(bytes.size() / 2);
-  if (!s.empty()) std::memcpy(s.data(), bytes.data(), s.size() * 2);
-  return s;
-}
-
 // Index (in samples, frame aligned) where needle starts in hay, or -1.
 long FindAligned(const std::vector<int16_t>& hay, const std::vector<int16_t>& needle) {
   if (needle.size() < 16 || hay.size() < needle.size()) return -1;
@@ -147,53 +108,6 @@ long FindAligned(const std::vector<int16_t>& hay, const std::vector<int16_t>& ne
   }
   return -1;
 }
-
-// parec recording the sink's monitor into a file while it lives.
-class MonitorCapture {
- public:
-  MonitorCapture(std::filesystem::path file, std::string source)
-      : file_(std::move(file)), source_(std::move(source)) {
-    // A PulseAudio client can take a second or more to connect; recording has begun once the
-    // file grows. One more try if the first client never does.
-    for (int attempt = 0; attempt < 2 && !ok_; ++attempt) {
-      if (attempt) Stop();
-      Spawn();
-      const auto deadline = Clock::now() + 5s;
-      std::error_code ec;
-      while (pid_ > 0 && Clock::now() < deadline && std::filesystem::file_size(file_, ec) == 0)
-        std::this_thread::sleep_for(20ms);
-      ok_ = pid_ > 0 && std::filesystem::file_size(file_, ec) > 0;
-    }
-    std::this_thread::sleep_for(100ms);
-  }
-  ~MonitorCapture() { Stop(); }
-  bool Ok() const { return ok_; }
-  std::vector<int16_t> Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-      pid_ = -1;
-    }
-    return ReadSamples(file_);
-  }
-
- private:
-  void Spawn() {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const char* argv[] = {"parec", "-d", source_.c_str(), "--raw", "--format=s16le", "--rate=44100",
-                          "--channels=2", "--latency-msec=20", nullptr};
-    if (posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-
-  std::filesystem::path file_;
-  std::string source_;
-  pid_t pid_ = -1;
-  bool ok_ = false;
-};
 
 std::filesystem::path TempFile(const char* name) {
   return std::filesystem::temp_directory_path() /
