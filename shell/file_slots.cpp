@@ -178,6 +178,15 @@ void ListMixdown(ShellContext& ctx, int row, bool appended) {
   SelectFileRow(ctx, row);
 }
 
+void StartFreshHistory(ShellContext& ctx, int menuType, int interfaceState) {
+  ctx.app.historyState = 0;
+  SetMenu(ctx, menuType, MenuNone, 0);
+  ctx.host.ClearWaveformUndo();
+  SetUndoMenuState(ctx.state.menu, 0);
+  ctx.host.ApplyMenu(ctx.state.menu);
+  ctx.state.interfaceState = interfaceState;
+}
+
 void EnterFileOpenState(ShellContext& ctx, int slot) {
   ctx.host.EnableFileViews(true);
   ctx.host.EnableTransport(true);
@@ -328,12 +337,7 @@ int ReplaceAudioCommand(ShellContext& ctx) {
   app.views[MultitrackSlot].dirty = 1;
 
   ClearHistory(app.files[static_cast<size_t>(slot)].history);
-  app.historyState = 0;
-  SetMenu(ctx, MenuFileOpen, MenuNone, 0);
-  host.ClearWaveformUndo();
-  SetUndoMenuState(st.menu, 0);
-  host.ApplyMenu(st.menu);
-  st.interfaceState = InterfaceFileOpen;
+  StartFreshHistory(ctx, MenuFileOpen, InterfaceFileOpen);
   st.audioPath.clear();
   host.Invalidate(true);
   host.ResetOutputDevice();
@@ -359,12 +363,7 @@ int CloseCommand(ShellContext& ctx) {
     host.EnableFileViews(false);
     ClearHistory(app.files[static_cast<size_t>(slot)].history);
     host.EnableTransport(false);
-    app.historyState = 0;
-    SetMenu(ctx, MenuNothingOpen, MenuNone, 0);
-    host.ClearWaveformUndo();
-    SetUndoMenuState(st.menu, 0);
-    host.ApplyMenu(st.menu);
-    st.interfaceState = InterfaceNothingOpen;
+    StartFreshHistory(ctx, MenuNothingOpen, InterfaceNothingOpen);
     app.locationPath.clear();
   } else {
     const int next = NextOccupiedSlot(app, slot);

@@ -85,6 +85,10 @@ bool ConfirmRemoveClips(ShellContext& ctx, int slot);
 // a new row "Mixdown" when appended, then that row selected.
 void ListMixdown(ShellContext& ctx, int row, bool appended);
 
+// A history that starts again: no Undo or Redo (the waveform's undo emptied too), the menus of
+// menuType applied, the interface in interfaceState.
+void StartFreshHistory(ShellContext& ctx, int menuType, int interfaceState);
+
 // The shell steps after a file became the only open one (views, transport, history, menus).
 void EnterFileOpenState(ShellContext& ctx, int slot);
 

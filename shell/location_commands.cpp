@@ -57,12 +57,7 @@ void ResetSlotSelection(AppState& app, int slot) {
 }
 
 void AfterCurvesRead(ShellContext& ctx) {
-  ctx.app.historyState = 0;
-  SetMenu(ctx, MenuFileOpen, MenuNone, 0);
-  ctx.host.ClearWaveformUndo();
-  SetUndoMenuState(ctx.state.menu, 0);
-  ctx.host.ApplyMenu(ctx.state.menu);
-  ctx.state.interfaceState = InterfaceFileOpen;
+  StartFreshHistory(ctx, MenuFileOpen, InterfaceFileOpen);
   ctx.host.Invalidate(true);
 }
 
@@ -226,13 +221,7 @@ int OpenLocationCommand(ShellContext& ctx) {
   host.SetWaveScroll(0, std::max(0, view.totalFrames - view.visibleFrames));
   host.EnableFileViews(true);
   host.EnableTransport(true);
-  app.historyState = 0;
-  SetMenu(ctx, MenuFileOpen, MenuNone, 0);
-  host.ClearWaveformUndo();
-  SetUndoMenuState(st.menu, 0);
-  host.ApplyMenu(st.menu);
-  st.interfaceState = InterfaceFileOpen;
-  host.Invalidate(true);
+  AfterCurvesRead(ctx);
   host.ResetOutputDevice();
   audio::ReleaseLoadBuffer(st.load.buffer);
   return 1;
