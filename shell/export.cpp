@@ -7,6 +7,19 @@
 #include "location/message.h"
 
 namespace vesk::shell {
+
+namespace {
+
+// The cursor stays where the render loop stopped. ExportDone when the loop finished.
+int LoopOutcome(ViewState& view, const engine::LoopResult& result) {
+  view.cursorBytes = result.positionBytes;
+  view.cursor = result.positionBytes / BytesPerFrame;
+  if (result.status == engine::LoopStatus::Cancelled) return ExportCancelled;
+  return result.status == engine::LoopStatus::Done ? ExportDone : ExportNothing;
+}
+
+}  // namespace
+
 void StoreMinDistance(AppState& app, double minDistance) {
   for (AudioFile& f : app.files) f.minDistance = minDistance;
 }
@@ -24,10 +37,7 @@ int ExportCurrentFile(AppState& app, const engine::HrtfSet& set,
   view.cursor = view.cursorBytes = 0;
   const engine::LoopResult result =
       engine::RenderExport(set, settings, app, slot, exportTail, buffer, onBlock);
-  view.cursorBytes = result.positionBytes;
-  view.cursor = result.positionBytes / BytesPerFrame;
-  if (result.status == engine::LoopStatus::Cancelled) return ExportCancelled;
-  if (result.status != engine::LoopStatus::Done) return ExportNothing;
+  if (const int outcome = LoopOutcome(view, result); outcome != ExportDone) return outcome;
 
   file.format = audio::OutputFormat();
   const int status = audio::WriteWavFile(path, file, buffer);
@@ -54,10 +64,7 @@ int MixdownTracks(AppState& app, const engine::HrtfSet& set,
   renderView.cursor = renderView.cursorBytes = 0;
   const engine::LoopResult result =
       engine::RenderMixdown(set, settings, app, trackTails, left, right, onBlock);
-  renderView.cursorBytes = result.positionBytes;
-  renderView.cursor = result.positionBytes / BytesPerFrame;
-  if (result.status == engine::LoopStatus::Cancelled) return ExportCancelled;
-  if (result.status != engine::LoopStatus::Done) return ExportNothing;
+  if (const int outcome = LoopOutcome(renderView, result); outcome != ExportDone) return outcome;
 
   // The row that already shows slot 8, if any. (A text search for "Mixdown" could find a
   // user's file of that name instead and leave the mixdown unlisted.)
