@@ -69,58 +69,33 @@ void KernelPortableFused(const double* x, int outputs, const double* hL, const d
 
 #ifdef VESK_X86
 
-// 16 outputs per ear held in registers across all taps (8 accumulators of the 16 ymm).
+// Outputs i .. i + 4 * Vectors - 1 of both ears, held in registers across all taps.
+template <int Vectors>
+__attribute__((target("avx2,fma"), always_inline)) inline void Avx2Run(
+    const double* x, int i, const double* hL, const double* hR, int m, double* yL, double* yR) {
+  __m256d l[Vectors], r[Vectors];
+  for (int k = 0; k < Vectors; ++k) l[k] = r[k] = _mm256_setzero_pd();
+  for (int t = 0; t < m; ++t) {
+    const double* xs = x + i - t;
+    const __m256d bl = _mm256_broadcast_sd(hL + t);
+    const __m256d br = _mm256_broadcast_sd(hR + t);
+    for (int k = 0; k < Vectors; ++k) {
+      const __m256d v = _mm256_loadu_pd(xs + 4 * k);
+      l[k] = _mm256_fmadd_pd(bl, v, l[k]);
+      r[k] = _mm256_fmadd_pd(br, v, r[k]);
+    }
+  }
+  for (int k = 0; k < Vectors; ++k) _mm256_storeu_pd(yL + i + 4 * k, l[k]);
+  for (int k = 0; k < Vectors; ++k) _mm256_storeu_pd(yR + i + 4 * k, r[k]);
+}
+
+// 16 outputs per ear at a time (8 accumulators of the 16 ymm), then 8.
 __attribute__((target("avx2,fma"))) void KernelAvx2(const double* x, int outputs,
                                                      const double* hL, const double* hR, int m,
                                                      double* yL, double* yR) {
   int i = 0;
-  for (; i + 16 <= outputs; i += 16) {
-    __m256d l0 = _mm256_setzero_pd(), l1 = l0, l2 = l0, l3 = l0;
-    __m256d r0 = l0, r1 = l0, r2 = l0, r3 = l0;
-    for (int t = 0; t < m; ++t) {
-      const double* xs = x + i - t;
-      const __m256d bl = _mm256_broadcast_sd(hL + t);
-      const __m256d br = _mm256_broadcast_sd(hR + t);
-      __m256d v = _mm256_loadu_pd(xs);
-      l0 = _mm256_fmadd_pd(bl, v, l0);
-      r0 = _mm256_fmadd_pd(br, v, r0);
-      v = _mm256_loadu_pd(xs + 4);
-      l1 = _mm256_fmadd_pd(bl, v, l1);
-      r1 = _mm256_fmadd_pd(br, v, r1);
-      v = _mm256_loadu_pd(xs + 8);
-      l2 = _mm256_fmadd_pd(bl, v, l2);
-      r2 = _mm256_fmadd_pd(br, v, r2);
-      v = _mm256_loadu_pd(xs + 12);
-      l3 = _mm256_fmadd_pd(bl, v, l3);
-      r3 = _mm256_fmadd_pd(br, v, r3);
-    }
-    _mm256_storeu_pd(yL + i, l0);
-    _mm256_storeu_pd(yL + i + 4, l1);
-    _mm256_storeu_pd(yL + i + 8, l2);
-    _mm256_storeu_pd(yL + i + 12, l3);
-    _mm256_storeu_pd(yR + i, r0);
-    _mm256_storeu_pd(yR + i + 4, r1);
-    _mm256_storeu_pd(yR + i + 8, r2);
-    _mm256_storeu_pd(yR + i + 12, r3);
-  }
-  for (; i < outputs; i += 8) {
-    __m256d l0 = _mm256_setzero_pd(), l1 = l0, r0 = l0, r1 = l0;
-    for (int t = 0; t < m; ++t) {
-      const double* xs = x + i - t;
-      const __m256d bl = _mm256_broadcast_sd(hL + t);
-      const __m256d br = _mm256_broadcast_sd(hR + t);
-      __m256d v = _mm256_loadu_pd(xs);
-      l0 = _mm256_fmadd_pd(bl, v, l0);
-      r0 = _mm256_fmadd_pd(br, v, r0);
-      v = _mm256_loadu_pd(xs + 4);
-      l1 = _mm256_fmadd_pd(bl, v, l1);
-      r1 = _mm256_fmadd_pd(br, v, r1);
-    }
-    _mm256_storeu_pd(yL + i, l0);
-    _mm256_storeu_pd(yL + i + 4, l1);
-    _mm256_storeu_pd(yR + i, r0);
-    _mm256_storeu_pd(yR + i + 4, r1);
-  }
+  for (; i + 16 <= outputs; i += 16) Avx2Run<4>(x, i, hL, hR, m, yL, yR);
+  for (; i < outputs; i += 8) Avx2Run<2>(x, i, hL, hR, m, yL, yR);
 }
 
 // 64 outputs per ear held in registers across all taps (16 accumulators of the 32 zmm). The
