@@ -74,10 +74,9 @@ bool UsePath(benchmark::State& state, ConvolutionPath path) {
   return true;
 }
 
-void BM_RenderBlock(benchmark::State& state, ConvolutionPath path) {
-  if (!UsePath(state, path)) return;
+// Renders block after block of stereo noise through set, with state.range(0) passes.
+void RenderBlocks(benchmark::State& state, const HrtfSet& set) {
   const int passes = static_cast<int>(state.range(0));
-  const HrtfSet& set = BenchSet();
   const auto left = Noise(64 * 1024, 2), right = Noise(64 * 1024, 3);
   const CurveSet blocks = Blocks(64);
   OverlapTail tail;
@@ -89,6 +88,12 @@ void BM_RenderBlock(benchmark::State& state, ConvolutionPath path) {
     benchmark::DoNotOptimize(outL.data());
     frame = frame >= 60 * 1024 ? 1024 : frame + 1024;
   }
+}
+
+void BM_RenderBlock(benchmark::State& state, ConvolutionPath path) {
+  if (!UsePath(state, path)) return;
+  RenderBlocks(state, BenchSet());
+  const int passes = static_cast<int>(state.range(0));
   const double macs = 2.0 * passes * WindowFrames * 128;
   state.counters["MAC/s"] =
       benchmark::Counter(macs, benchmark::Counter::kIsIterationInvariantRate);
@@ -111,18 +116,7 @@ void BM_RenderOverhead(benchmark::State& state, ConvolutionPath path) {
       }
     return s;
   }();
-  const int passes = static_cast<int>(state.range(0));
-  const auto left = Noise(64 * 1024, 2), right = Noise(64 * 1024, 3);
-  const CurveSet blocks = Blocks(64);
-  OverlapTail tail;
-  std::array<int16_t, 1024> outL{}, outR{};
-  const EngineSettings settings{0, passes == 1 ? 0 : 2};
-  int32_t frame = 1024;
-  for (auto _ : state) {
-    RenderBlock(*set, settings, frame, left, right, outL.data(), outR.data(), blocks, tail, 1.0);
-    benchmark::DoNotOptimize(outL.data());
-    frame = frame >= 60 * 1024 ? 1024 : frame + 1024;
-  }
+  RenderBlocks(state, *set);
 }
 
 void BM_ConvolvePair(benchmark::State& state, ConvolutionPath path) {
