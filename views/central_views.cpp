@@ -141,14 +141,10 @@ void RebuildChannel(const std::vector<int16_t>& samples, const ViewState& view,
   }
 }
 
-}  // namespace
-
-void FillPanelBackground(Canvas& canvas, const Rect& area) { canvas.FillRect(area, PanelGrey); }
-
-void PaintTimeRuler(Canvas& canvas, const Rect& area, const ViewState& view, int graphWidth) {
+void PaintRuler(Canvas& canvas, const Rect& area, const ViewState& view,
+                const RulerLayout& layout) {
   LocalArea local(canvas, area);
   FillPanelBackground(canvas, {0, 0, local.Width(), local.Height()});
-  const RulerLayout layout = LayoutRuler(view, graphWidth);
   const int half = layout.labelSpacing / 2;
   canvas.SetPen(SolidPen(Black));
   if (layout.leadingMinorX >= 0) canvas.DrawLine(layout.leadingMinorX, 0, layout.leadingMinorX, 8);
@@ -163,10 +159,20 @@ void PaintTimeRuler(Canvas& canvas, const Rect& area, const ViewState& view, int
   }
 }
 
+}  // namespace
+
+void FillPanelBackground(Canvas& canvas, const Rect& area) { canvas.FillRect(area, PanelGrey); }
+
+void PaintTimeRuler(Canvas& canvas, const Rect& area, const ViewState& view, int graphWidth) {
+  PaintRuler(canvas, area, view, LayoutRuler(view, graphWidth));
+}
+
 void PaintTimeRulers(Canvas& canvas, const Rect& upper, const Rect& lower, const ViewState& view,
                      int graphWidth) {
-  PaintTimeRuler(canvas, upper, view, graphWidth);
-  PaintTimeRuler(canvas, lower, view, graphWidth);
+  // Both rulers show the same ticks: laid out once.
+  const RulerLayout layout = LayoutRuler(view, graphWidth);
+  PaintRuler(canvas, upper, view, layout);
+  PaintRuler(canvas, lower, view, layout);
 }
 
 void RebuildWaveformCache(const AudioFile& file, const ViewState& view, int graphWidth,
