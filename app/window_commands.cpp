@@ -216,15 +216,15 @@ void WindowCommands::SelectRecordingFolder() {
 
 bool WindowCommands::AskPath(shell::FileDialog which, std::string& path, int& filterIndex) {
   if (pathChooser_) return pathChooser_(which, path);
-  const shell::FileDialogSpec& spec = shell::DialogSpec(which);
+  const shell::FileDialogSpec& shape = shell::DialogSpec(which);
   platform::FileDialogSpec dialog;
-  dialog.kind = spec.save ? platform::FileDialogKind::Save : platform::FileDialogKind::Open;
-  for (const auto& [description, patterns] : spec.filters)
+  dialog.kind = shape.save ? platform::FileDialogKind::Save : platform::FileDialogKind::Open;
+  for (const auto& [description, patterns] : shape.filters)
     dialog.filters.push_back({std::string(description), std::string(patterns)});
-  dialog.title = std::string(spec.title);
-  dialog.defaultExtension = std::string(spec.defaultExtension);
-  dialog.mustExist = spec.mustExist;
-  dialog.overwritePrompt = spec.overwritePrompt;
+  dialog.title = std::string(shape.title);
+  dialog.defaultExtension = std::string(shape.defaultExtension);
+  dialog.mustExist = shape.mustExist;
+  dialog.overwritePrompt = shape.overwritePrompt;
   dialog.maxChars = shell::DialogMaxChars;
   // The shell counts filters from 1, the dialog from 0.
   int index = std::max(0, filterIndex - 1);

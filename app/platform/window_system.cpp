@@ -80,35 +80,35 @@ std::string WithDefaultExtension(const std::string& name, const std::string& ext
   return name + "." + e;
 }
 
-bool RunFileDialog(wxWindow* owner, const FileDialogSpec& spec, std::string& path) {
-  long style = spec.kind == FileDialogKind::Open ? wxFD_OPEN : wxFD_SAVE;
-  if (spec.mustExist) style |= wxFD_FILE_MUST_EXIST;
+bool RunFileDialog(wxWindow* owner, const FileDialogSpec& request, std::string& path) {
+  long style = request.kind == FileDialogKind::Open ? wxFD_OPEN : wxFD_SAVE;
+  if (request.mustExist) style |= wxFD_FILE_MUST_EXIST;
   // The overwrite question is ours, not the toolkit's: the toolkit asks about the name as
   // typed and then adds the filter's extension, so "take" could replace "take.bbi" unasked.
-  wxFileDialog dialog(owner, wxString::FromUTF8(spec.title), wxString(), wxString(),
-                      wxString::FromUTF8(MakeWildcard(spec.filters)), style);
-  if (spec.filterIndex && *spec.filterIndex >= 0 &&
-      *spec.filterIndex < static_cast<int>(spec.filters.size()))
-    dialog.SetFilterIndex(*spec.filterIndex);
+  wxFileDialog dialog(owner, wxString::FromUTF8(request.title), wxString(), wxString(),
+                      wxString::FromUTF8(MakeWildcard(request.filters)), style);
+  if (request.filterIndex && *request.filterIndex >= 0 &&
+      *request.filterIndex < static_cast<int>(request.filters.size()))
+    dialog.SetFilterIndex(*request.filterIndex);
   for (;;) {
     if (dialog.ShowModal() != wxID_OK) return false;
     std::string chosen = dialog.GetPath().utf8_string();
-    if (spec.kind == FileDialogKind::Save) {
-      chosen = WithDefaultExtension(chosen, spec.defaultExtension);
-      if (spec.overwritePrompt && wxFileName::FileExists(wxString::FromUTF8(chosen))) {
+    if (request.kind == FileDialogKind::Save) {
+      chosen = WithDefaultExtension(chosen, request.defaultExtension);
+      if (request.overwritePrompt && wxFileName::FileExists(wxString::FromUTF8(chosen))) {
         const int answer = ShowMessageBox(
             owner, wxFileName(wxString::FromUTF8(chosen)).GetFullName().utf8_string() +
                        " は既に存在します。\n上書きしますか？",
-            spec.title, MessageButtons::YesNo, MessageIcon::Warning);
+            request.title, MessageButtons::YesNo, MessageIcon::Warning);
         if (answer != AnswerYes) continue;
       }
     }
-    if (wxString::FromUTF8(chosen).length() > spec.maxChars) {
-      ShowMessageBox(owner, "ファイルのパスが長すぎます。", spec.title, MessageButtons::Ok,
+    if (wxString::FromUTF8(chosen).length() > request.maxChars) {
+      ShowMessageBox(owner, "ファイルのパスが長すぎます。", request.title, MessageButtons::Ok,
                      MessageIcon::Warning);
       return false;
     }
-    if (spec.filterIndex) *spec.filterIndex = dialog.GetFilterIndex();
+    if (request.filterIndex) *request.filterIndex = dialog.GetFilterIndex();
     path = chosen;
     return true;
   }

@@ -61,7 +61,7 @@ std::string WithDefaultExtension(const std::string& name, const std::string& ext
 
 // Shows the dialog. On OK sets path and returns true; on cancel (or a path longer than
 // maxChars, after telling the user) returns false and leaves path alone.
-bool RunFileDialog(wxWindow* owner, const FileDialogSpec& spec, std::string& path);
+bool RunFileDialog(wxWindow* owner, const FileDialogSpec& request, std::string& path);
 
 // The folder browser: file-system folders only. On OK sets folder and returns true.
 bool BrowseForFolder(wxWindow* owner, const std::string& title, std::string& folder);

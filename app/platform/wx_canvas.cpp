@@ -60,11 +60,11 @@ wxString ResolveFace(const std::string& face) {
   return CjkFallback();
 }
 
-wxFont MakeFont(const views::Font& spec) {
-  if (spec.systemDefault) return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-  const int cell = std::max(spec.height, 1);
-  wxFont font(wxFontInfo(wxSize(0, cell)).Family(wxFONTFAMILY_SWISS).FaceName(ResolveFace(spec.face)));
-  font.SetNumericWeight(std::clamp(spec.weight, 1, 1000));
+wxFont MakeFont(const views::Font& wanted) {
+  if (wanted.systemDefault) return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  const int cell = std::max(wanted.height, 1);
+  wxFont font(wxFontInfo(wxSize(0, cell)).Family(wxFONTFAMILY_SWISS).FaceName(ResolveFace(wanted.face)));
+  font.SetNumericWeight(std::clamp(wanted.weight, 1, 1000));
   // wx sizes fonts by their em; the painters mean the whole cell. Shrink until the cell fits.
   for (int em = cell, tries = 0; tries < 4 && em > 1; ++tries) {
     const int measured = MeasureCell(font);

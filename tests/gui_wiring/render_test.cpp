@@ -1,5 +1,5 @@
 // Export and mixdown through the editor's commands: the same bytes as vesk-render, the save
-// dialog's spec and shared filter, the progress dialog (path, range, Cancel) with the other
+// dialog's settings and shared filter, the progress dialog (path, range, Cancel) with the other
 // windows disabled meanwhile, and the mixdown's list row and Cancel.
 #include <wx/button.h>
 #include <wx/dialog.h>
