@@ -12,9 +12,6 @@
 
 namespace vesk::shell {
 
-namespace {
-
-// Playback must not read arrays that a load replaces.
 void StopForLoad(ShellContext& ctx) {
   if (!ctx.host.Playing()) return;
   ctx.host.StopForLoad();
@@ -24,8 +21,6 @@ void StopForLoad(ShellContext& ctx) {
   }
 }
 
-// The slot a new file goes to when the current file `release` (-1: none) is given up for it:
-// the lowest of slots 0..7 that is free or is `release`. -1 when there is none.
 int TargetSlot(const AppState& app, int release) {
   for (int s = 0; s < MaxOpenFiles; ++s)
     if (app.files[static_cast<size_t>(s)].occupied != 1 || s == release) return s;
@@ -39,8 +34,6 @@ void ResetSlotSelection(AppState& app, int slot) {
   v.selectionEnd = v.selectionEndBytes = 0;
   app.selectedPoint[static_cast<size_t>(slot)] = 0;
 }
-
-}  // namespace
 
 int RowOfSlot(const AppState& app, const ShellState& state, int slot) {
   const int rows = std::min<int>(static_cast<int>(state.fileRows.size()), FileSlotCount);

@@ -49,6 +49,14 @@ int DropFiles(ShellContext& ctx, const std::vector<std::string>& paths);
 
 // ---- File list and slots, shared with the location info commands ------------------------
 
+// Stops playback before a load: it must not read arrays that the load replaces.
+void StopForLoad(ShellContext& ctx);
+// The slot a new file goes to when the current file `release` (-1: none) is given up for it:
+// the lowest of slots 0..7 that is free or is `release`. -1 when there is none.
+int TargetSlot(const AppState& app, int release);
+// No selection and no picked point in slot.
+void ResetSlotSelection(AppState& app, int slot);
+
 // The row showing slot, or -1.
 int RowOfSlot(const AppState& app, const ShellState& state, int slot);
 // The first row whose text begins with prefix, ignoring ASCII case (the list's own search), or

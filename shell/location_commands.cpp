@@ -23,15 +23,6 @@ namespace {
 
 inline constexpr char ImportOpenFailedText[] = "ファイルのオープンに失敗しました。";
 
-void StopForLoad(ShellContext& ctx) {
-  if (!ctx.host.Playing()) return;
-  ctx.host.StopForLoad();
-  if (ctx.state.interfaceState == InterfacePlaying) {
-    ctx.state.interfaceState = InterfaceStopped;
-    SetMenu(ctx, MenuStopped, MenuNone, MenuNone);
-  }
-}
-
 void RefusalFull() {
   ShowMessage(SlotsFullText, ProgramName, MessageButtons::Ok, MessageIcon::Warning);
 }
@@ -46,14 +37,6 @@ void SyncLocationPath(ShellContext& ctx) {
 bool FileExists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), ec);
-}
-
-void ResetSlotSelection(AppState& app, int slot) {
-  ViewState& v = app.views[static_cast<size_t>(slot)];
-  v.selecting = 0;
-  v.anchor = v.anchorBytes = 0;
-  v.selectionEnd = v.selectionEndBytes = 0;
-  app.selectedPoint[static_cast<size_t>(slot)] = 0;
 }
 
 void AfterCurvesRead(ShellContext& ctx) {
@@ -180,9 +163,7 @@ int OpenLocationCommand(ShellContext& ctx) {
 
   if (app.multiMode == 1) SingleCommand(ctx);
 
-  int target = -1;
-  for (int s = 0; s < MaxOpenFiles && target < 0; ++s)
-    if (app.files[static_cast<size_t>(s)].occupied != 1 || s == release) target = s;
+  const int target = TargetSlot(app, release);
   if (target < 0) {
     RefusalFull();
     return fail();
