@@ -220,6 +220,19 @@ ImageStatus ReadImage(const std::string& path, std::vector<uint8_t>& image) {
   return status;
 }
 
+// The audio path, its name and the format fields of a file, as its binary info gives them.
+void TakeNameAndFormat(const BinaryInfo& info, AudioFile& file) {
+  file.path = info.path;
+  file.pathBytes = info.pathBytes;
+  file.name = StemOf(info.path);
+  file.channels = info.channels;
+  file.sampleRate = info.sampleRate;
+  file.bitsPerSample = info.bitsPerSample;
+  file.reserved1 = info.reserved1;
+  file.reserved2 = info.reserved2;
+  file.format = info.format;
+}
+
 }  // namespace
 
 std::u16string Utf8ToUtf16(const std::string& text) {
@@ -494,17 +507,9 @@ int ReadBinaryInfo(const std::string& path, AppState& app, int slot, BinaryTarge
   }
 
   AudioFile scratch;
-  scratch.path = info.path;
-  scratch.pathBytes = info.pathBytes;
-  scratch.name = StemOf(info.path);
+  TakeNameAndFormat(info, scratch);
   scratch.frames = info.frames;
   scratch.bytes = info.bytes;
-  scratch.channels = info.channels;
-  scratch.sampleRate = info.sampleRate;
-  scratch.bitsPerSample = info.bitsPerSample;
-  scratch.reserved1 = info.reserved1;
-  scratch.reserved2 = info.reserved2;
-  scratch.format = info.format;
   ViewState view = app.views[slot];
   if (reload) {
     if (reload(scratch, view) <= 0) return -4;
@@ -518,21 +523,13 @@ int ReadBinaryInfo(const std::string& path, AppState& app, int slot, BinaryTarge
       scratch.right.size() < static_cast<size_t>(scratch.frames))
     return -4;
 
-  // Everything is good: the slot takes it.
-  file.path = info.path;
-  file.pathBytes = info.pathBytes;
-  file.name = StemOf(info.path);
+  // Everything is good: the slot takes it, with the format fields as the binaural info file
+  // gives them.
+  TakeNameAndFormat(info, file);
   file.left = std::move(scratch.left);
   file.right = std::move(scratch.right);
   file.frames = scratch.frames;
   file.bytes = scratch.bytes;
-  // The format fields stay as the binaural info file gives them.
-  file.channels = info.channels;
-  file.sampleRate = info.sampleRate;
-  file.bitsPerSample = info.bitsPerSample;
-  file.reserved1 = info.reserved1;
-  file.reserved2 = info.reserved2;
-  file.format = info.format;
   file.location = std::move(info.location);
   if (info.hasMinDistance) file.minDistance = info.minDistance;
 
