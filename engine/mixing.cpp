@@ -104,6 +104,18 @@ __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) void MixAvx512(
 
 }  // namespace
 
+Voice FileVoice(const AudioFile& file, const AppState& app, int settingsIndex, OverlapTail& tail) {
+  Voice voice;
+  voice.left = file.left;
+  voice.right = file.right;
+  voice.blocks = &file.location.blocks;
+  voice.tail = &tail;
+  voice.minDistance = file.minDistance;
+  voice.volume = app.volume[settingsIndex];
+  voice.pan = app.pan[settingsIndex];
+  return voice;
+}
+
 double VolumeGain(double volume) { return std::pow(10.0, volume / 200); }
 
 int16_t VolPan(int16_t s, double gain, double factor) { return VolPanInline(s, gain, factor); }

@@ -36,6 +36,10 @@ struct Voice {
   bool attenuateDry = false;  // playback near the end of a file: dry samples x 0.3, truncated
 };
 
+// A voice of file with the volume and pan of settings index settingsIndex (0..7 the tracks, or
+// SingleModeSettings) and the carry-over tail. Frame, rendered and attenuateDry are the caller's.
+Voice FileVoice(const AudioFile& file, const AppState& app, int settingsIndex, OverlapTail& tail);
+
 // Largest magnitudes of a voice's wet block (after volume and pan) and dry block (after the
 // optional attenuation), per channel. Playback's level gauges read them.
 struct VoicePeaks {

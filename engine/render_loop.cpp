@@ -65,14 +65,7 @@ LoopResult RenderExport(const HrtfSet& set, const EngineSettings& settings, cons
   exportTail.Clear();
   std::fill(output.begin(), output.end(), int16_t{0});
 
-  Voice voice;
-  voice.left = file.left;
-  voice.right = file.right;
-  voice.blocks = &file.location.blocks;
-  voice.tail = &exportTail;
-  voice.minDistance = file.minDistance;
-  voice.volume = app.volume[SingleModeSettings];
-  voice.pan = app.pan[SingleModeSettings];
+  Voice voice = FileVoice(file, app, SingleModeSettings, exportTail);
 
   auto addVoices = [&](int32_t position, MixBlocks& blocks) {
     voice.frame = position / BytesPerFrame;
@@ -142,15 +135,8 @@ LoopResult RenderMixdown(const HrtfSet& set, const EngineSettings& settings, con
       const int64_t filePosition = (int64_t{position} - int64_t{track.start[clip]} * 4) +
                                    int64_t{track.inPoint[clip]} * 4;
       if (filePosition < 0 || filePosition > INT32_MAX) continue;
-      Voice voice;
+      Voice voice = FileVoice(file, app, t, trackTails[t]);
       voice.frame = static_cast<int32_t>(filePosition / BytesPerFrame);
-      voice.left = file.left;
-      voice.right = file.right;
-      voice.blocks = &file.location.blocks;
-      voice.tail = &trackTails[t];
-      voice.minDistance = file.minDistance;
-      voice.volume = app.volume[t];
-      voice.pan = app.pan[t];
       voice.rendered =
           app.spatial[t] == 1 && int64_t{file.bytes} - filePosition >= RenderRoomBytes;
       MixVoice(set, settings, voice, blocks);

@@ -37,15 +37,8 @@ void MixFileVoice(Playback& pb, PlaybackContext& ctx, const engine::EngineSettin
   AudioFile& file = ctx.app.files[slot];
   file.minDistance = ctx.host.MinDistance();
   const int32_t remaining = file.bytes - pos;
-  engine::Voice voice;
+  engine::Voice voice = engine::FileVoice(file, ctx.app, settingsIndex, tail);
   voice.frame = pos / BytesPerFrame;
-  voice.left = file.left;
-  voice.right = file.right;
-  voice.blocks = &file.location.blocks;
-  voice.tail = &tail;
-  voice.minDistance = file.minDistance;
-  voice.volume = ctx.app.volume[settingsIndex];
-  voice.pan = ctx.app.pan[settingsIndex];
   voice.rendered = want3D && remaining >= BytesFor3D;
   voice.attenuateDry = remaining < BytesFor3D;
   if (voice.rendered) ++pb.voices3D;
