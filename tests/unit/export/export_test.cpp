@@ -9,6 +9,7 @@
 #include "location/message.h"
 #include "location/model.h"
 #include "shell/export.h"
+#include "tests/support/test_file.h"
 
 namespace vesk::shell {
 namespace {
@@ -40,22 +41,10 @@ struct ExportTest : ::testing::Test {
   }
 
   void OpenFile(int slot, int blocks, int16_t base) {
-    AudioFile& f = app.files[slot];
-    const int frames = blocks * BlockFrames;
-    f.occupied = 1;
+    AudioFile& f = test_support::PutTestFile(
+        app, slot, blocks * BlockFrames,
+        [base](int n, int ch) { return ch == 0 ? base + n % 300 : -base - n % 200; });
     f.name = "file" + std::to_string(slot);
-    f.frames = frames;
-    f.bytes = frames * BytesPerFrame;
-    f.left.resize(frames);
-    f.right.resize(frames);
-    for (int n = 0; n < frames; ++n) {
-      f.left[n] = static_cast<int16_t>(base + n % 300);
-      f.right[n] = static_cast<int16_t>(-base - n % 200);
-    }
-    ViewState& v = app.views[slot];
-    v.totalFrames = v.visibleFrames = frames;
-    v.totalBytes = v.visibleBytes = f.bytes;
-    CreateDefaultLocation(v, f.location.points, f.location.blocks, slot);
     app.listRowToSlot[app.openCount++] = slot;
   }
 

@@ -6,6 +6,7 @@
 
 #include "location/model.h"
 #include "shell/playback.h"
+#include "tests/support/test_file.h"
 
 namespace vesk::shell {
 namespace {
@@ -53,21 +54,8 @@ struct PlaybackTest : ::testing::Test {
 
   // A file of blocks * 1024 frames in slot; sample n of the left channel is n % 1000 - 500.
   void OpenFile(int slot, int blocks) {
-    AudioFile& f = app.files[slot];
-    const int frames = blocks * BlockFrames;
-    f.occupied = 1;
-    f.frames = frames;
-    f.bytes = frames * BytesPerFrame;
-    f.left.resize(frames);
-    f.right.resize(frames);
-    for (int n = 0; n < frames; ++n) {
-      f.left[n] = static_cast<int16_t>(n % 1000 - 500);
-      f.right[n] = static_cast<int16_t>(-(n % 700));
-    }
-    ViewState& v = app.views[slot];
-    v.totalFrames = v.visibleFrames = frames;
-    v.totalBytes = v.visibleBytes = f.bytes;
-    CreateDefaultLocation(v, f.location.points, f.location.blocks, slot);
+    test_support::PutTestFile(app, slot, blocks * BlockFrames,
+                              [](int n, int ch) { return ch == 0 ? n % 1000 - 500 : -(n % 700); });
     ++app.openCount;
     EnableTransport(pb);
   }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "location/model.h"
+#include "tests/support/test_file.h"
 #include "views/geometry.h"
 
 namespace vesk::views::test {
@@ -16,23 +17,10 @@ std::unique_ptr<AppState> MakeApp(int frames, int graphWidth, F sample) {
   auto app = std::make_unique<AppState>();
   InitAppState(*app);
   app->graphWidth = graphWidth;
-  AudioFile& f = app->files[0];
-  f.occupied = 1;
-  f.path = "/music/take one.wav";
-  f.frames = frames;
-  f.bytes = frames * BytesPerFrame;
-  f.left.resize(frames);
-  f.right.resize(frames);
-  for (int i = 0; i < frames; ++i) {
-    f.left[i] = static_cast<int16_t>(sample(i, 0));
-    f.right[i] = static_cast<int16_t>(sample(i, 1));
-  }
+  test_support::PutTestFile(*app, 0, frames, sample).path = "/music/take one.wav";
   ViewState& v = app->views[0];
-  v.totalFrames = v.visibleFrames = frames;
-  v.totalBytes = v.visibleBytes = frames * BytesPerFrame;
   v.viewStart = v.cursor = 0;
   v.dirty = 1;
-  CreateDefaultLocation(v, f.location.points, f.location.blocks, 0);
   app->openCount = 1;
   return app;
 }

@@ -1,0 +1,31 @@
+// A file made in memory for the unit tests: known samples in a slot, laid out as an opened file.
+#pragma once
+
+#include <cstdint>
+
+#include "location/model.h"
+
+namespace vesk::test_support {
+
+// A stereo file of frames frames in slot, sample(frame, channel) its samples, the whole file in
+// view and the default curves. The file list and openCount are the caller's.
+template <typename F>
+AudioFile& PutTestFile(AppState& app, int slot, int frames, F sample) {
+  AudioFile& f = app.files[slot];
+  f.occupied = 1;
+  f.frames = frames;
+  f.bytes = frames * BytesPerFrame;
+  f.left.resize(frames);
+  f.right.resize(frames);
+  for (int n = 0; n < frames; ++n) {
+    f.left[n] = static_cast<int16_t>(sample(n, 0));
+    f.right[n] = static_cast<int16_t>(sample(n, 1));
+  }
+  ViewState& v = app.views[slot];
+  v.totalFrames = v.visibleFrames = frames;
+  v.totalBytes = v.visibleBytes = f.bytes;
+  CreateDefaultLocation(v, f.location.points, f.location.blocks, slot);
+  return f;
+}
+
+}  // namespace vesk::test_support
