@@ -27,6 +27,8 @@ packages=(
   xvfb xauth xdotool pulseaudio pulseaudio-utils libasound2-plugins sox ffmpeg mpg123
   # SOFA fixtures written from text at test time (ncgen)
   netcdf-bin
+  # fuzzers and the sanitizer builds (clang's libFuzzer and runtimes, symbolized reports)
+  clang libclang-rt-14-dev llvm
 )
 missing=()
 for p in "${packages[@]}"; do

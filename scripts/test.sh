@@ -12,4 +12,6 @@ start_test_env
 status=0
 ctest --test-dir "$here/build-asan" -L unit --output-on-failure -j "$(nproc)" || status=1
 ctest --test-dir "$here/build" --output-on-failure -j "$(nproc)" || status=1
+# A short fixed run of every fuzzer, all at once.
+"$here/scripts/fuzz.sh" 30 || status=1
 exit $status
