@@ -9,7 +9,7 @@ do_build=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build_dir=$2; shift 2 ;;
-    --sanitize) cmake_args+=(-DVESK_SANITIZE=ON -DVESK_BUILD_APP=OFF -DVESK_BUILD_BENCH=OFF); shift ;;
+    --sanitize) cmake_args+=(-DVESK_SANITIZE=ON -DVESK_BUILD_APP=ON -DVESK_BUILD_BENCH=OFF); shift ;;
     --werror) cmake_args+=(-DVESK_WERROR=ON); shift ;;
     --no-build) do_build=0; shift ;;
     *) echo "setup.sh: unknown option $1" >&2; exit 2 ;;
