@@ -95,7 +95,11 @@ int ReadMp3File(const std::string& path, Mp3Format& format, std::vector<uint8_t>
   }
   Mp3Format parsed;
   size_t offset = 0;
-  if (!ParseMp3Image(image, parsed, offset)) return 0;
+  if (!ParseMp3Image(image, parsed, offset)) {
+    // The user chose this file: saying nothing would look as if the command did not run.
+    Warn(Mp3NotMp3Text);
+    return 0;
+  }
   image.erase(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(offset));
   data.swap(image);
   format = parsed;

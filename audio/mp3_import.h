@@ -24,6 +24,8 @@ namespace vesk::audio {
 // Messages: no caption, warning icon, OK button.
 inline constexpr const char* Mp3OpenFailedText = "ファイルのオープンに失敗しました。";
 inline constexpr const char* Mp3StreamFailedText = "変換ストリームのオープンに失敗しました。";
+inline constexpr const char* Mp3NotMp3Text =
+    "このファイルは開けません。MP3ファイルではありません。";
 
 // The compressed format record built from the first frame header (the MPEG Layer-3 wave
 // format layout).
@@ -62,8 +64,8 @@ int ParseMp3Image(std::span<const uint8_t> image, Mp3Format& format, size_t& dat
 
 // Reads the file at `path` (UTF-8), skips the tag and parses the first header. On success
 // returns 1, `data` holds the bytes from the first frame on. Shows Mp3OpenFailedText and
-// returns 0 when the file cannot be opened or read; returns 0 silently when the first bytes
-// after the tag are not a Layer III frame header.
+// returns 0 when the file cannot be opened or read; shows Mp3NotMp3Text and returns 0 when the
+// first bytes after the tag are not a Layer III frame header.
 int ReadMp3File(const std::string& path, Mp3Format& format, std::vector<uint8_t>& data);
 
 // Decodes `data` (from the first frame on) whole to signed 16-bit PCM at the file's rate and

@@ -68,12 +68,46 @@ std::vector<TemplateMenuItem> TemplateMenuItems(const std::vector<TemplateEntry>
   return items;
 }
 
+namespace {
+
+// The text reader applies entries as it reads them, so a format error half way would leave the
+// curves half replaced (after an import, the defaults plus whatever came before the error) and
+// their history cleared. A faulty file changes nothing instead: the slot is put back.
+class CurvesBackup {
+ public:
+  CurvesBackup(AppState& app, int slot)
+      : app_(app),
+        slot_(slot),
+        location_(app.files[slot].location),
+        history_(app.files[slot].history),
+        historyState_(app.historyState) {}
+  void Restore() {
+    app_.files[slot_].location = std::move(location_);
+    app_.files[slot_].history = std::move(history_);
+    app_.historyState = historyState_;
+  }
+
+ private:
+  AppState& app_;
+  int slot_;
+  LocationInfo location_;
+  EditHistory history_;
+  int32_t historyState_;
+};
+
+}  // namespace
+
 int ApplyTemplate(AppState& app, const std::vector<TemplateEntry>& templates, int command) {
   const int k = command - FirstTemplateCommand;
   if (k < 0 || k >= static_cast<int>(templates.size()) || !FileSlotCurrent(app)) return 0;
+  CurvesBackup backup(app, app.currentSlot);
   bool opened = false;
   const int result =
       ReadLocationText(templates[k].path, app, app.currentSlot, TextMode::Template, &opened);
+  if (result < 0) {
+    backup.Restore();
+    return result;
+  }
   if (opened) app.locationSaved = 0;
   return result;
 }
@@ -82,8 +116,13 @@ int ImportLocationInfo(AppState& app, const std::string& path) {
   if (!FileSlotCurrent(app)) return -1;
   const int slot = app.currentSlot;
   if (path.find(".txt") != std::string::npos || path.find(".btp") != std::string::npos) {
+    CurvesBackup backup(app, slot);
     bool opened = false;
     const int result = ReadLocationText(path, app, slot, TextMode::Import, &opened);
+    if (result < 0) {
+      backup.Restore();
+      return result;
+    }
     if (opened) app.historyState = OfferNone;
     return result;
   }

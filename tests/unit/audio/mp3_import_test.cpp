@@ -146,12 +146,13 @@ TEST_F(Mp3Files, DecodesLikeTheReferenceDecoders) {
 
 TEST_F(Mp3Files, RejectionsAndTheirMessages) {
   {
-    SCOPED_TRACE("junk before the first frame: rejected without a message");
+    SCOPED_TRACE("junk before the first frame: rejected, and the user told so");
     MessageRecorder messages;
     WaveFormat format = InitialLoadFormat();
     LoadBuffer buffer;
     EXPECT_EQ(ImportMp3(File("junk.mp3"), format, buffer), 0);
-    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, Mp3NotMp3Text);
     EXPECT_TRUE(buffer.data.empty());
     EXPECT_EQ(format.samplesPerSec, 44100u);
   }

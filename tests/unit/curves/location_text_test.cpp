@@ -208,6 +208,50 @@ TEST(LocationText, UnopenableFilesChangeNothing) {
   EXPECT_EQ(app->historyState, OfferNone);
 }
 
+// The reader stops at a format error after applying the entries before it; through the import
+// command and the Template menu a faulty file must change nothing: not the curves (an import
+// starts from default curves), not the undo history.
+TEST(LocationText, FaultyFilesThroughTheCommandsChangeNothing) {
+  TextFiles files;
+  auto app = MakeApp(TenSeconds);
+  GraphPress(*app, 100, 50, 250, 400);
+  GraphRelease(*app, 250, 400);
+  ASSERT_EQ(app->historyState, OfferUndo);
+  std::vector<std::vector<Point>> before;
+  for (int p = Azimuth; p <= Rate3D; ++p) before.push_back(Curve(*app, p));
+  const struct {
+    const char* what;
+    const char* text;
+  } faults[] = {
+      {"row out of range", "1 0:0:1:0 90\n5 0:0:2:0 10\n"},
+      {"unreadable value", "1 0:0:1:0 90\n2 0:0:2:0 high\n"},
+      {"unreadable time", "3 0:0:1:0 2.0\n1 soon 45\n"},
+      {"negative position", "%\n1 50 90\n2 -5 10\n"},
+      {"position not a number", "%\n1 50 90\n2 nan 10\n"},
+      {"time before the start", "1 0:0:1:0 90\n1 0:0:-2:0 45\n"},
+      {"entry cut short", "1 0:0:1:0 90\n4 0:0:2:0"},
+  };
+  for (const auto& f : faults) {
+    const std::string txt = files.Write("bad.txt", f.text);
+    const std::string btp = files.Write("bad.btp", f.text);
+    for (const bool asTemplate : {false, true}) {
+      MessageRecorder messages;
+      app->locationSaved = 1;
+      const int result = asTemplate ? ApplyTemplate(*app, {{btp, "bad"}}, FirstTemplateCommand)
+                                    : ImportLocationInfo(*app, txt);
+      const std::string where = std::string(f.what) + (asTemplate ? " (template)" : " (import)");
+      EXPECT_EQ(result, -4) << where;
+      ASSERT_EQ(messages.shown.size(), 1u) << where;
+      EXPECT_EQ(messages.shown[0].text, LocationTextErrorText) << where;
+      for (int p = Azimuth; p <= Rate3D; ++p) EXPECT_EQ(Curve(*app, p), before[p - 1]) << where;
+      EXPECT_EQ(app->historyState, OfferUndo) << where;
+      EXPECT_EQ(app->locationSaved, 1) << where;
+    }
+  }
+  // The history still undoes the edit made before the faulty files.
+  EXPECT_EQ(UndoEdit(*app, 0, Azimuth), 1);
+}
+
 TEST(Templates, ListedByNameAtMostSixtyFour) {
   TextFiles files;
   fs::create_directories(files.Dir() + "/template/folder.btp");
