@@ -10,6 +10,7 @@
 
 #include "app/platform/resources.h"
 #include "location/location_dialog.h"
+#include "shell/window_glue.h"
 
 namespace vesk::app {
 
@@ -86,6 +87,7 @@ void LocationDialogWindow::Add() {
       DialogAdd(ctx_.app, Field(bin_dial::Time).substr(0, DialogFieldChars), fields,
                 Field(bin_dial::Side), std::max(1, graph.x), std::max(1, graph.y));
   ShowTimeStatus(static_cast<int>(r));
+  shell::ApplyHistoryMenu(ctx_);
   ctx_.host.Invalidate(false);
 }
 
@@ -95,6 +97,7 @@ void LocationDialogWindow::Delete() {
       DialogDelete(ctx_.app, Field(bin_dial::Time).substr(0, DialogFieldChars),
                    std::max(1, graph.x), std::max(1, graph.y));
   ShowTimeStatus(static_cast<int>(r));
+  shell::ApplyHistoryMenu(ctx_);
   ctx_.host.Invalidate(false);
 }
 
