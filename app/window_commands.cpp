@@ -107,8 +107,8 @@ void WindowCommands::RunWindowCommand(int command) {
     case shell::cmd::VolumeReset:
     case shell::cmd::PanReset: {
       const bool volume = command == shell::cmd::VolumeReset;
-      (volume ? app.volume : app.pan)[app.currentTrack] = 0;
-      Slider(volume ? Child::VolumeSlider : Child::PanSlider)->SetValue(0);
+      Slider(volume ? Child::VolumeSlider : Child::PanSlider)
+          ->SetValue(shell::ResetSetting(app, volume));
       FocusMainWindow();
       Invalidate(false);
       return;

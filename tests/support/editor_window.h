@@ -73,6 +73,8 @@ class EditorUnderHands : public ::testing::Test {
     app::Program& program = app::TheProgram();
     if (program.hrtf->rowCount == 0)
       engine::ReadHrtfSet(fs::path(VESK_RUN_DIR) / "hrtf" / "head01.bir", *program.hrtf);
+    BeforeWindow();
+    if (IsSkipped()) return;
     InitAppState(app_);
     previous_ = SetMessageFunction([this](const std::string& text, const std::string&,
                                           MessageButtons buttons, MessageIcon) {
@@ -107,6 +109,9 @@ class EditorUnderHands : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(files_, ec);
   }
+
+  // What must exist before the window opens its sound device (a sink of the test's own).
+  virtual void BeforeWindow() {}
 
   // The window on top and active, as after a user's click on it; another test's window may
   // have been left over it on the shared display.
