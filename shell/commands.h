@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -114,6 +115,7 @@ struct CommandRow {
   EnableRule enable;
   int menuItem;                // the menu item whose state governs it (0: none)
   int key;                     // 'O', 'I', ... with Ctrl, KeyEnter, or 0
+  KeyRule keyRule = KeyRule::None;  // when the key issues the command
 };
 
 // One row per command, in the order of the command table.
@@ -122,32 +124,33 @@ std::span<const CommandRow> CommandTable();
 // nothing.
 const CommandRow* FindCommand(int id);
 
-// ---- Menu -------------------------------------------------------------------------------
+// Runs each command through the module registered for its row's handler. The shell registers
+// its own procedures, the window its modules (playback, export, the dialogs); a handler nobody
+// registered runs nothing, and its menu items stay greyed (Handles).
+class CommandRouter {
+ public:
+  // Returns false for a command the module does not take after all.
+  using Run = std::function<bool(int command)>;
+  void Register(Handler handler, Run run);
+  // false for a number no row has, or whose handler is not registered.
+  bool Dispatch(int command) const;
+  bool Handles(int command) const;
 
-enum class Popup { File, Edit, Playback, Recording, Waveform, Template, Help };
-
-struct MenuItemRow {
-  Popup popup;
-  int id;                      // 0 for a separator
-  std::string_view caption;    // the English set's caption; "" for the template placeholder
+ private:
+  std::array<Run, static_cast<size_t>(Handler::Window) + 1> runs_;
 };
 
-// The menu in display order, separators included (the Template popup holds only its
-// placeholder: template items are inserted above it, see TemplateMenuItems).
-std::span<const MenuItemRow> MenuStructure();
-// The popups' English captions.
-std::string_view PopupCaption(Popup p);
+// ---- Menu -------------------------------------------------------------------------------
 
-// Items whose state the menu-state function sets, 500 being the Template popup itself.
-inline constexpr std::array<int, 29> MenuItemIds{1,   2,   5,   4,   3,   9,   10,  11,
-                                                 7,   99,  101, 102, 110, 103, 104, 105,
-                                                 107, 301, 308, 303, 302, 306, 307, 309,
-                                                 401, 402, 602, 500, 701};
+// Items whose state the menu-state function sets: every menu item a row is governed by, in
+// the order of the table, 500 being the Template popup itself.
+inline constexpr size_t MenuItemCount = 29;
+std::span<const int> MenuItemIds();
 
 // Enabled state of every menu item (no item is ever checked). A loaded menu has everything
 // enabled.
 struct MenuState {
-  std::array<bool, MenuItemIds.size()> enabled;
+  std::array<bool, MenuItemCount> enabled;
   MenuState() { enabled.fill(true); }
   bool Enabled(int id) const;
   void Set(int id, bool on);  // ids outside MenuItemIds are ignored
@@ -175,13 +178,6 @@ void SetUndoMenuState(MenuState& menu, int flag);
 
 // ---- Keyboard ---------------------------------------------------------------------------
 
-struct KeyRow {
-  int key;      // KeyEnter, or an upper-case letter held with Ctrl
-  KeyRule rule;
-  int command;  // for Enter: play, or stop while something plays
-};
-std::span<const KeyRow> KeyTable();
-
 // Interface states.
 constexpr int InterfaceNothingOpen = 0;
 constexpr int InterfaceFileOpen = 1;
@@ -199,8 +195,11 @@ struct KeyContext {
   bool playing = false;    // something plays (not stopped)
 };
 
-// The command a key-down issues, or 0. A letter counts only while Ctrl is held (upper or
-// lower case letter codes both work).
+// The command a key-down issues, or 0, from the rows' keys and key rules. A letter counts only
+// while Ctrl is held (upper or lower case letter codes both work).
 int KeyCommand(int key, bool ctrl, const KeyContext& ctx);
+// A letter that some row takes with Ctrl, whether or not its rule holds now (such a key must not
+// reach the menu's own shortcut either).
+bool IsCommandKey(int key);
 
 }  // namespace vesk::shell
