@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "audio/mp3_import.h"
+#include "base/number.h"
 #include "audio/wav_reader.h"
 #include "location/binary_info.h"
 #include "location/clip_edit.h"
@@ -53,14 +54,9 @@ std::string FormatMinDistance(double metres) {
 }
 
 double ParseMinDistance(const std::string& text) {
-  const std::string head = text.substr(0, 29);
-  size_t i = head.find_first_not_of(" \t\n\r\f\v");
-  if (i == std::string::npos) return 0;
-  if (head[i] == '+') ++i;
   double value = 0;
-  const char* first = head.data() + i;
-  const auto result = std::from_chars(first, head.data() + head.size(), value);
-  return result.ec == std::errc() ? value : 0;
+  base::ParseLeadingNumber(std::string_view(text).substr(0, 29), value);
+  return value;
 }
 
 int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load) {
@@ -158,11 +154,14 @@ int SaveLocationCommand(ShellContext& ctx, bool saveAs) {
   // In Multi mode the prompt saves the file Single mode shows, which is then not current.
   const int current = app.currentSlot;
   app.currentSlot = slot;
-  const int written = SaveLocationInfo(app, path, ctx.host.MinDistanceText());
+  base::WriteResult detail;
+  const int written = SaveLocationInfo(app, path, ctx.host.MinDistanceText(), &detail);
   app.currentSlot = current;
   if (written != 1) {
     // The edits are not on disk: the prompt must keep guarding them.
-    ShowMessage(SaveFailedText, SaveFailedCaption, MessageButtons::Ok, MessageIcon::Warning);
+    std::string text = SaveFailedText;
+    if (!detail.ok()) text += "\n" + detail.Reason();
+    ShowMessage(text + "\n" + path, SaveFailedCaption, MessageButtons::Ok, MessageIcon::Warning);
     SyncLocationPath(ctx);
     return 0;
   }

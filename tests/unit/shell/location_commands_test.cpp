@@ -181,9 +181,14 @@ TEST_F(LocationCommands, EachFileKeepsItsOwnLocationPath) {
 TEST_F(LocationCommands, FailedSaveTellsTheUserAndKeepsTheEditsUnsaved) {
   ASSERT_EQ(Open(MakeWav("a.wav", 0.2)), 1);
   EditCurve(*app, Elevation, 2000, 4000);
-  host.dialogAnswers.push_back((dir / "missing_folder" / "a.bbi").string());
+  const std::string target = (dir / "missing_folder" / "a.bbi").string();
+  host.dialogAnswers.push_back(target);
   EXPECT_EQ(SaveLocationCommand(*ctx, false), 0);
-  EXPECT_EQ(messages.Count(SaveFailedText), 1);
+  // The message says what failed, why, and where.
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text.rfind(SaveFailedText, 0), 0u) << messages.shown[0].text;
+  EXPECT_NE(messages.shown[0].text.find("No such file or directory"), std::string::npos);
+  EXPECT_NE(messages.shown[0].text.find(target), std::string::npos);
   EXPECT_EQ(app->locationSaved, 0);
   EXPECT_TRUE(app->locationPath.empty());
 
