@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "location/command_numbers.h"
+#include "base/command_numbers.h"
 #include "location/model.h"
 
 namespace vesk {

@@ -10,12 +10,12 @@
 #include <span>
 #include <string_view>
 
-#include "location/command_numbers.h"
+#include "base/command_numbers.h"
 #include "location/model.h"
 
 namespace vesk::shell {
 
-// The command numbers (location/command_numbers.h), as the shell and the window name them.
+// The command numbers (base/command_numbers.h), as the shell and the window name them.
 namespace cmd = ::vesk::cmd;
 
 // The menu command a transport control (5000..5007) stands for; 0 for any other id.

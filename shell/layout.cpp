@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "location/command_numbers.h"
+#include "base/command_numbers.h"
 
 namespace vesk::shell {
 

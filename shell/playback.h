@@ -14,7 +14,7 @@
 #include "engine/hrtf_set.h"
 #include "engine/mixing.h"
 #include "engine/renderer.h"
-#include "location/command_numbers.h"
+#include "base/command_numbers.h"
 #include "location/model.h"
 
 namespace vesk::shell {
