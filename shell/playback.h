@@ -11,10 +11,10 @@
 #include <array>
 #include <cstdint>
 
+#include "base/command_numbers.h"
 #include "engine/hrtf_set.h"
 #include "engine/mixing.h"
 #include "engine/renderer.h"
-#include "base/command_numbers.h"
 #include "location/model.h"
 
 namespace vesk::shell {
