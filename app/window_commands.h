@@ -50,6 +50,9 @@ class WindowCommands : public shell::ShellHost {
   const std::string& RecordingFolder() const { return recordingFolder_; }
   // A notification of the file list.
   void ListEvent(shell::FileListEvent event);
+  // The left button let go after a press in the file list: over a track of the multitrack it
+  // places the file pressed (a drag from the list).
+  void ListRelease();
   views::PaintInputs PaintInputs() const;
 
   // Stands in for the file dialogs (tests): gets the dialog and the name buffer, returns false

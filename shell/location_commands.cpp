@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "audio/mp3_import.h"
-#include "base/number.h"
 #include "audio/wav_reader.h"
 #include "location/binary_info.h"
 #include "location/clip_edit.h"
@@ -16,6 +15,7 @@
 #include "location/location_files.h"
 #include "location/message.h"
 #include "shell/file_slots.h"
+#include "shell/playback.h"
 #include "shell/shell_commands.h"
 
 namespace vesk::shell {
@@ -51,12 +51,6 @@ std::string FormatMinDistance(double metres) {
   char text[64];
   std::snprintf(text, sizeof text, "%2.1f", metres);
   return text;
-}
-
-double ParseMinDistance(const std::string& text) {
-  double value = 0;
-  base::ParseLeadingNumber(std::string_view(text).substr(0, 29), value);
-  return value;
 }
 
 int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load) {

@@ -405,16 +405,7 @@ TEST_F(LocationCommands, EditModeButtonsAndPointJump) {
   EXPECT_EQ(app->views[app->currentSlot].cursorBytes, 40000);
 }
 
-TEST(MinDistanceText, FormatAndParse) {
-  struct Case {
-    const char* text;
-    double value;
-  };
-  const Case cases[] = {{"1.0", 1.0}, {"  2.5m", 2.5}, {"-3", -3}, {"+4.25", 4.25},
-                        {"abc", 0},   {"", 0},         {"1e1", 10}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseMinDistance(c.text), c.value) << c.text;
-  // Only the first 29 characters count.
-  EXPECT_DOUBLE_EQ(ParseMinDistance(std::string(29, ' ') + "5"), 0);
+TEST(MinDistanceText, Format) {
   EXPECT_EQ(FormatMinDistance(1.0), "1.0");
   EXPECT_EQ(FormatMinDistance(12.345), "12.3");
   EXPECT_EQ(FormatMinDistance(0.05), "0.1");
