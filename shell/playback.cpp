@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/number.h"
 #include "engine/render_loop.h"
 
 namespace vesk::shell {
@@ -307,13 +308,9 @@ bool StopForLoad(Playback& pb, PlaybackContext& ctx) {
 }
 
 double MinDistanceFromText(std::string_view text) {
-  const std::string_view head = text.substr(0, 29);
-  size_t i = 0;
-  while (i < head.size() && (head[i] == ' ' || head[i] == '\t')) ++i;
-  if (i < head.size() && head[i] == '+') ++i;  // from_chars takes no plus sign
   double value = 0;
-  const auto r = std::from_chars(head.data() + i, head.data() + head.size(), value);
-  return r.ec == std::errc() && std::isfinite(value) ? value : 0.0;
+  base::ParseLeadingNumber(text.substr(0, 29), value);
+  return value;
 }
 
 }  // namespace vesk::shell
