@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/child_windows.h"
 #include "tests/support/editor_window.h"
 #include "tests/support/pulse_capture.h"
 

@@ -329,6 +329,11 @@ TEST_F(RealInput, TheSmallControlsChangeWhatTheyShow) {
   Click(W(Child::VolumeReset));
   EXPECT_EQ(app_.volume[SingleModeSettings], 0);
   EXPECT_EQ(volume->GetValue(), 0);
+  wxWindow* pan = W(Child::PanSlider);
+  DragAt(Screen(pan, wxPoint(pan->GetClientSize().x / 2, 15)), Screen(pan, wxPoint(10, 15)));
+  EXPECT_LT(app_.pan[SingleModeSettings], 0) << "the pan slider dragged left";
+  EXPECT_EQ(app_.pan[SingleModeSettings], static_cast<wxSlider*>(pan)->GetValue());
+  Click(W(Child::PanReset));
   // Up-downs: the volume's upper arrow raises it, the pan's right arrow moves it right.
   Click(W(Child::VolumeUpDown), wxPoint(6, 4));
   EXPECT_EQ(app_.volume[SingleModeSettings], 1);
@@ -366,10 +371,24 @@ TEST_F(RealInput, TheSmallControlsChangeWhatTheyShow) {
   EXPECT_EQ(app_.files[static_cast<size_t>(app_.currentSlot)].location.points.count[0],
             points + 1);
 
-  // Edit-mode buttons, point jump, "3D", the drop-down lists, "P".
-  Click(W(Child::DistanceButton));
-  EXPECT_EQ(app_.editMode, 3);
-  EXPECT_EQ(window_->GetStatusBar()->GetStatusText(2), wxString::FromUTF8("距離編集モード"));
+  // The edit-mode buttons, each with its mode and its name in the status bar.
+  const struct {
+    Child button;
+    int mode;
+    const char* status;
+  } modes[] = {
+      {Child::ElevationButton, 2, "高度編集モード"},
+      {Child::Rate3DButton, 4, "立体度編集モード"},
+      {Child::AzimuthButton, 1, "方位編集モード"},
+      {Child::DistanceButton, 3, "距離編集モード"},
+  };
+  for (const auto& m : modes) {
+    Click(W(m.button));
+    EXPECT_EQ(app_.editMode, m.mode) << m.status;
+    EXPECT_EQ(window_->GetStatusBar()->GetStatusText(2), wxString::FromUTF8(m.status));
+  }
+
+  // Point jump, "3D", the drop-down lists, "P".
   view.cursor = view.cursorBytes = 0;
   Click(W(Child::PointJump), wxPoint(W(Child::PointJump)->GetClientSize().x - 6, 9));
   EXPECT_EQ(view.cursor, view.totalFrames) << "the right arrow jumps to the next point";
@@ -402,11 +421,14 @@ TEST_F(RealInput, MultiModeTrackHeadsClipsAndAll) {
 
   // The head's "S" and "M" of track 2 (band from 0.3 of the row).
   const int band = static_cast<int>(2.3 * heads->GetClientSize().y / 6) + 9;
+  const int spatialBefore = app_.spatial[2];
   Click(heads, wxPoint(19, band));
   EXPECT_EQ(app_.multitrack.tracks[2].solo, 1);
   EXPECT_EQ(app_.multitrack.tracks[0].solo, 0);
   Click(heads, wxPoint(41, band));
   EXPECT_EQ(app_.multitrack.tracks[2].audible, 0);
+  Click(heads, wxPoint(67, band));
+  EXPECT_EQ(app_.spatial[2], 1 - spatialBefore) << "the head's 3D switch";
   Click(W(Child::AllButton));
   EXPECT_EQ(app_.multitrack.tracks[2].solo, 2);
   EXPECT_EQ(app_.multitrack.tracks[2].audible, 1);

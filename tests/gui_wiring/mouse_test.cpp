@@ -10,6 +10,7 @@
 #include "location/conversion.h"
 #include "location/curve_edit.h"
 #include "shell/commands.h"
+#include "shell/window_glue.h"
 
 namespace vesk::app::testing {
 namespace {
