@@ -11,11 +11,8 @@ EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
                                    const std::function<wxWindow*(shell::Child)>& child,
                                    platform::DeviceBackend backend) {
   using shell::Child;
-  wxWindow* diffusion = child(Child::DiffusionCombo);
-  wxWindow* separation = child(Child::SeparationCombo);
-  playback_ = std::make_unique<PlaybackController>(owner, ctx, set, diffusion, separation, backend);
-  render_ = std::make_unique<RenderCommands>(owner, ctx, set, playback_.get(), diffusion,
-                                             separation);
+  playback_ = std::make_unique<PlaybackController>(owner, ctx, set, backend);
+  render_ = std::make_unique<RenderCommands>(owner, ctx, set, playback_.get());
   MouseTargets targets;
   targets.graph = child(Child::Graph);
   targets.waveform = child(Child::Waveform);

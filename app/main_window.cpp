@@ -121,6 +121,18 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   Bind(wxEVT_RADIOBUTTON, &MainWindow::OnMenuOrButton, this);
   // A drop-down list that closed with a choice: the views repaint before anything else.
   Bind(wxEVT_CHOICE, &MainWindow::OnComboCloseUp, this);
+  // The rendering controls write their settings as they change; refills read only those.
+  Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) {
+    e.Skip();
+    if (e.GetEventObject() == ChildWindow(Child::DiffusionCombo))
+      shell::DiffusionChosen(commands_->Context(), e.GetSelection());
+    else if (e.GetEventObject() == ChildWindow(Child::SeparationCombo))
+      shell::SeparationChosen(commands_->Context(), e.GetSelection());
+  });
+  MinDistanceEdit()->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+    e.Skip();
+    shell::MinDistanceEdited(commands_->Context(), e.GetString().utf8_string());
+  });
   Bind(wxEVT_CHAR_HOOK, &MainWindow::OnCharHook, this);
   Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnClose, this);
   // A closed menu gives the focus back where GTK chooses: take it home once it has.

@@ -8,8 +8,7 @@
 // order the device returned the buffers and never overlap a command or a paint.
 //
 // Attach (in the main window's constructor, after the shell context exists):
-//   playback_ = std::make_unique<PlaybackController>(this, ctx, hrtfSet, diffusionCombo,
-//                                                    separationCombo);
+//   playback_ = std::make_unique<PlaybackController>(this, ctx, hrtfSet);
 // and hand it the transport commands: `if (playback_->HandleCommand(command)) return;`.
 #pragma once
 
@@ -33,18 +32,11 @@ class wxThreadEvent;
 
 namespace vesk::app {
 
-// The minimum-attenuation-distance edit box's text in metres (the shell's parser).
-inline double MinDistanceFromText(const std::string& text) {
-  return shell::MinDistanceFromText(text);
-}
-
 class PlaybackController {
  public:
   // owner: the window whose event queue receives the device's notices (the main window).
-  // ctx: the shell context (menus, interface state, scroll bar, minimum-distance text).
-  // diffusion, separation: the two combo boxes (any window with a selection; nullptr reads 0).
+  // ctx: the shell context (menus, interface state, scroll bar, the rendering settings).
   PlaybackController(wxEvtHandler* owner, shell::ShellContext& ctx, const engine::HrtfSet& set,
-                     wxWindow* diffusion, wxWindow* separation,
                      platform::DeviceBackend backend = platform::DeviceBackend::Default);
   // Closes the device (its pending notices are delivered first and dropped).
   ~PlaybackController();
@@ -91,8 +83,6 @@ class PlaybackController {
   shell::ShellContext& ctx_;
   const engine::HrtfSet& set_;
   // The combo boxes may go before this (the main window destroys its children first).
-  wxWeakRef<wxWindow> diffusion_;
-  wxWeakRef<wxWindow> separation_;
   // Large (ten 4 KiB buffers, the mix blocks, fifteen tail pairs): on the heap.
   std::unique_ptr<shell::Playback> pbStorage_ = std::make_unique<shell::Playback>();
   shell::Playback& pb_ = *pbStorage_;

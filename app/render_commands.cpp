@@ -9,7 +9,6 @@
 
 #include "app/playback_controller.h"
 #include "app/progress_dialog.h"
-#include "app/wx_helpers.h"
 #include "shell/commands.h"
 #include "shell/export.h"
 #include "shell/file_slots.h"
@@ -31,14 +30,11 @@ void Pump() {
 }  // namespace
 
 RenderCommands::RenderCommands(wxWindow* owner, shell::ShellContext& ctx,
-                               const engine::HrtfSet& set, PlaybackController* playback,
-                               wxWindow* diffusion, wxWindow* separation)
+                               const engine::HrtfSet& set, PlaybackController* playback)
     : owner_(owner),
       ctx_(ctx),
       set_(set),
       playback_(playback),
-      diffusion_(diffusion),
-      separation_(separation),
       exportTail_(std::make_unique<engine::OverlapTail>()),
       ownTrackTails_(std::make_unique<std::array<engine::OverlapTail, TrackCount>>()) {}
 
@@ -58,8 +54,8 @@ bool RenderCommands::HandleCommand(int command) {
 
 engine::EngineSettings RenderCommands::Settings() const {
   engine::EngineSettings s;
-  s.diffusionIndex = SelectionOf(diffusion_.get());
-  s.separationIndex = SelectionOf(separation_.get());
+  s.diffusionIndex = ctx_.state.settings.diffusionIndex;
+  s.separationIndex = ctx_.state.settings.separationIndex;
   return s;
 }
 
@@ -108,7 +104,7 @@ int RenderCommands::Export(const std::string* path) {
     return shell::ExportNothing;
   }
   StopPlayback();
-  const double minDistance = MinDistanceFromText(ctx_.host.MinDistanceText());
+  const double minDistance = shell::MinDistanceFromText(ctx_.state.settings.minDistanceText);
   const engine::EngineSettings settings = Settings();
   const std::string target = ctx_.state.audioPath;
   const int blocks = ctx_.app.files[static_cast<size_t>(slot)].bytes / BlockBytes;
@@ -127,7 +123,7 @@ int RenderCommands::Mixdown() {
   const int32_t totalBytes = engine::MixdownBytes(ctx_.app.multitrack);
   if (totalBytes <= 0) return shell::ExportNothing;
   StopPlayback();
-  const double minDistance = MinDistanceFromText(ctx_.host.MinDistanceText());
+  const double minDistance = shell::MinDistanceFromText(ctx_.state.settings.minDistanceText);
   const engine::EngineSettings settings = Settings();
   auto& tails = playback_ ? playback_->State().trackTails : *ownTrackTails_;
   shell::MixdownListChange change;

@@ -34,9 +34,9 @@ class PlaybackController;
 class RenderCommands {
  public:
   // owner: the main window (dialogs' parent). playback may be null (then the mixdown keeps
-  // its own six tail pairs). diffusion, separation: the combo boxes (nullptr reads 0).
+  // its own six tail pairs). The settings come from the shell state.
   RenderCommands(wxWindow* owner, shell::ShellContext& ctx, const engine::HrtfSet& set,
-                 PlaybackController* playback, wxWindow* diffusion, wxWindow* separation);
+                 PlaybackController* playback);
   ~RenderCommands();
 
   // Commands 7 and 11; false for any other number. A render asked for while one runs does
@@ -67,8 +67,6 @@ class RenderCommands {
   shell::ShellContext& ctx_;
   const engine::HrtfSet& set_;
   PlaybackController* playback_;
-  wxWeakRef<wxWindow> diffusion_;
-  wxWeakRef<wxWindow> separation_;
   std::unique_ptr<engine::OverlapTail> exportTail_;
   std::unique_ptr<std::array<engine::OverlapTail, TrackCount>> ownTrackTails_;
   bool running_ = false;

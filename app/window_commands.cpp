@@ -307,10 +307,6 @@ void WindowCommands::SetMinDistanceText(const std::string& text) {
   window_.MinDistanceEdit()->ChangeValue(Utf8(text));
 }
 
-std::string WindowCommands::MinDistanceText() {
-  return window_.MinDistanceEdit()->GetValue().utf8_string();
-}
-
 void WindowCommands::EnableTransport(bool on) {
   for (Child c : {Child::Play, Child::Bgn, Child::Rew, Child::Fwd, Child::End})
     window_.Transport(c)->SetState(on ? 1 : 0);

@@ -74,7 +74,6 @@ class WindowCommands : public shell::ShellHost {
   void ApplyModeSwitch(shell::Mode to) override;
   void SetSliders(double volume, double pan) override;
   void SetMinDistanceText(const std::string& text) override;
-  std::string MinDistanceText() override;
   void EnableTransport(bool on) override;
   bool Playing() override;
   void StopForLoad() override;
