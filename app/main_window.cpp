@@ -76,7 +76,8 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   Transport(Child::Rec)->SetState(1);
   components_ = std::make_unique<EditorComponents>(
       this, commands_->Context(), *TheProgram().hrtf,
-      [this](shell::Child c) { return ChildWindow(c); });
+      [this](shell::Child c) { return ChildWindow(c); }, platform::DeviceBackend::Default,
+      editor_.get());
   components_->Playback().OnTransportChanged(
       [this](const std::array<int, shell::TransportCount>& states) {
         for (int i = shell::Bgn; i < shell::Rec; ++i)

@@ -73,10 +73,12 @@ class PlaybackController::Output : public shell::OutputDevice {
 
 PlaybackController::PlaybackController(wxEvtHandler* owner, shell::ShellContext& ctx,
                                        const engine::HrtfSet& set,
-                                       platform::DeviceBackend backend)
+                                       platform::DeviceBackend backend, shell::Playback* state)
     : owner_(owner),
       ctx_(ctx),
       set_(set),
+      pbStorage_(state ? nullptr : std::make_unique<shell::Playback>()),
+      pb_(state ? *state : *pbStorage_),
       host_(std::make_unique<Host>(*this)),
       output_(std::make_unique<Output>(*this)) {
   pctx_ = std::make_unique<shell::PlaybackContext>(

@@ -36,8 +36,10 @@ class PlaybackController {
  public:
   // owner: the window whose event queue receives the device's notices (the main window).
   // ctx: the shell context (menus, interface state, scroll bar, the rendering settings).
+  // state: the editor's playback state (the controller keeps one of its own when null).
   PlaybackController(wxEvtHandler* owner, shell::ShellContext& ctx, const engine::HrtfSet& set,
-                     platform::DeviceBackend backend = platform::DeviceBackend::Default);
+                     platform::DeviceBackend backend = platform::DeviceBackend::Default,
+                     shell::Playback* state = nullptr);
   // Closes the device (its pending notices are delivered first and dropped).
   ~PlaybackController();
   PlaybackController(const PlaybackController&) = delete;
@@ -82,10 +84,9 @@ class PlaybackController {
   wxEvtHandler* owner_;
   shell::ShellContext& ctx_;
   const engine::HrtfSet& set_;
-  // The combo boxes may go before this (the main window destroys its children first).
-  // Large (ten 4 KiB buffers, the mix blocks, fifteen tail pairs): on the heap.
-  std::unique_ptr<shell::Playback> pbStorage_ = std::make_unique<shell::Playback>();
-  shell::Playback& pb_ = *pbStorage_;
+  // Large (ten 4 KiB buffers, the mix blocks, fifteen tail pairs): on the heap when owned.
+  std::unique_ptr<shell::Playback> pbStorage_;
+  shell::Playback& pb_;
   platform::OutputDevice device_;
   std::array<platform::BufferHeader, shell::OutputBufferCount> headers_;
   std::unique_ptr<Host> host_;

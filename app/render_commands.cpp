@@ -30,12 +30,14 @@ void Pump() {
 }  // namespace
 
 RenderCommands::RenderCommands(wxWindow* owner, shell::ShellContext& ctx,
-                               const engine::HrtfSet& set, PlaybackController* playback)
+                               const engine::HrtfSet& set, PlaybackController* playback,
+                               engine::OverlapTail* exportTail)
     : owner_(owner),
       ctx_(ctx),
       set_(set),
       playback_(playback),
-      exportTail_(std::make_unique<engine::OverlapTail>()),
+      ownExportTail_(exportTail ? nullptr : std::make_unique<engine::OverlapTail>()),
+      exportTail_(exportTail ? exportTail : ownExportTail_.get()),
       ownTrackTails_(std::make_unique<std::array<engine::OverlapTail, TrackCount>>()) {}
 
 RenderCommands::~RenderCommands() = default;

@@ -53,7 +53,7 @@ int TemplatePopupIndex(wxMenuBar* bar) {
 }  // namespace
 
 WindowCommands::WindowCommands(MainWindow& window)
-    : window_(window), ctx_{window.State(), state_, *this} {
+    : window_(window), state_(window.Editor().shell), ctx_{window.State(), state_, *this} {
   RegisterHandlers();
 }
 

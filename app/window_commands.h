@@ -95,7 +95,7 @@ class WindowCommands : public shell::ShellHost {
   void SelectRecordingFolder();
 
   MainWindow& window_;
-  shell::ShellState state_;
+  shell::ShellState& state_;  // the main window's editor state
   shell::ShellContext ctx_;
   std::string recordingFolder_;
   PathChooser pathChooser_;
