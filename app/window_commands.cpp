@@ -53,7 +53,7 @@ int TemplatePopupIndex(wxMenuBar* bar) {
 }  // namespace
 
 WindowCommands::WindowCommands(MainWindow& window)
-    : window_(window), ctx_{window.State(), state_, *this} {
+    : window_(window), state_(window.Editor().shell), ctx_{window.State(), state_, *this} {
   RegisterHandlers();
 }
 
@@ -305,10 +305,6 @@ void WindowCommands::SetSliders(double volume, double pan) {
 
 void WindowCommands::SetMinDistanceText(const std::string& text) {
   window_.MinDistanceEdit()->ChangeValue(Utf8(text));
-}
-
-std::string WindowCommands::MinDistanceText() {
-  return window_.MinDistanceEdit()->GetValue().utf8_string();
 }
 
 void WindowCommands::EnableTransport(bool on) {

@@ -74,7 +74,6 @@ class WindowCommands : public shell::ShellHost {
   void ApplyModeSwitch(shell::Mode to) override;
   void SetSliders(double volume, double pan) override;
   void SetMinDistanceText(const std::string& text) override;
-  std::string MinDistanceText() override;
   void EnableTransport(bool on) override;
   bool Playing() override;
   void StopForLoad() override;
@@ -96,7 +95,7 @@ class WindowCommands : public shell::ShellHost {
   void SelectRecordingFolder();
 
   MainWindow& window_;
-  shell::ShellState state_;
+  shell::ShellState& state_;  // the main window's editor state
   shell::ShellContext ctx_;
   std::string recordingFolder_;
   PathChooser pathChooser_;
