@@ -29,6 +29,14 @@ TransportButton::TransportButton(wxWindow* parent, int id, const wxString& name,
     : wxWindow(parent, id, wxDefaultPosition, wxSize(32, 32), wxBORDER_NONE, name), cell_(cell) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_PAINT, &TransportButton::OnPaint, this);
+  // A release over an enabled cell sends its command, as a push button does.
+  Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+    e.Skip();
+    if (state_ == 0 || !GetClientRect().Contains(e.GetPosition())) return;
+    wxCommandEvent click(wxEVT_BUTTON, GetId());
+    click.SetEventObject(this);
+    GetParent()->GetEventHandler()->ProcessEvent(click);
+  });
 }
 
 void TransportButton::SetStrips(const wxBitmap* strips) {

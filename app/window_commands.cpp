@@ -318,6 +318,11 @@ bool WindowCommands::Playing() {
   return c && c->Playback().Playing();
 }
 
+bool WindowCommands::Recording() {
+  EditorComponents* c = window_.Components();
+  return c && c->Recorder().Recording();
+}
+
 void WindowCommands::StopForLoad() {
   if (EditorComponents* c = window_.Components()) c->Playback().StopForLoad();
 }

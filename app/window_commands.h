@@ -70,6 +70,7 @@ class WindowCommands : public shell::ShellHost {
   std::string MinDistanceText() override;
   void EnableTransport(bool on) override;
   bool Playing() override;
+  bool Recording() override;
   void StopForLoad() override;
   void ResetOutputDevice() override;
   void ClearExportTail() override;
