@@ -310,7 +310,14 @@ void WindowCommands::EnableTransport(bool on) {
     window_.Transport(Child::Pause)->SetState(0);
     window_.Transport(Child::Stop)->SetState(0);
   }
-  if (EditorComponents* c = window_.Components()) c->Playback().EnableTransport(on);
+  EditorComponents* c = window_.Components();
+  if (c == nullptr) return;
+  c->Playback().EnableTransport(on);
+  // Stop still ends a recording after the last file has gone.
+  if (!on && c->Recorder().Recording()) {
+    c->Playback().State().transport[shell::Stop] = 1;
+    window_.Transport(Child::Stop)->SetState(1);
+  }
 }
 
 bool WindowCommands::Playing() {

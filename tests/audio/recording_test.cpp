@@ -367,6 +367,21 @@ TEST_F(RecordingInTheEditor, ClosingTheWindowWhileRecordingSavesTheFileAndAsksNo
   EXPECT_GE(recorded.bytes, 176400);  // 0.8 s and the tail
 }
 
+TEST_F(RecordingInTheEditor, StopStillEndsARecordingAfterTheLastFileIsClosed) {
+  folder_ = dir_ / "rec";
+  OpenByKeys(MakeNoise("open.wav", 1.0));
+  Click(Child::Rec);
+  ASSERT_TRUE(PumpUntil([&] { return Recording(); }, 2000));
+  Key('W', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return app_.openCount == 0; }, 2000));
+  EXPECT_TRUE(Recording());
+  EXPECT_EQ(window_->Transport(Child::Stop)->State(), 1);
+  Click(Child::Stop);
+  ASSERT_TRUE(PumpUntil([&] { return !Recording() && app_.openCount == 1; }, 3000));
+  ExpectIdle();
+  EXPECT_EQ(app_.files[app_.currentSlot].path, (folder_ / "Rec20111012_95_1.wav").string());
+}
+
 TEST_F(RecordingInTheEditor, FailuresToStartSayWhyAndLeaveTheEditorAsItWas) {
   OpenByKeys(MakeNoise("open.wav", 1.0));
   struct Case {
