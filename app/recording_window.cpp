@@ -35,13 +35,16 @@ class RecordingWindow::Device : public shell::Recorder {
 };
 
 RecordingWindow::RecordingWindow(wxWindow* owner, shell::ShellContext& ctx,
-                                 PlaybackController& playback, wxWindow* rec, wxWindow* stop)
+                                 PlaybackController& playback, wxWindow* rec, wxWindow* stop,
+                                 shell::Recording* state)
     : owner_(owner),
       ctx_(ctx),
       playback_(playback),
       recButton_(rec),
       stopButton_(stop),
       timer_(owner, shell::RecordingTimerId),
+      ownState_(state ? nullptr : std::make_unique<shell::Recording>()),
+      rec_(state ? *state : *ownState_),
       device_(std::make_unique<Device>(audio::MaxRecordingDataBytes)) {
   rctx_ = std::make_unique<shell::RecordingContext>(
       shell::RecordingContext{ctx_, playback_.State(), *device_, *this});

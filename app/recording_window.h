@@ -26,9 +26,10 @@ class PlaybackController;
 
 class RecordingWindow : public shell::RecordingHost {
  public:
-  // owner: the main window (its timer events); rec, stop: the transport controls.
+  // owner: the main window (its timer events); rec, stop: the transport controls; state: the
+  // editor's recording state (one of its own when null).
   RecordingWindow(wxWindow* owner, shell::ShellContext& ctx, PlaybackController& playback,
-                  wxWindow* rec, wxWindow* stop);
+                  wxWindow* rec, wxWindow* stop, shell::Recording* state = nullptr);
   // A recording still running is stopped and kept at its temporary name.
   ~RecordingWindow() override;
   RecordingWindow(const RecordingWindow&) = delete;
@@ -64,7 +65,8 @@ class RecordingWindow : public shell::RecordingHost {
   wxWeakRef<wxWindow> recButton_;
   wxWeakRef<wxWindow> stopButton_;
   wxTimer timer_;
-  shell::Recording rec_;
+  std::unique_ptr<shell::Recording> ownState_;
+  shell::Recording& rec_;
   std::unique_ptr<Device> device_;
   std::unique_ptr<shell::RecordingContext> rctx_;
   std::function<std::string()> folder_;
