@@ -276,7 +276,6 @@ int OpenAudioCommand(ShellContext& ctx) {
 
   const ViewState& view = app.views[static_cast<size_t>(target)];
   host.ClearExportTail();
-  host.SetOutputHeaders();
   host.SetWaveScroll(0, std::max(0, view.totalFrames - view.visibleFrames));
   host.ClearWaveformUndo();
   SetUndoMenuState(st.menu, 0);

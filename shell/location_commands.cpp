@@ -239,7 +239,6 @@ int OpenLocationCommand(ShellContext& ctx) {
   AppendFileRow(ctx, target);
 
   host.ClearExportTail();
-  host.SetOutputHeaders();
   app.multiMode = 0;
   host.ApplyModeSwitch(Mode::Single);
   const ViewState& view = app.views[static_cast<size_t>(target)];

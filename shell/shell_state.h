@@ -144,7 +144,6 @@ class ShellHost {
   // Playback ends at once for a load: stopped set, peak levels cleared.
   virtual void StopForLoad() {}
   virtual void ResetOutputDevice() {}
-  virtual void SetOutputHeaders() {}
   virtual void ClearExportTail() {}
   // Play, Bgn, Rew, Fwd, End and the play mode enabled (first file) or, with Pause and Stop,
   // disabled (last file closed; REC keeps its state).
