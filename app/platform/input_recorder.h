@@ -10,7 +10,7 @@
 //    at the stop it resets and closes the device, writes what the reset returned, and
 //    finishes the file.
 // The buffers are allocated once at construction, so memory stays the same however long a
-// recording runs.
+// recording runs; three seconds of them let the writer wait for a slow disk without a gap.
 #pragma once
 
 #include <semaphore.h>
@@ -30,9 +30,10 @@ namespace vesk::platform {
 
 class InputRecorder {
  public:
-  static constexpr int BufferCount = 32;
-  static constexpr uint32_t BufferBytes = 8192;  // 2,048 frames, about 46 ms; 1.5 s in all
+  static constexpr int BufferCount = 64;  // the most a device queue holds
+  static constexpr uint32_t BufferBytes = 8192;  // 2,048 frames, about 46 ms; 3 s in all
   static constexpr int FirstDataTimeoutMs = 3000;
+  static_assert(BufferCount <= static_cast<int>(DeviceQueueCapacity));
 
   struct Result {
     int status = audio::RecordOk;  // RecordOk, RecordFull or RecordIoFailed
