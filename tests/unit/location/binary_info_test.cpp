@@ -9,7 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "fixture.h"
+#include "curves_fixture.h"
 #include "location/curve_edit.h"
 #include "location/graph_gesture.h"
 #include "location/history.h"
