@@ -11,6 +11,8 @@
 #include <ctime>
 #include <vector>
 
+#include "base/atomic_file.h"
+
 namespace vesk::audio {
 
 namespace {
@@ -83,6 +85,8 @@ RecordingFile::~RecordingFile() {
 
 int RecordingFile::Create(const std::string& folder, uint64_t maxDataBytes) {
   if (fd_ >= 0) return RecordCreateFailed;
+  // A file-size limit must end the recording with a message, not end the program.
+  base::IgnoreFileSizeSignal();
   std::string pattern = JoinPath(folder, "tmpRec-XXXXXX.wav");
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');

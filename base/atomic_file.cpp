@@ -12,24 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace vesk::base {
 namespace {
 
 constexpr std::string_view TempSuffix = ".vesk-tmp";
-
-// A write past a file-size limit (ulimit -f) raises SIGXFSZ, whose default action kills the
-// process and every unsaved edit with it. Ignored, the write fails with EFBIG instead and the
-// caller reports it like a full disk.
-void IgnoreFileSizeSignal() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction current {};
-    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-      ::signal(SIGXFSZ, SIG_IGN);
-  });
-}
 
 struct SplitPath {
   std::string folder;  // "" for the working folder, else ends in '/'
@@ -93,6 +80,14 @@ long TemporaryOwner(std::string_view name) {
 }
 
 }  // namespace
+
+void IgnoreFileSizeSignal() {
+  // Checked at every call, not once: a child process may have set the default back. A handler
+  // someone installed on purpose is left alone.
+  struct sigaction current {};
+  if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+    ::signal(SIGXFSZ, SIG_IGN);
+}
 
 std::string WriteResult::Reason() const {
   const char* what = "";

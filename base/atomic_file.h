@@ -77,6 +77,12 @@ class AtomicFile {
 // Replaces (or creates) `target` (UTF-8 path) with `bytes` in one step.
 WriteResult WriteFileAtomically(const std::string& target, std::span<const uint8_t> bytes);
 
+// A write past a file-size limit (ulimit -f) raises SIGXFSZ, whose default action kills the
+// process and every unsaved edit with it. Once this has run, such a write fails with EFBIG
+// instead and the writer reports it like a full disk. Every writer of the program's files calls
+// it before its first write (the atomic writer does so itself).
+void IgnoreFileSizeSignal();
+
 // True for a file name (no folder) that only the atomic writer makes. Folder listings use it
 // to skip temporary files of writes in progress or of killed writers.
 bool IsTemporaryName(std::string_view name);

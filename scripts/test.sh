@@ -11,17 +11,26 @@ cmake -S "$here" -B "$here/build-tsan" -G Ninja -DVESK_WERROR=ON -DVESK_TSAN=ON 
 cmake --build "$here/build-tsan" -j "$(nproc)" --target platform_audio_test
 
 source "$here/scripts/test-env.sh"
-start_test_env
 
 # Leaks and races inside the system libraries only; each is explained in its file.
 export LSAN_OPTIONS="suppressions=$here/tests/sanitizers/lsan.supp"
 tsan_options="suppressions=$here/tests/sanitizers/tsan.supp"
 
 status=0
-ctest --test-dir "$here/build-asan" --output-on-failure -j "$(nproc)" || status=1
-ctest --test-dir "$here/build" --output-on-failure -j "$(nproc)" || status=1
-(cd "$here/build-tsan/bin" &&
-  TSAN_OPTIONS="$tsan_options" ./platform_audio_test --gtest_filter=-NoSoundServer.*) || status=1
+# The sanitizer run and the normal run at the same time, each with its own display and sound
+# server: most of their time goes into waiting for the display or the sink, taken in turn.
+(start_test_env
+ ctest --test-dir "$here/build-asan" --output-on-failure -j "$(nproc)") \
+  >"$here/build-asan/ctest.log" 2>&1 &
+asan=$!
+(start_test_env
+ ctest --test-dir "$here/build" --output-on-failure -j "$(nproc)") || status=1
+wait "$asan" || status=1
+echo "--- under ASan/UBSan:"
+cat "$here/build-asan/ctest.log"
+(start_test_env
+ cd "$here/build-tsan/bin"
+ TSAN_OPTIONS="$tsan_options" ./platform_audio_test --gtest_filter=-NoSoundServer.*) || status=1
 # A short fixed run of every fuzzer, all at once.
 "$here/scripts/fuzz.sh" 30 || status=1
 exit $status
