@@ -50,9 +50,10 @@ bool IsLabel(const shell::ChildInfo& info) { return !info.label.empty(); }
 }  // namespace
 
 MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
-    : wxFrame(nullptr, wxID_ANY, "Vesk", wxDefaultPosition, wxSize(950, 800),
+    : wxFrame(nullptr, wxID_ANY, "Vesk", wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE, "win32app"),
       app_(app) {
+  startSize_ = std::make_unique<StartSize>(this, wxSize(950, 800));
   platform::LoadResources();
   SetIcon(platform::LoadProgramIcon());
   SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
@@ -66,6 +67,7 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   const std::array<int, 3> parts = shell::CreationStatusParts(app_.graphWidth);
   const int widths[3] = {parts[0], parts[1] - parts[0], -1};
   SetStatusWidths(3, widths);
+  startSize_->Apply();
   platform::AcceptDroppedFiles(this, [this](const std::string& path) { DropFile(path); });
   commands_ = std::make_unique<WindowCommands>(*this);
   commands_->Create(runDirectory);
@@ -216,6 +218,8 @@ void MainWindow::LoadTransportStrips() {
     Transport(static_cast<Child>(c))->SetStrips(strips_.data());
 }
 
+bool MainWindow::Placed() const { return !startSize_->Settling(); }
+
 wxListBox* MainWindow::FileList() const {
   return static_cast<wxListBox*>(ChildWindow(Child::FileList));
 }
@@ -232,8 +236,10 @@ void MainWindow::LayoutChildren() {
   const wxSize client = GetClientSize();
   const shell::Layout layout = shell::ComputeLayout(client.x, client.y);
   if (layout.snap) {
-    // Below the smallest layout the window itself is resized and nothing moves.
-    SetSize(wxSize(shell::SnapOuterWidth, shell::SnapOuterHeight));
+    // Below the smallest layout the window itself is resized and nothing moves; not while the
+    // window manager is still placing a new window.
+    if (!startSize_->Settling())
+      SetSize(wxSize(shell::SnapOuterWidth, shell::SnapOuterHeight));
     return;
   }
   for (int i = 0; i < shell::ChildCount; ++i) {

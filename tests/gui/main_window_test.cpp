@@ -36,6 +36,7 @@
 #include "location/model.h"
 #include "shell/commands.h"
 #include "shell/layout.h"
+#include "tests/support/screenshot.h"
 
 namespace fs = std::filesystem;
 using vesk::app::MainWindow;
@@ -120,7 +121,7 @@ class EditorWindow : public ::testing::Test {
       return true;
     });
     window_->Show();
-    ASSERT_TRUE(WaitFor([this] { return window_->IsShownOnScreen(); }));
+    ASSERT_TRUE(WaitFor([this] { return window_->IsShownOnScreen() && window_->Placed(); }));
     Pump(100);
   }
 
@@ -173,15 +174,13 @@ class EditorWindow : public ::testing::Test {
     Pump(100);
   }
 
-  void Screenshot(const std::string& name) {
+  // The window as it is on the screen, decorations left out, written as a PNG test artifact.
+  wxImage Screenshot(const std::string& name) {
     Pump(200);
-    const wxRect r = window_->GetScreenRect();
+    const wxImage shot = vesk::test::GrabWindow(*window_);
     const fs::path out = ArtifactDir() / name;
-    const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" +
-                            std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
-                            std::to_string(r.y) + " '" + out.string() + "' 2>/dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    EXPECT_TRUE(fs::exists(out));
+    EXPECT_TRUE(shot.IsOk() && shot.SaveFile(out.string(), wxBITMAP_TYPE_PNG)) << out;
+    return shot;
   }
 
   vesk::AppState app_;
@@ -546,7 +545,9 @@ TEST_F(EditorWindow, ZoomScrollAndArrowsMoveTheCurrentView) {
   MakeWav(files_ / "long.wav", 10.0);
   OpenAudio(files_ / "long.wav");
   ASSERT_EQ(app_.openCount, 1);
-  ASSERT_EQ(app_.graphWidth, 678);
+  // 950 pixels wide, less the window manager's borders.
+  const int gw = window_->GetClientSize().x - 272;
+  ASSERT_EQ(app_.graphWidth, gw);
   const vesk::ViewState& v = app_.views[app_.currentSlot];
   const int total = v.totalFrames;  // 441344: ten seconds in whole blocks
   ASSERT_EQ(v.visibleFrames, total);
@@ -558,7 +559,7 @@ TEST_F(EditorWindow, ZoomScrollAndArrowsMoveTheCurrentView) {
   EXPECT_EQ(bar->GetRange() - bar->GetThumbSize(), total - total / 2);
 
   // Lines are 10 pixels and pages 50 pixels of frames; the thumb follows the pointer.
-  const int spp = (total / 2) / 678;
+  const int spp = (total / 2) / gw;
   window_->Commands().Scroll(Child::WaveScroll, ScrollRequest::LineRight, 678, 0);
   EXPECT_EQ(v.viewStart, 10 * spp);
   window_->Commands().Scroll(Child::WaveScroll, ScrollRequest::PageRight, 678, 0);
@@ -577,8 +578,8 @@ TEST_F(EditorWindow, ZoomScrollAndArrowsMoveTheCurrentView) {
 
   // Zoom in stops once a pixel holds 44 frames or fewer; zoom out shows the whole file again.
   for (int i = 0; i < 10; ++i) window_->RunCommand(vesk::shell::cmd::ZoomIn);
-  EXPECT_LE(v.visibleFrames / 678, 44);
-  EXPECT_GT(2 * v.visibleFrames / 678, 44);
+  EXPECT_LE(v.visibleFrames / gw, 44);
+  EXPECT_GT(2 * v.visibleFrames / gw, 44);
   for (int i = 0; i < 10; ++i) window_->RunCommand(vesk::shell::cmd::ZoomOut);
   EXPECT_EQ(v.visibleFrames, total);
   EXPECT_EQ(v.viewStart, 0);
