@@ -74,7 +74,7 @@ class StartSize {
  public:
   StartSize(wxTopLevelWindow* window, wxSize outer);
   void Apply();
-  // True from Apply() until the window is back at its size after the decorations came, or a
+  // True from Apply() until the window is back at its size after the decorations came, or
   // half a second after it was shown without any: size events of this time are the manager's
   // placing, not the user's.
   bool Settling() const { return settling_; }
