@@ -18,6 +18,7 @@
 
 #include "app/child_windows.h"
 #include "app/editor_components.h"
+#include "app/platform/compact_controls.h"
 #include "app/platform/resources.h"
 #include "app/platform/window_system.h"
 #include "app/startup.h"
@@ -193,6 +194,7 @@ void MainWindow::CreateChildren() {
         auto* combo = new wxChoice(this, id, wxDefaultPosition, wxDefaultSize, items, 0,
                                    wxDefaultValidator, "choice");
         combo->SetSelection(selection);
+        platform::MakeCompact(combo);  // fits its 20-pixel slot between two labels
         w = combo;
         break;
       }
