@@ -292,7 +292,7 @@ TEST_F(DesktopWindow, ReadmePictureOfAFileWithATemplateApplied) {
   // The template by its menu item, as the menu sends it.
   wxMenuBar* bar = window_->GetMenuBar();
   wxMenu* templates = nullptr;
-  ASSERT_NE(bar->FindItem(vesk::shell::cmd::TemplatePlaceholder, &templates), nullptr);
+  ASSERT_NE(bar->FindItem(vesk::shell::cmd::FirstTemplate, &templates), nullptr) << "template/ of the run folder";
   int circle = -1;
   for (wxMenuItem* item : templates->GetMenuItems())
     if (item->GetItemLabelText() == "Circle around the head") circle = item->GetId();

@@ -139,10 +139,8 @@ class EditorWindow : public ::testing::Test {
     return Menu()->IsEnabled(vesk::platform::WxIdOf(command));
   }
   bool TemplatePopupEnabled() {
-    wxMenu* holder = nullptr;
-    Menu()->FindItem(vesk::shell::cmd::TemplatePlaceholder, &holder);
     for (size_t i = 0; i < Menu()->GetMenuCount(); ++i)
-      if (Menu()->GetMenu(i) == holder) return Menu()->IsEnabledTop(i);
+      if (Menu()->GetMenuLabelText(i) == wxString::FromUTF8("テンプレート")) return Menu()->IsEnabledTop(i);
     return false;
   }
   // A pixel of the painted frame inside a child's rectangle (a little in from its top left,
@@ -722,16 +720,26 @@ class TemplateFolder : public EditorWindow {
   }
 };
 
-TEST_F(TemplateFolder, SeventyTemplatesGiveSixtyFourItemsAboveThePlaceholder) {
-  wxMenu* holder = nullptr;
-  ASSERT_NE(Menu()->FindItem(vesk::shell::cmd::TemplatePlaceholder, &holder), nullptr);
-  ASSERT_NE(holder, nullptr);
-  ASSERT_EQ(holder->GetMenuItemCount(), 65u);
-  // The last template found is at the top, the placeholder last.
-  const wxMenuItemList& items = holder->GetMenuItems();
+TEST_F(TemplateFolder, SeventyTemplatesGiveSixtyFourItemsAndNoBlankOne) {
+  wxMenu* popup = nullptr;
+  ASSERT_NE(Menu()->FindItem(vesk::shell::cmd::FirstTemplate, &popup), nullptr);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_EQ(popup->GetMenuItemCount(), 64u);
+  // The last template found is at the top; the blank placeholder is gone.
+  const wxMenuItemList& items = popup->GetMenuItems();
   EXPECT_EQ(items.front()->GetId(), vesk::shell::cmd::FirstTemplate + 63);
-  EXPECT_EQ(items.back()->GetId(), vesk::shell::cmd::TemplatePlaceholder);
   EXPECT_EQ(items.front()->GetItemLabelText(), "move63");
+  EXPECT_EQ(items.back()->GetItemLabelText(), "move00");
+  EXPECT_EQ(Menu()->FindItem(vesk::shell::cmd::TemplatePlaceholder), nullptr);
+}
+
+// A folder without templates: one greyed item that says so, instead of a blank one.
+TEST_F(EditorWindow, WithoutTemplatesTheTemplateMenuSaysSo) {
+  wxMenuItem* item = Menu()->FindItem(vesk::shell::cmd::TemplatePlaceholder);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetMenu()->GetMenuItemCount(), 1u);
+  EXPECT_EQ(item->GetItemLabelText().utf8_string(), "(テンプレートがありません)");
+  EXPECT_FALSE(item->IsEnabled());
 }
 
 // The editor in a folder without hrtf/: only the HRTF set's message, exit code 0, and no main
