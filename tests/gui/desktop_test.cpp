@@ -56,7 +56,7 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000) {
   return done();
 }
 
-std::string Run(const std::string& cmd) {
+std::string Shell(const std::string& cmd) {
   std::string out;
   if (FILE* p = ::popen(cmd.c_str(), "r")) {
     char buf[256];
@@ -76,12 +76,12 @@ fs::path ArtifactDir() {
 // around it (_NET_FRAME_EXTENTS: left, right, top, bottom), as the user sees it.
 wxSize OuterSize(const std::string& id) {
   int w = 0, h = 0;
-  std::istringstream geometry(Run("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
+  std::istringstream geometry(Shell("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
   for (std::string line; std::getline(geometry, line);) {
     if (line.rfind("WIDTH=", 0) == 0) w = std::stoi(line.substr(6));
     if (line.rfind("HEIGHT=", 0) == 0) h = std::stoi(line.substr(7));
   }
-  const std::string extents = Run("xprop -id " + id + " _NET_FRAME_EXTENTS 2>/dev/null");
+  const std::string extents = Shell("xprop -id " + id + " _NET_FRAME_EXTENTS 2>/dev/null");
   int l = 0, r = 0, t = 0, b = 0;
   const size_t eq = extents.find('=');
   if (eq != std::string::npos) std::sscanf(extents.c_str() + eq + 1, " %d, %d, %d, %d", &l, &r, &t, &b);
@@ -96,7 +96,19 @@ struct StartResult {
   std::string stderrText;
 };
 
-StartResult StartEditorOnce(const fs::path& errFile) {
+// The visible X windows of a process with the given title.
+std::vector<std::string> WindowsOf(pid_t pid, const std::string& title) {
+  std::vector<std::string> ids;
+  std::istringstream list(Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                              " --name '^" + title + "$' 2>/dev/null"));
+  for (std::string id; std::getline(list, id);)
+    if (!id.empty()) ids.push_back(id);
+  return ids;
+}
+
+// while_running gets the editor's pid and its main window once it is placed.
+StartResult StartEditorOnce(const fs::path& errFile,
+                            const std::function<void(pid_t, const std::string&)>& whileRunning = {}) {
   StartResult result;
   const pid_t pid = ::fork();
   if (pid < 0) return result;
@@ -107,12 +119,10 @@ StartResult StartEditorOnce(const fs::path& errFile) {
     ::execl(VESK_EDITOR, VESK_EDITOR, static_cast<char*>(nullptr));
     ::_exit(91);
   }
-  const std::string search =
-      "xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '^Vesk$' 2>/dev/null";
   std::string id;
   for (int i = 0; i < 200 && id.empty(); ++i) {
-    id = Run(search);
-    if (!id.empty()) id = id.substr(0, id.find('\n'));
+    const std::vector<std::string> ids = WindowsOf(pid, "Vesk");
+    if (!ids.empty()) id = ids.front();
     if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (!id.empty()) {
@@ -126,6 +136,7 @@ StartResult StartEditorOnce(const fs::path& errFile) {
       last = now;
     }
     result.outer = last;
+    if (whileRunning) whileRunning(pid, id);
   }
   ::kill(pid, SIGTERM);
   int status = 0;
@@ -155,6 +166,33 @@ TEST(DesktopStart, TheEditorOpensAt950x800EveryStartWithoutGtkWarnings) {
     EXPECT_EQ(r.stderrText.find("Gtk-CRITICAL"), std::string::npos) << r.stderrText;
     EXPECT_EQ(r.stderrText.find("Gtk-WARNING"), std::string::npos) << r.stderrText;
   }
+  fs::remove(err);
+}
+
+// The version box is wide enough for its title beside the window manager's icon and buttons
+// (it was 136 pixels wide, the title cut to "V… k"). Opened from the Help menu by its keys.
+TEST(DesktopStart, TheVersionBoxShowsItsTitle) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display";
+  if (std::system("command -v xdotool >/dev/null && command -v xprop >/dev/null") != 0)
+    GTEST_SKIP() << "needs xdotool and xprop (scripts/setup.sh installs them)";
+  const fs::path err = fs::temp_directory_path() / ("vesk-version-" + std::to_string(::getpid()) + ".err");
+  wxSize box;
+  const StartResult r = StartEditorOnce(err, [&box](pid_t pid, const std::string& main) {
+    // F10 opens the first menu, Left wraps round to Help, its first item is Version info.
+    Shell("xdotool windowfocus --sync " + main + " key F10 2>/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shell("xdotool key Left 2>/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shell("xdotool key Down Return 2>/dev/null");
+    for (int i = 0; i < 60 && box == wxSize(); ++i) {
+      for (const std::string& id : WindowsOf(pid, "Vesk"))
+        if (id != main) box = OuterSize(id);
+      if (box == wxSize()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  ASSERT_TRUE(r.shown) << r.stderrText;
+  ASSERT_NE(box, wxSize()) << "no version box";
+  EXPECT_GE(box.x, 200) << "the title bar leaves no room for \"Vesk\"";
   fs::remove(err);
 }
 
