@@ -315,7 +315,8 @@ TEST_F(DesktopWindow, TheScreenShowsTheWholeWindowAndTheBottomLeftControlsApart)
   }
 }
 
-// The README's picture: a file open, a template applied to all of it, scaled to half size.
+// The README's picture (docs/window.png is a copy): a file open, a template applied to all of it,
+// scaled to two thirds.
 TEST_F(DesktopWindow, ReadmePictureOfAFileWithATemplateApplied) {
   const fs::path wav = files_ / "voice.wav";
   const std::string sox = "sox -n -r 44100 -c 2 -b 16 '" + wav.string() +
@@ -351,7 +352,7 @@ TEST_F(DesktopWindow, ReadmePictureOfAFileWithATemplateApplied) {
       shot, wxRect(origin.x + graph.x, origin.y + graph.y, graph.width, graph.height),
       [](unsigned char r, unsigned char g, unsigned char b) { return r == 255 && g == 0 && b == 0; });
   EXPECT_GT(curve.Width(), graph.width / 2);
-  const wxImage small = shot.Scale(shot.GetWidth() / 2, shot.GetHeight() / 2, wxIMAGE_QUALITY_HIGH);
+  const wxImage small = shot.Scale(shot.GetWidth() * 2 / 3, shot.GetHeight() * 2 / 3, wxIMAGE_QUALITY_HIGH);
   EXPECT_TRUE(small.SaveFile((ArtifactDir() / "readme-window.png").string(), wxBITMAP_TYPE_PNG));
 }
 
