@@ -274,6 +274,53 @@ TEST_F(DesktopWindow, RulerAndAxisLabelsAreLegibleOnThePaintedFrame) {
   EXPECT_TRUE(vesk::test::ClosedOnTheLeft(frame, eight)) << "\"L180\" reads \"L130\"";
 }
 
+// Every painted label of the 12- and 16-pixel fonts, found by its colour on the painted frame:
+// its glyphs stand about as high as the font's cell asks (a cap or a digit 0.72 em of an em of
+// 0.87 cell; a Japanese glyph nearly the em), not at half that.
+TEST_F(DesktopWindow, PaintedLabelsStandAtTheHeightsOfTheirFonts) {
+  const fs::path wav = files_ / "take.wav";
+  ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + wav.string() + "' synth 1 sine 500 2>/dev/null").c_str()), 0);
+  path_ = wav.string();
+  window_->RunCommand(vesk::shell::cmd::OpenAudio);
+  Pump();
+  ASSERT_EQ(app_.openCount, 1);
+  const struct Label {
+    const char* what;
+    Child child;
+    double top, bottom;  // the label's band, as fractions of the window's height
+    int cell;
+    wxColour ink;
+  } single[] = {
+      {"L of the channel strip", Child::ChannelStrip, 0.2, 0.5, 12, wxColour(255, 255, 125)},
+      {"the file name", Child::FileInfo, 0.0, 0.25, 12, wxColour(0, 255, 0)},
+      {"L of the level gauge", Child::LevelGauge, 0.0, 0.5, 12, wxColour(255, 255, 0)},
+      {"再生時間", Child::TimeDisplay, 0.05, 0.45, 12, wxColour(250, 254, 163)},
+      {"the play time", Child::TimeDisplay, 0.45, 0.8, 16, wxColour(250, 254, 163)},
+  };
+  const struct Label multi[] = {
+      {"Track 1", Child::TrackHeads, 0.0, 0.06, 12, wxColour(0, 255, 0)},
+  };
+  auto check = [&](const Label& l) {
+    SCOPED_TRACE(l.what);
+    const wxImage frame = window_->FrameSnapshot().ConvertToImage();
+    const wxRect r = RectOf(l.child);
+    const int top = r.y + static_cast<int>(l.top * r.height);
+    const wxRect band(r.x + 1, top, r.width - 2, r.y + static_cast<int>(l.bottom * r.height) - top);
+    const wxColour want = l.ink;
+    const vesk::test::InkBox ink = vesk::test::InkIn(
+        frame, band, [want](unsigned char red, unsigned char g, unsigned char b) {
+          return wxColour(red, g, b) == want;
+        });
+    ASSERT_GT(ink.Width(), 0) << "not drawn";
+    EXPECT_GE(ink.Height(), l.cell * 0.55);
+    EXPECT_LE(ink.Height(), l.cell);
+  };
+  for (const Label& l : single) check(l);
+  window_->RunCommand(vesk::shell::cmd::Multi);
+  Pump();
+  for (const Label& l : multi) check(l);
+}
+
 // The window as the screen shows it at start: the whole layout within it (the gauge reaches
 // the right edge with its clip lamps), and the bottom-left labels and drop-down lists clear of
 // each other, each label's text in full.
