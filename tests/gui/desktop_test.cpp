@@ -12,6 +12,7 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/platform/wx_canvas.h"
@@ -194,6 +196,67 @@ TEST(DesktopStart, TheVersionBoxShowsItsTitle) {
   ASSERT_NE(box, wxSize()) << "no version box";
   EXPECT_GE(box.x, 200) << "the title bar leaves no room for \"Vesk\"";
   fs::remove(err);
+}
+
+// Segments of the level gauge (cyan, green, magenta) in a picture.
+int GaugeSegmentPixels(const wxImage& img) {
+  int n = 0;
+  for (int y = 0; y < img.GetHeight(); ++y)
+    for (int x = 0; x < img.GetWidth(); ++x) {
+      const wxColour c(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y));
+      if (c == wxColour(0, 255, 255) || c == wxColour(255, 0, 255)) ++n;
+    }
+  return n;
+}
+
+// Playing, with a menu open: the level gauge keeps following the sound. The file is opened
+// through the file dialog and played with Enter, the menu opened with F10, all by keys.
+TEST(DesktopStart, TheLevelGaugeMovesWhileAMenuIsOpen) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display";
+  if (std::system("command -v xdotool >/dev/null && command -v sox >/dev/null") != 0)
+    GTEST_SKIP() << "needs xdotool and sox (scripts/setup.sh installs them)";
+  const fs::path dir = fs::temp_directory_path() / ("vesk-gauge-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path wav = dir / "pluck.wav";
+  // A plucked string: loud at first, fading over three seconds.
+  ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + wav.string() +
+                         "' synth 4 pluck A2 2>/dev/null").c_str()), 0);
+  std::vector<int> levels;
+  const StartResult r = StartEditorOnce(dir / "err.txt", [&](pid_t, const std::string& main) {
+    Shell("xdotool windowfocus --sync " + main + " key ctrl+i 2>/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The file dialog takes a typed path after Ctrl+L.
+    Shell("xdotool key ctrl+l 2>/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shell("xdotool type --delay 5 '" + wav.string() + "' 2>/dev/null");
+    Shell("xdotool key Return 2>/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Shell("xdotool windowfocus --sync " + main + " key Return 2>/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Shell("xdotool key F10 2>/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int x = 0, y = 0, w = 0, h = 0;
+    std::istringstream geometry(Shell("xdotool getwindowgeometry --shell " + main + " 2>/dev/null"));
+    for (std::string line; std::getline(geometry, line);) {
+      if (line.rfind("X=", 0) == 0) x = std::stoi(line.substr(2));
+      if (line.rfind("Y=", 0) == 0) y = std::stoi(line.substr(2));
+      if (line.rfind("WIDTH=", 0) == 0) w = std::stoi(line.substr(6));
+      if (line.rfind("HEIGHT=", 0) == 0) h = std::stoi(line.substr(7));
+    }
+    for (int i = 0; i < 5; ++i) {
+      const wxImage shot = vesk::test::GrabScreen(wxRect(x, y, w, h));
+      if (shot.IsOk()) levels.push_back(GaugeSegmentPixels(shot));
+      if (i == 0 && shot.IsOk()) shot.SaveFile((ArtifactDir() / "desktop-menu-open.png").string(), wxBITMAP_TYPE_PNG);
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    Shell("xdotool key Escape 2>/dev/null");
+  });
+  ASSERT_TRUE(r.shown) << r.stderrText;
+  ASSERT_EQ(levels.size(), 5u);
+  EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 0) << "no level shown while playing";
+  EXPECT_NE(*std::max_element(levels.begin(), levels.end()), *std::min_element(levels.begin(), levels.end()))
+      << "the gauge stood still";
+  fs::remove_all(dir);
 }
 
 class DesktopWindow : public ::testing::Test {
