@@ -44,6 +44,9 @@ constexpr int SkipToZero = 306;
 constexpr int SkipToEnd = 307;
 constexpr int Loop = 308;
 constexpr int Streaming = 309;
+constexpr int HrtfImport = 310;     // "Import SOFA file..." of the "HRTF set" submenu
+constexpr int FirstHrtfSet = 311;   // the submenu's sets, in list order
+constexpr int LastHrtfSet = 374;
 constexpr int RecordingFolder = 401;
 constexpr int RecordControl = 402;
 constexpr int TemplatePopup = 500;
@@ -85,6 +88,7 @@ enum class Handler {
   Playback,       // transport
   Export,         // export, mixdown
   Streaming,
+  HrtfSets,       // the "HRTF set" submenu
   Recording,      // folder, record control, REC
   LocationDialog, // "P"
   Window,         // display-only controls: 3D, resets, All, zoom
