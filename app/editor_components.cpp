@@ -9,7 +9,8 @@ namespace vesk::app {
 EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
                                    const engine::HrtfSet& set,
                                    const std::function<wxWindow*(shell::Child)>& child,
-                                   platform::DeviceBackend backend) {
+                                   platform::DeviceBackend backend)
+    : owner_(owner) {
   using shell::Child;
   wxWindow* diffusion = child(Child::DiffusionCombo);
   wxWindow* separation = child(Child::SeparationCombo);
@@ -30,9 +31,16 @@ EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
 
 EditorComponents::~EditorComponents() = default;
 
+void EditorComponents::AttachHrtfSets(engine::HrtfSet& set, const std::string& runDirectory) {
+  hrtf_ = std::make_unique<HrtfMenu>(dynamic_cast<wxFrame*>(owner_), set, runDirectory, [this] {
+    return playback_->Playing() || render_->Running();
+  });
+}
+
 bool EditorComponents::HandleCommand(int command) {
   if (playback_->HandleCommand(command)) return true;
   if (render_->HandleCommand(command)) return true;
+  if (hrtf_ && hrtf_->HandleCommand(command)) return true;
   if (command == shell::cmd::PointDialog) {
     dialog_->Open();
     return true;

@@ -74,6 +74,7 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   components_ = std::make_unique<EditorComponents>(
       this, commands_->Context(), *TheProgram().hrtf,
       [this](shell::Child c) { return ChildWindow(c); });
+  components_->AttachHrtfSets(*TheProgram().hrtf, runDirectory);
   components_->Playback().OnTransportChanged(
       [this](const std::array<int, shell::TransportCount>& states) {
         for (int i = shell::Bgn; i < shell::Rec; ++i)

@@ -131,14 +131,12 @@ int HrtfChoice::CurrentIndex() const {
 void HrtfChoice::Refresh() {
   sets_ = ListHrtfSets(runDir_);
   host_.SetsChanged();
-  std::string text = HrtfStatusText(current_);
-  if (!note_.empty()) text += "（" + note_ + "）";
-  host_.SetHrtfStatus(text);
+  host_.SetHrtfStatus(HrtfStatusText(current_));
 }
 
 void HrtfChoice::Start() {
-  note_.clear();
   current_ = DefaultHrtfSet;
+  std::string note;
   const std::string remembered = ReadRememberedSet(configDir_);
   if (!remembered.empty() && remembered != DefaultHrtfSet) {
     auto loaded = std::make_unique<engine::HrtfSet>();
@@ -147,16 +145,17 @@ void HrtfChoice::Start() {
       std::swap(set_, *loaded);
       current_ = remembered;
     } else {
-      note_ = "「" + remembered + "」が見つからないため " + DefaultHrtfSet + " を使います";
+      note = "頭部伝達関数「" + remembered + "」が見つからないため " + DefaultHrtfSet +
+             " を使います";
     }
   }
   Refresh();
+  if (!note.empty()) host_.ShowStartNote(note);
 }
 
 void HrtfChoice::Adopt(engine::HrtfSet& loaded, const std::string& name) {
   std::swap(set_, loaded);
   current_ = name;
-  note_.clear();
   RememberSet(configDir_, name);
   Refresh();
 }

@@ -56,8 +56,10 @@ class HrtfHost {
   virtual bool Rendering() = 0;
   // The list or the current set changed: rebuild the submenu.
   virtual void SetsChanged() = 0;
-  // Status bar, third part.
+  // Status bar, third part: the set in use.
   virtual void SetHrtfStatus(const std::string& text) = 0;
+  // Status bar, first part: a remark at start-up (the remembered set could not be used).
+  virtual void ShowStartNote(const std::string& text) = 0;
 };
 
 class HrtfChoice {
@@ -69,7 +71,7 @@ class HrtfChoice {
 
   // At start-up, after the default set is loaded: lists the sets and puts the remembered one
   // in place; a remembered set that is missing or fails keeps head01 and says so in the status
-  // bar.
+  // bar's first part.
   void Start();
 
   const std::vector<std::string>& Sets() const { return sets_; }
@@ -97,7 +99,6 @@ class HrtfChoice {
   HrtfHost& host_;
   std::vector<std::string> sets_;
   std::string current_ = DefaultHrtfSet;
-  std::string note_;  // why the remembered set is not in use
 };
 
 }  // namespace vesk::shell

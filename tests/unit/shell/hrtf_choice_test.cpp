@@ -55,11 +55,12 @@ struct FakeHost : HrtfHost {
   bool Rendering() override { return rendering; }
   void SetsChanged() override { ++changes; }
   void SetHrtfStatus(const std::string& text) override { status = text; }
+  void ShowStartNote(const std::string& text) override { note = text; }
 
   std::deque<std::string> answers;
   bool rendering = false;
   int asked = 0, changes = 0;
-  std::string status;
+  std::string status, note;
 };
 
 // A run folder with the KEMAR set as head01, the editor's set loaded from it, a settings folder,
@@ -318,6 +319,7 @@ TEST_F(HrtfChoiceTest, TheRememberedSetIsUsedAtStartAndAMissingOneFallsBack) {
     EXPECT_EQ(choice->Current(), "mine");
     EXPECT_EQ(Bytes(*set_), mine);
     EXPECT_EQ(host_.status, "頭部伝達関数: mine");
+    EXPECT_EQ(host_.note, "");
   }
   struct Case {
     const char* what;
@@ -332,8 +334,8 @@ TEST_F(HrtfChoiceTest, TheRememberedSetIsUsedAtStartAndAMissingOneFallsBack) {
     auto choice = Choice();
     EXPECT_EQ(choice->Current(), "head01") << c.what;
     EXPECT_EQ(Bytes(*set_), kemar_) << c.what;
-    EXPECT_EQ(host_.status, "頭部伝達関数: head01（「mine」が見つからないため head01 を使います）")
-        << c.what;
+    EXPECT_EQ(host_.status, "頭部伝達関数: head01") << c.what;
+    EXPECT_EQ(host_.note, "頭部伝達関数「mine」が見つからないため head01 を使います") << c.what;
     EXPECT_TRUE(messages_.empty()) << c.what;
   }
 }
