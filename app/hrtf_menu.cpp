@@ -25,17 +25,19 @@ HrtfMenu::HrtfMenu(wxFrame* owner, engine::HrtfSet& set, const std::string& runD
     : owner_(owner), rendering_(std::move(rendering)) {
   choice_ = std::make_unique<shell::HrtfChoice>(set, runDirectory, shell::UserConfigFolder(),
                                                 *this);
-  if (owner != nullptr)
-    owner->Bind(wxEVT_UPDATE_UI, &HrtfMenu::OnUpdateUi, this,
-                platform::WxIdOf(shell::cmd::HrtfImport),
-                platform::WxIdOf(shell::cmd::LastHrtfSet));
+  // The items follow the rendering state whenever the window is idle (so they are greyed
+  // before a menu opens) and when a menu opens.
+  if (owner != nullptr) {
+    owner->Bind(wxEVT_IDLE, &HrtfMenu::OnIdle, this);
+    owner->Bind(wxEVT_MENU_OPEN, &HrtfMenu::OnMenuOpen, this);
+  }
 }
 
 HrtfMenu::~HrtfMenu() {
-  if (wxFrame* owner = owner_.get())
-    owner->Unbind(wxEVT_UPDATE_UI, &HrtfMenu::OnUpdateUi, this,
-                  platform::WxIdOf(shell::cmd::HrtfImport),
-                  platform::WxIdOf(shell::cmd::LastHrtfSet));
+  if (wxFrame* owner = owner_.get()) {
+    owner->Unbind(wxEVT_IDLE, &HrtfMenu::OnIdle, this);
+    owner->Unbind(wxEVT_MENU_OPEN, &HrtfMenu::OnMenuOpen, this);
+  }
 }
 
 void HrtfMenu::Start() { choice_->Start(); }
@@ -116,9 +118,7 @@ void HrtfMenu::SetsChanged() {
     item->Check(static_cast<int>(i) == current);
   }
   if (!sets.empty()) menu->InsertSeparator(position);
-  const bool on = !Rendering();
-  for (wxMenuItem* item : menu->GetMenuItems())
-    if (!item->IsSeparator()) item->Enable(on);
+  ApplyEnabled(true);
 }
 
 void HrtfMenu::SetHrtfStatus(const std::string& text) {
@@ -133,11 +133,23 @@ void HrtfMenu::ShowStartNote(const std::string& text) {
   if (owner != nullptr && owner->GetStatusBar() != nullptr) owner->SetStatusText(Utf8(text), 0);
 }
 
-void HrtfMenu::OnUpdateUi(wxUpdateUIEvent& event) {
-  event.Enable(!Rendering());
-  const int command = platform::CommandOf(event.GetId());
-  if (command >= shell::cmd::FirstHrtfSet)
-    event.Check(command - shell::cmd::FirstHrtfSet == choice_->CurrentIndex());
+void HrtfMenu::ApplyEnabled(bool force) {
+  const bool on = !Rendering();
+  if (!force && on == enabled_) return;
+  enabled_ = on;
+  if (wxMenu* menu = Submenu())
+    for (wxMenuItem* item : menu->GetMenuItems())
+      if (!item->IsSeparator()) item->Enable(on);
+}
+
+void HrtfMenu::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  ApplyEnabled(false);
+}
+
+void HrtfMenu::OnMenuOpen(wxMenuEvent& event) {
+  event.Skip();
+  ApplyEnabled(true);
 }
 
 }  // namespace vesk::app

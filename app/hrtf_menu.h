@@ -19,7 +19,8 @@
 #include "shell/hrtf_choice.h"
 
 class wxMenu;
-class wxUpdateUIEvent;
+class wxIdleEvent;
+class wxMenuEvent;
 
 namespace vesk::app {
 
@@ -47,13 +48,17 @@ class HrtfMenu : public shell::HrtfHost {
 
  private:
   wxMenu* Submenu() const;
-  void OnUpdateUi(wxUpdateUIEvent& event);
+  // Greys or enables every item when the rendering state has changed (or always, forced).
+  void ApplyEnabled(bool force);
+  void OnIdle(wxIdleEvent& event);
+  void OnMenuOpen(wxMenuEvent& event);
 
   wxWeakRef<wxFrame> owner_;
   std::function<bool()> rendering_;
   std::unique_ptr<shell::HrtfChoice> choice_;
   int filterIndex_ = 0;
   bool inCommand_ = false;
+  bool enabled_ = true;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for rebuilds posted to the owner
 };
 
