@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <system_error>
 
+#include "base/atomic_file.h"
 #include "engine/sofa_import.h"
 #include "location/message.h"
 
@@ -99,22 +101,11 @@ bool RememberSet(const fs::path& configDir, const std::string& name) {
     while (std::getline(in, line))
       if (line.rfind(HrtfKey, 0) != 0) kept += line + "\n";
   }
-  const fs::path temp = file.string() + ".vesk-tmp";
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    out << kept << HrtfKey << name << "\n";
-    out.flush();
-    if (!out) {
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::rename(temp, file, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
+  const std::string text = kept + HrtfKey + name + "\n";
+  return base::WriteFileAtomically(
+             file.string(),
+             std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))
+      .ok();
 }
 
 std::string HrtfStatusText(const std::string& name) { return std::string(Caption) + ": " + name; }
@@ -207,9 +198,11 @@ bool HrtfChoice::ImportFile(const fs::path& sofa) {
                             MessageButtons::YesNo, MessageIcon::Warning) != AnswerYes)
     return false;
   fs::create_directories(target.parent_path(), ec);
-  if (!engine::WriteHrtfSet(*converted, converted->headerValue, target)) {
-    ShowMessage("頭部伝達関数を書き込めません。\n" + target.string(), Caption, MessageButtons::Ok,
-                MessageIcon::Warning);
+  const base::WriteResult written = base::WriteFileAtomically(
+      target.string(), engine::SerializeHrtfSet(*converted, converted->headerValue));
+  if (!written.ok()) {
+    ShowMessage("頭部伝達関数を書き込めません。\n" + target.string() + "\n" + written.Reason(),
+                Caption, MessageButtons::Ok, MessageIcon::Warning);
     return false;
   }
   engine::BuildDiffusedVersions(*converted);

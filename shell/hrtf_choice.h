@@ -39,8 +39,8 @@ std::filesystem::path UserConfigFolder();
 // The remembered set name from configDir/settings ("hrtf=<name>" line); empty when there is
 // none or the file cannot be read.
 std::string ReadRememberedSet(const std::filesystem::path& configDir);
-// Writes the name into configDir/settings (created with its folder; other lines kept), through
-// a temporary file and a rename. False when it cannot be written.
+// Writes the name into configDir/settings (created with its folder; other lines kept) in one
+// atomic replace. False when it cannot be written.
 bool RememberSet(const std::filesystem::path& configDir, const std::string& name);
 
 // Status-bar text naming the set in use.

@@ -220,13 +220,25 @@ class HrtfSetInTheEditor : public ::testing::Test {
   // the arrows (the open menu holds the keyboard): two menus right, up to its last item (the
   // submenu), right into the submenu (its first item).
   void OpenHrtfSubmenu() {
-    wxWindow* bar = window_->GetMenuBar();
-    const wxRect r = bar->GetScreenRect();
+    int opened = 0;
+    auto count = [&opened](wxMenuEvent& e) {
+      e.Skip();
+      ++opened;
+    };
+    window_->Bind(wxEVT_MENU_OPEN, count);
     wxUIActionSimulator sim;
-    sim.MouseMove(r.x + 20, r.y + r.height / 2);
-    Pump(50ms);
-    sim.MouseClick();
-    Pump(300ms);
+    // The window manager may still be placing the window: click again where the bar is now.
+    for (int attempt = 0; attempt < 4 && opened == 0; ++attempt) {
+      Pump(200ms);
+      const wxRect r = window_->GetMenuBar()->GetScreenRect();
+      sim.MouseMove(r.x + 20, r.y + r.height / 2);
+      Pump(100ms);
+      sim.MouseClick();
+      PumpUntil([&] { return opened > 0; }, 1000ms);
+    }
+    window_->Unbind(wxEVT_MENU_OPEN, count);
+    ASSERT_GT(opened, 0) << "the menu bar did not open";
+    Pump(200ms);
     for (int key : {WXK_RIGHT, WXK_RIGHT, WXK_UP, WXK_RIGHT}) {
       sim.Char(key);
       Pump(150ms);

@@ -167,7 +167,8 @@ TEST(HrtfSettings, RemembersTheNameAndKeepsOtherLines) {
   ASSERT_TRUE(RememberSet(config, "head01"));
   EXPECT_EQ(ReadRememberedSet(config), "head01");
   EXPECT_EQ(ReadText(config / "settings"), "colour=blue\nwidth=3\nhrtf=head01\n");
-  EXPECT_FALSE(fs::exists(config / "settings.vesk-tmp"));
+  for (const auto& e : fs::directory_iterator(config))
+    EXPECT_EQ(e.path().filename(), "settings") << "left behind: " << e.path();
   // A settings path that is a folder cannot be written; nothing is lost.
   fs::create_directories(dir / "blocked" / "settings");
   EXPECT_FALSE(RememberSet(dir / "blocked", "x"));
