@@ -130,9 +130,12 @@ void HrtfChoice::Start() {
   std::string note;
   const std::string remembered = ReadRememberedSet(configDir_);
   if (!remembered.empty() && remembered != DefaultHrtfSet) {
+    // Only a listed name: a settings file edited by hand cannot point outside hrtf/.
+    const std::vector<std::string> listed = ListHrtfSets(runDir_);
     auto loaded = std::make_unique<engine::HrtfSet>();
     std::string error;
-    if (engine::LoadHrtfSetFile(HrtfSetFile(runDir_, remembered), *loaded, error)) {
+    if (std::find(listed.begin(), listed.end(), remembered) != listed.end() &&
+        engine::LoadHrtfSetFile(HrtfSetFile(runDir_, remembered), *loaded, error)) {
       std::swap(set_, *loaded);
       current_ = remembered;
     } else {

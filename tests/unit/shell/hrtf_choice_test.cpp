@@ -1,6 +1,7 @@
 // The choice of head without a window: the set list, set names of imported files, the settings
 // file, and choosing and importing sets against a run folder in a temporary directory, with SOFA
 // files written by ncgen.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -328,6 +329,12 @@ TEST_F(HrtfChoiceTest, TheRememberedSetIsUsedAtStartAndAMissingOneFallsBack) {
   } cases[] = {
       {"removed", [&] { fs::remove(Run() / "hrtf" / "mine.bir"); }},
       {"damaged", [&] { WriteText(Run() / "hrtf" / "mine.bir", "short"); }},
+      {"outside hrtf/",
+       [&] {
+         fs::copy_file(Kemar, Run() / "mine.bir", fs::copy_options::overwrite_existing);
+         fs::remove(Run() / "hrtf" / "mine.bir");
+         ASSERT_TRUE(RememberSet(Config(), "../mine"));
+       }},
   };
   for (const Case& c : cases) {
     c.damage();
@@ -336,7 +343,8 @@ TEST_F(HrtfChoiceTest, TheRememberedSetIsUsedAtStartAndAMissingOneFallsBack) {
     EXPECT_EQ(choice->Current(), "head01") << c.what;
     EXPECT_EQ(Bytes(*set_), kemar_) << c.what;
     EXPECT_EQ(host_.status, "頭部伝達関数: head01") << c.what;
-    EXPECT_EQ(host_.note, "頭部伝達関数「mine」が見つからないため head01 を使います") << c.what;
+    EXPECT_THAT(host_.note, ::testing::HasSubstr("mine」が見つからないため head01 を使います"))
+        << c.what;
     EXPECT_TRUE(messages_.empty()) << c.what;
   }
 }
