@@ -90,7 +90,8 @@ void WindowCommands::RegisterHandlers() {
     RunWindowCommand(c);
     return true;
   });
-  router_.Register(Handler::Recording, [this](int c) {
+  router_.Register(Handler::Recording, [this, component](int c) {
+    if (c == shell::cmd::TransportRec) return component(c);
     if (c == shell::cmd::RecordingFolder) SelectRecordingFolder();
     else if (c == shell::cmd::RecordControl) OpenRecordControl();
     else return false;
@@ -113,8 +114,8 @@ void WindowCommands::RunWindowCommand(int command) {
     case shell::cmd::VolumeReset:
     case shell::cmd::PanReset: {
       const bool volume = command == shell::cmd::VolumeReset;
-      (volume ? app.volume : app.pan)[app.currentTrack] = 0;
-      Slider(volume ? Child::VolumeSlider : Child::PanSlider)->SetValue(0);
+      Slider(volume ? Child::VolumeSlider : Child::PanSlider)
+          ->SetValue(shell::ResetSetting(app, volume));
       FocusMainWindow();
       Invalidate(false);
       return;
@@ -315,12 +316,24 @@ void WindowCommands::EnableTransport(bool on) {
     window_.Transport(Child::Pause)->SetState(0);
     window_.Transport(Child::Stop)->SetState(0);
   }
-  if (EditorComponents* c = window_.Components()) c->Playback().EnableTransport(on);
+  EditorComponents* c = window_.Components();
+  if (c == nullptr) return;
+  c->Playback().EnableTransport(on);
+  // Stop still ends a recording after the last file has gone.
+  if (!on && c->Recorder().Recording()) {
+    c->Playback().State().transport[shell::Stop] = 1;
+    window_.Transport(Child::Stop)->SetState(1);
+  }
 }
 
 bool WindowCommands::Playing() {
   EditorComponents* c = window_.Components();
   return c && c->Playback().Playing();
+}
+
+bool WindowCommands::Recording() {
+  EditorComponents* c = window_.Components();
+  return c && c->Recorder().Recording();
 }
 
 void WindowCommands::StopForLoad() {

@@ -76,6 +76,7 @@ class WindowCommands : public shell::ShellHost {
   void SetMinDistanceText(const std::string& text) override;
   void EnableTransport(bool on) override;
   bool Playing() override;
+  bool Recording() override;
   void StopForLoad() override;
   void ResetOutputDevice() override;
   void ClearExportTail() override;
