@@ -89,7 +89,8 @@ void WindowCommands::RegisterHandlers() {
     EditorComponents* components = window_.Components();
     return components != nullptr && components->HandleCommand(c);
   };
-  for (Handler h : {Handler::Playback, Handler::Export, Handler::LocationDialog})
+  for (Handler h :
+       {Handler::Playback, Handler::Export, Handler::LocationDialog, Handler::HrtfSets})
     router_.Register(h, component);
   router_.Register(Handler::Window, [this](int c) {
     RunWindowCommand(c);
