@@ -6,8 +6,10 @@
 // counts within their capacities. The seed is printed; VESK_MONKEY_SEED replays a run and
 // VESK_MONKEY_SECONDS makes it longer (default 40 s); VESK_MONKEY_VERBOSE prints every step.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
@@ -159,6 +161,26 @@ class Monkey : public ::testing::Test {
       }
       return true;
     });
+    // A command may open a modal dialog of its own (a file or folder chooser of the system):
+    // the monkey cancels it as a user would, Escape first, then the dialog's own Cancel.
+    watchdog_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      // System dialogs (GTK's file chooser) are not among wx's top-level windows: ask GTK.
+      GtkDialog* modal = nullptr;
+      GList* all = gtk_window_list_toplevels();
+      for (GList* l = all; l; l = l->next)
+        if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)) &&
+            gtk_window_get_modal(GTK_WINDOW(l->data)))
+          modal = GTK_DIALOG(l->data);
+      g_list_free(all);
+      if (!modal) {
+        modalTicks_ = 0;
+        return;
+      }
+      ++modalTicks_;
+      if (modalTicks_ == 2) wxUIActionSimulator().Char(WXK_ESCAPE);
+      if (modalTicks_ >= 6) gtk_dialog_response(modal, GTK_RESPONSE_CANCEL);
+    });
+    watchdog_.Start(250);
     window_->Show();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!window_->IsShownOnScreen() && std::chrono::steady_clock::now() < end) Pump(20);
@@ -166,6 +188,7 @@ class Monkey : public ::testing::Test {
   }
 
   void TearDown() override {
+    watchdog_.Stop();
     if (window_) window_->Destroy();
     Pump(100);
     vesk::SetMessageFunction(previous_);
@@ -292,6 +315,8 @@ class Monkey : public ::testing::Test {
   vesk::AppState app_;
   wxWeakRef<MainWindow> window_;
   vesk::MessageFunction previous_;
+  wxTimer watchdog_;
+  int modalTicks_ = 0;
 };
 
 TEST_F(Monkey, RandomUseKeepsTheModelWhole) {
