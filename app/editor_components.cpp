@@ -26,6 +26,7 @@ EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
   targets.trackHeads = child(Child::TrackHeads);
   mouse_ = std::make_unique<MouseHandlers>(ctx, targets, playback_.get());
   dialog_ = std::make_unique<LocationDialogWindow>(owner, ctx, targets.graph);
+  stream_ = std::make_unique<StreamDialogWindow>(owner, set);
 }
 
 EditorComponents::~EditorComponents() = default;
@@ -35,6 +36,10 @@ bool EditorComponents::HandleCommand(int command) {
   if (render_->HandleCommand(command)) return true;
   if (command == shell::cmd::PointDialog) {
     dialog_->Open();
+    return true;
+  }
+  if (command == shell::cmd::Streaming) {
+    stream_->Open();
     return true;
   }
   if (command == bin_dial::ShowCursorTime) {

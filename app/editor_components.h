@@ -23,6 +23,7 @@
 #include "app/mouse_handlers.h"
 #include "app/playback_controller.h"
 #include "app/render_commands.h"
+#include "app/stream_dialog.h"
 #include "shell/layout.h"
 
 namespace vesk::app {
@@ -35,20 +36,23 @@ class EditorComponents {
                    platform::DeviceBackend backend = platform::DeviceBackend::Default);
   ~EditorComponents();
 
-  // The transport (301..308, 5000..5007), export (7), mixdown (11), "P" (1033) and the
-  // dialog's cursor time (100): the program's numbers, not wx ids. False for any other.
+  // The transport (301..308, 5000..5007), export (7), mixdown (11), "P" (1033), the
+  // dialog's cursor time (100) and streaming (309): the program's numbers, not wx ids. False
+  // for any other.
   bool HandleCommand(int command);
 
   PlaybackController& Playback() { return *playback_; }
   RenderCommands& Render() { return *render_; }
   MouseHandlers& Mouse() { return *mouse_; }
   LocationDialogWindow& LocationDialog() { return *dialog_; }
+  StreamDialogWindow& Streaming() { return *stream_; }
 
  private:
   std::unique_ptr<PlaybackController> playback_;
   std::unique_ptr<RenderCommands> render_;
   std::unique_ptr<MouseHandlers> mouse_;
   std::unique_ptr<LocationDialogWindow> dialog_;
+  std::unique_ptr<StreamDialogWindow> stream_;
 };
 
 }  // namespace vesk::app
