@@ -1,0 +1,574 @@
+// Streaming through real devices: the editor's main window in-process, the dialog opened from
+// the menu and driven by clicks and keys, its input the monitor of a private null sink that
+// paplay feeds with noise, its output a second private sink, both monitors recorded by parec
+// and read continuously with the time each piece arrived. With "Apply 3D" off the output is the
+// input sample for sample (no block dropped or repeated); with it on, the output is the
+// offline render of the blocks the dialog received; the delay from input to output is
+// measured.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/editor_components.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "app/stream_dialog.h"
+#include "engine/stream.h"
+#include "location/message.h"
+#include "shell/streaming.h"
+#include "tests/support/pulse_capture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using vesk::app::MainWindow;
+using vesk::app::StreamDialogWindow;
+namespace dlg = vesk::app::stream_dlg;
+
+void Pump(std::chrono::milliseconds span) {
+  const auto end = Clock::now() + span;
+  do {
+    wxYield();
+    wxTheApp->ProcessIdle();
+    wxMilliSleep(1);
+  } while (Clock::now() < end);
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+  const auto end = Clock::now() + timeout;
+  while (!done() && Clock::now() < end) Pump(10ms);
+  return done();
+}
+
+pid_t Spawn(std::vector<std::string> args, int out = -1) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+void End(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  pid = -1;
+}
+
+// parec on a monitor, read as it comes: the frames and, for each read, how many frames had
+// arrived and when.
+class TimedCapture {
+ public:
+  explicit TimedCapture(const std::string& source) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = Spawn({"parec", "-d", source, "--raw", "--format=s16le", "--rate=44100",
+                  "--channels=2", "--latency-msec=10"},
+                 fds[1]);
+    close(fds[1]);
+    fd_ = fds[0];
+    reader_ = std::thread([this] { Read(); });
+  }
+  ~TimedCapture() { Stop(); }
+  void Stop() {
+    End(pid_);
+    if (reader_.joinable()) reader_.join();
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  bool Started() const { return frames_.load() > 0; }
+  // After Stop.
+  const std::vector<int16_t>& Samples() const { return samples_; }
+  // The time frame 0 entered the source, up to the delay parec adds at best: of all reads, the
+  // one that came soonest after its frames.
+  double FrameZeroSeconds() const {
+    double best = 1e300;
+    for (const auto& [frames, at] : reads_)
+      best = std::min(best, std::chrono::duration<double>(at.time_since_epoch()).count() -
+                                frames / 44100.0);
+    return best;
+  }
+
+ private:
+  void Read() {
+    std::vector<char> chunk(4096);
+    std::vector<char> bytes;
+    for (;;) {
+      const ssize_t n = read(fd_, chunk.data(), chunk.size());
+      if (n <= 0) break;
+      const auto at = Clock::now();
+      bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
+      const size_t frames = bytes.size() / 4;
+      reads_.emplace_back(frames, at);
+      frames_.store(frames);
+    }
+    samples_.resize(bytes.size() / 2);
+    std::memcpy(samples_.data(), bytes.data(), samples_.size() * 2);
+  }
+
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::thread reader_;
+  std::atomic<size_t> frames_{0};
+  std::vector<std::pair<size_t, Clock::time_point>> reads_;
+  std::vector<int16_t> samples_;
+};
+
+// Where a piece of 64 frames of `of` starting at `at` lies in `in` (first place), or nullopt.
+std::optional<size_t> Find(const std::vector<int16_t>& in, const std::vector<int16_t>& of,
+                           size_t at) {
+  constexpr size_t Len = 128;
+  if (at + Len > of.size()) return std::nullopt;
+  auto it = std::search(in.begin(), in.end(), of.begin() + static_cast<long>(at),
+                        of.begin() + static_cast<long>(at + Len));
+  if (it == in.end()) return std::nullopt;
+  return static_cast<size_t>(it - in.begin());
+}
+
+// First and one past the last non-zero sample.
+std::pair<size_t, size_t> Sounding(const std::vector<int16_t>& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && s[a] == 0) ++a;
+  while (b > a && s[b - 1] == 0) --b;
+  return {a & ~size_t(1), (b + 1) & ~size_t(1)};
+}
+
+struct Block {
+  std::vector<int16_t> samples;
+  bool processed;
+};
+
+class Streaming : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test-env.sh)";
+    if (!vesk::test_support::PulseAudioRunning()) GTEST_SKIP() << "needs the PulseAudio server";
+    // As on a desktop: a window manager places, decorates and focuses the windows.
+    if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") != 0) {
+      openbox_ = Spawn({"openbox"});
+      std::this_thread::sleep_for(500ms);
+    }
+    auto& program = vesk::app::TheProgram();
+    if (program.hrtf->rowCount == 0) {
+      ASSERT_EQ(vesk::engine::ReadHrtfSet(fs::path(VESK_RUN_DIR) / "hrtf" / "head01.bir", *program.hrtf), 0);
+    }
+    previous_ = vesk::SetMessageFunction(
+        [this](const std::string& text, const std::string&, vesk::MessageButtons, vesk::MessageIcon) {
+          messages_.push_back(text);
+          return vesk::AnswerOk;
+        });
+    vesk::InitAppState(app_);
+    window_ = new MainWindow(app_, fs::temp_directory_path().string());
+    window_->Show();
+    ASSERT_TRUE(WaitFor([this] { return window_->IsShownOnScreen(); }));
+
+    Pump(300ms);
+  }
+  void TearDown() override {
+    if (window_) window_->Destroy();
+    Pump(100ms);
+    vesk::SetMessageFunction(previous_);
+    End(openbox_);
+  }
+
+  StreamDialogWindow& Component() { return window_->Components()->Streaming(); }
+  wxDialog* Dialog() { return Component().Dialog(); }
+  wxWindow* Control(int id) { return Dialog() ? Dialog()->FindWindow(id) : nullptr; }
+  wxSlider* Slider(int id) { return dynamic_cast<wxSlider*>(Control(id)); }
+  std::string Text(int id) {
+    wxWindow* w = Control(id);
+    return w ? w->GetLabel().utf8_string() : "";
+  }
+
+  void ClickAt(wxPoint screen) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(screen);
+    Pump(60ms);
+    sim.MouseClick();
+    Pump(120ms);
+  }
+  void Click(int id) {
+    wxWindow* w = Control(id);
+    ASSERT_NE(w, nullptr) << id;
+    ClickAt(w->GetScreenRect().GetPosition() + w->GetSize() / 2);
+  }
+  void Keys(std::initializer_list<int> keys, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator sim;
+    for (int k : keys) {
+      sim.Char(k, modifiers);
+      Pump(40ms);
+    }
+  }
+
+  // Playback > Streaming... from the keyboard, the way a user without a mouse opens it: F10
+  // opens the first menu, two to the right is Playback, its last item is Streaming...
+  void OpenFromMenu() {
+    // A click on the status bar gives the main window the focus.
+    const wxRect r = window_->GetScreenRect();
+    ClickAt(wxPoint(r.x + r.width / 2, r.y + r.height - 6));
+    Keys({WXK_F10});
+    Keys({WXK_RIGHT, WXK_RIGHT, WXK_UP, WXK_RETURN});
+    ASSERT_TRUE(WaitFor([this] { return Component().Shown(); })) << "the dialog did not open";
+    Pump(300ms);
+    // Moved clear of the main window's status bar, as a user would, so the next click there
+    // reaches the main window.
+    const wxRect d = Dialog()->GetScreenRect();
+    if (d.Intersects(wxRect(r.x, r.y + r.height - 40, r.width, 40))) {
+      const wxRect screen(wxPoint(0, 0), wxGetDisplaySize());
+      const wxPoint places[] = {{r.x, r.y - d.height - 50}, {r.x, r.y + r.height + 40},
+                                {r.x + r.width + 20, r.y}, {r.x - d.width - 20, r.y}};
+      wxPoint to(r.x + r.width - d.width, r.y + 40);
+      for (const wxPoint& p : places)
+        if (screen.Contains(wxRect(p, d.GetSize()))) {
+          to = p;
+          break;
+        }
+      Dialog()->Move(to);
+      Pump(300ms);
+    }
+  }
+
+  // Gives a slider the focus by a click on its thumb (at the position it has), then keys.
+  void SliderKeys(int id, std::initializer_list<int> keys) {
+    wxSlider* s = Slider(id);
+    ASSERT_NE(s, nullptr);
+    const wxRect r = s->GetScreenRect();
+    const double at = double(s->GetValue() - s->GetMin()) / (s->GetMax() - s->GetMin());
+    // GTK's trough runs inside the widget with the thumb's half width at either end.
+    ClickAt(wxPoint(r.x + 10 + static_cast<int>(at * (r.width - 20)), r.y + r.height / 2));
+    Keys(keys);
+  }
+
+  vesk::AppState app_;
+  wxWeakRef<MainWindow> window_;
+  vesk::MessageFunction previous_;
+  std::vector<std::string> messages_;
+  pid_t openbox_ = -1;
+};
+
+// Two private sinks: the input's (fed by paplay, its monitor the default source of this
+// process) and the output's.
+struct Sinks {
+  vesk::test_support::PrivateSink in{"vin", true};
+  vesk::test_support::PrivateSink out{"vout"};
+  bool Ok() const { return in.Monitor() != "vsink.monitor" && out.Monitor() != "vsink.monitor"; }
+};
+
+fs::path NoiseFile(double seconds) {
+  const fs::path path = fs::temp_directory_path() /
+                        ("vesk-stream-noise-" + std::to_string(getpid()) + "-" +
+                         std::to_string(static_cast<int>(seconds)) + ".wav");
+  if (!fs::exists(path)) {
+    const std::string cmd = "sox -n -r 44100 -c 2 -b 16 '" + path.string() + "' synth " +
+                            std::to_string(seconds) + " whitenoise vol 0.25 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return {};
+  }
+  return path;
+}
+
+std::vector<int16_t> WavSamples(const fs::path& path) {
+  std::vector<int16_t> s = vesk::test_support::ReadSamples(path);
+  s.erase(s.begin(), s.begin() + 22);  // sox's 44-byte header
+  return s;
+}
+
+// The whole way through with "Apply 3D" off, at both ends of the buffer slider: the output is
+// the input, sample for sample, for as long as it runs; and its delay.
+TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
+  struct Case {
+    int buffers;
+    int seconds;
+  };
+  for (const Case c : {Case{3, 60}, Case{10, 8}}) {
+    SCOPED_TRACE("buffers " + std::to_string(c.buffers));
+    Sinks sinks;
+    ASSERT_TRUE(sinks.Ok()) << "could not load the private null sinks";
+    const fs::path noise = NoiseFile(c.seconds + 12);
+    ASSERT_FALSE(noise.empty());
+    const std::vector<int16_t> file = WavSamples(noise);
+
+    OpenFromMenu();
+    if (c.buffers == 10) SliderKeys(dlg::BufferSize, {WXK_END});
+    ASSERT_EQ(Component().Session()->BufferCount(), c.buffers);
+    Click(dlg::Apply3D);
+    ASSERT_FALSE(Component().Session()->Apply3D());
+    long blocks = 0;
+    Component().Session()->SetBlockHook([&](const int16_t*, bool) { ++blocks; });
+
+    const std::string vin = sinks.in.Monitor().substr(0, sinks.in.Monitor().size() - 8);
+    pid_t player = Spawn({"paplay", "-d", vin, noise.string()});
+    TimedCapture input(sinks.in.Monitor()), output(sinks.out.Monitor());
+    ASSERT_TRUE(WaitFor([&] { return input.Started() && output.Started(); }, 8s));
+    Pump(500ms);
+    Click(dlg::StartStop);
+    ASSERT_TRUE(Component().Session()->Running()) << (messages_.empty() ? "" : messages_.back());
+    Pump(std::chrono::seconds(c.seconds));
+    Click(dlg::StartStop);
+    EXPECT_FALSE(Component().Session()->Running());
+    Pump(500ms);
+    input.Stop();
+    output.Stop();
+    End(player);
+    ASSERT_TRUE(messages_.empty()) << messages_.back();
+
+    const std::vector<int16_t>& out = output.Samples();
+    const auto [from, to] = Sounding(out);
+    // The first block after Start passes through too, so the sound is the input from its first
+    // sample.
+    ASSERT_GT(to - from, size_t(c.seconds - 1) * 44100 * 2) << "too little streamed";
+    const std::optional<size_t> at = Find(file, out, from + 44100);
+    ASSERT_TRUE(at.has_value()) << "the output is not the input";
+    const size_t shift = *at - (from + 44100);
+    ASSERT_LE(to + shift, file.size());
+    size_t bad = 0, firstBad = 0;
+    for (size_t k = from; k < to; ++k)
+      if (out[k] != file[k + shift] && bad++ == 0) firstBad = k;
+    EXPECT_EQ(bad, 0u) << "first difference at output frame " << firstBad / 2 << " of "
+                       << (to - from) / 2 << " streamed";
+    const double streamedSeconds = (to - from) / 2 / 44100.0;
+    // Every block went through once: as many blocks as the time the input ran.
+    EXPECT_NEAR(blocks * 1024 / 44100.0, streamedSeconds, 0.2);
+
+    // The delay: where the same file frame entered the input and reached the output.
+    const std::optional<size_t> inAt = Find(file, input.Samples(), Sounding(input.Samples()).first + 44100);
+    ASSERT_TRUE(inAt.has_value());
+    const double inShift = (static_cast<double>(*inAt) -
+                            static_cast<double>(Sounding(input.Samples()).first + 44100)) / 2;
+    const double latencyMs =
+        1000.0 * (output.FrameZeroSeconds() - input.FrameZeroSeconds() +
+                  (inShift - static_cast<double>(shift) / 2) / 44100.0);
+    std::printf("[ streaming ] buffers %d: %.1f s streamed sample for sample, %ld blocks, "
+                "input to output %.1f ms (buffers alone %.1f ms)\n",
+                c.buffers, streamedSeconds, blocks, latencyMs, c.buffers * 1024 * 1000.0 / 44100);
+    RecordProperty("latency_ms_buffers_" + std::to_string(c.buffers), std::to_string(latencyMs));
+    EXPECT_GT(latencyMs, c.buffers * 23.2 - 5);
+    EXPECT_LT(latencyMs, c.buffers * 23.2 + 400);
+
+    Component().Close();
+    Pump(200ms);
+  }
+}
+
+// "Apply 3D" on, the source at azimuth 90 set with the keyboard: the output is what the
+// streaming renderer makes of the blocks the dialog received, and the left ear hears it louder
+// and sooner.
+TEST_F(Streaming, WithApply3DOnTheOutputIsTheRenderOfTheReceivedBlocks) {
+  Sinks sinks;
+  ASSERT_TRUE(sinks.Ok()) << "could not load the private null sinks";
+  const fs::path noise = NoiseFile(16);
+  ASSERT_FALSE(noise.empty());
+  OpenFromMenu();
+  // Home, then ninety single steps: keys that carry no position of their own.
+  std::vector<int> steps(90, WXK_RIGHT);
+  SliderKeys(dlg::Azimuth, {WXK_HOME});
+  for (int k : steps) Keys({k});
+  ASSERT_EQ(Component().Session()->Location().azimuth, 90);
+  EXPECT_EQ(Text(dlg::AzimuthValue), "90°");
+
+  std::vector<Block> received;
+  received.reserve(1000);
+  Component().Session()->SetBlockHook([&](const int16_t* b, bool processed) {
+    received.push_back({std::vector<int16_t>(b, b + 2048), processed});
+  });
+  const std::string vin = sinks.in.Monitor().substr(0, sinks.in.Monitor().size() - 8);
+  pid_t player = Spawn({"paplay", "-d", vin, noise.string()});
+  TimedCapture output(sinks.out.Monitor());
+  ASSERT_TRUE(WaitFor([&] { return output.Started(); }, 8s));
+  Pump(500ms);
+  Click(dlg::StartStop);
+  ASSERT_TRUE(Component().Session()->Running()) << (messages_.empty() ? "" : messages_.back());
+  Pump(6s);
+  Click(dlg::StartStop);
+  Pump(500ms);
+  output.Stop();
+  End(player);
+
+  ASSERT_GT(received.size(), 100u);
+  EXPECT_FALSE(received[0].processed) << "the first block passes through";
+  for (size_t k = 1; k < received.size(); ++k) ASSERT_TRUE(received[k].processed) << k;
+  // The same blocks rendered offline, in order, from a cleared state.
+  std::vector<int16_t> want;
+  vesk::engine::StreamState state;
+  std::vector<int16_t> slot(2048);
+  for (const Block& b : received) {
+    vesk::engine::ProcessStreamInput(*vesk::app::TheProgram().hrtf, state, b.samples.data(),
+                                     slot.data(), {90, 0, 0.3}, b.processed);
+    want.insert(want.end(), slot.begin(), slot.end());
+  }
+  const std::vector<int16_t>& out = output.Samples();
+  const std::optional<size_t> at = Find(out, want, 20 * 2048);
+  ASSERT_TRUE(at.has_value()) << "the output is not the render of the received blocks";
+  const long shift = static_cast<long>(*at) - 20 * 2048;  // output index of want[0]
+  // From the first processed block to the end of what was played.
+  const size_t first = 2048;
+  size_t last = want.size();
+  // The blocks still queued when Stop reset the output were never played.
+  const long played = static_cast<long>(Sounding(out).second);
+  while (last > first && static_cast<long>(last) + shift > played) --last;
+  ASSERT_GT(last - first, size_t(4 * 44100 * 2));
+  size_t bad = 0, firstBad = 0;
+  for (size_t k = first; k < last; ++k)
+    if (out[static_cast<size_t>(static_cast<long>(k) + shift)] != want[k] && bad++ == 0) firstBad = k;
+  EXPECT_EQ(bad, 0u) << "first difference at rendered frame " << firstBad / 2;
+
+  // Left louder and earlier: levels and the lag of the best match between the ears.
+  const size_t a = first + 44100 * 2, n = 44100;
+  double left = 0, right = 0;
+  for (size_t k = 0; k < n; ++k) {
+    left += std::pow(double(want[a + 2 * k]), 2);
+    right += std::pow(double(want[a + 2 * k + 1]), 2);
+  }
+  EXPECT_GT(10 * std::log10(left / right), 6.0);
+  int bestLag = 0;
+  double best = -1;
+  for (int lag = -60; lag <= 60; ++lag) {
+    double sum = 0;
+    for (size_t k = 100; k < n - 100; ++k)
+      sum += double(want[a + 2 * k]) * want[a + 2 * static_cast<size_t>(static_cast<long>(k) + lag) + 1];
+    if (sum > best) {
+      best = sum;
+      bestLag = lag;
+    }
+  }
+  EXPECT_GT(bestLag, 10) << "the right ear should hear it later";
+  EXPECT_LT(bestLag, 50);
+}
+
+// The dialog under the user's hands: opened from the menu, started, a slider moved, stopped,
+// reset and closed with the window manager's close key; settings live for one opening only.
+TEST_F(Streaming, TheDialogOpensStartsMovesStopsResetsAndCloses) {
+  Sinks sinks;
+  ASSERT_TRUE(sinks.Ok());
+  OpenFromMenu();
+  EXPECT_EQ(Dialog()->GetTitle().utf8_string(), "ストリーミング");
+  EXPECT_EQ(Text(dlg::StartStop), vesk::shell::StreamStartText);
+  EXPECT_EQ(Text(dlg::AzimuthValue), "0°");
+  EXPECT_EQ(Text(dlg::ElevationValue), "0°");
+  EXPECT_EQ(Text(dlg::DistanceValue), "0.3m");
+  EXPECT_EQ(Slider(dlg::Elevation)->GetValue(), 45);
+  EXPECT_TRUE(dynamic_cast<wxCheckBox*>(Control(dlg::Apply3D))->GetValue());
+
+  // The menu again brings the same dialog forward.
+  wxDialog* first = Dialog();
+  OpenFromMenu();
+  EXPECT_EQ(Dialog(), first);
+
+  Click(dlg::StartStop);
+  ASSERT_TRUE(Component().Session()->Running()) << (messages_.empty() ? "" : messages_.back());
+  EXPECT_EQ(Text(dlg::StartStop), vesk::shell::StreamStopText);
+  EXPECT_FALSE(Slider(dlg::BufferSize)->IsEnabled());
+  // A click on the buffer slider does nothing while streaming runs.
+  SliderKeys(dlg::BufferSize, {WXK_END});
+  EXPECT_EQ(Component().Session()->BufferCount(), 3);
+
+  // A click at three quarters of the distance slider jumps the thumb there.
+  wxSlider* distance = Slider(dlg::Distance);
+  const wxRect r = distance->GetScreenRect();
+  ClickAt(wxPoint(r.x + 10 + (r.width - 20) * 3 / 4, r.y + r.height / 2));
+  const int position = distance->GetValue();
+  EXPECT_GT(position, 60);
+  EXPECT_LT(position, 90);
+  EXPECT_DOUBLE_EQ(Component().Session()->Location().distance, position / 10.0);
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%1.2fm", position / 10.0);
+  EXPECT_EQ(Text(dlg::DistanceValue), shown);
+  // Page Up is a page to the left: 1.9 m.
+  Keys({WXK_PAGEUP});
+  EXPECT_NEAR(Component().Session()->Location().distance, position / 10.0 - 1.9, 1e-9);
+  EXPECT_EQ(distance->GetValue(), position - 19);
+  Pump(1s);
+  EXPECT_TRUE(Component().Session()->Running());
+
+  Click(dlg::StartStop);
+  EXPECT_FALSE(Component().Session()->Running());
+  EXPECT_EQ(Text(dlg::StartStop), vesk::shell::StreamStartText);
+  EXPECT_TRUE(Slider(dlg::BufferSize)->IsEnabled());
+  // Settings outlive a stop.
+  EXPECT_NEAR(Component().Session()->Location().distance, position / 10.0 - 1.9, 1e-9);
+  SliderKeys(dlg::BufferSize, {WXK_RIGHT, WXK_RIGHT});
+  EXPECT_EQ(Component().Session()->BufferCount(), 5);
+
+  Click(dlg::Reset);
+  EXPECT_EQ(Text(dlg::DistanceValue), "0.3m");
+  EXPECT_EQ(Text(dlg::AzimuthValue), "0°");
+  EXPECT_EQ(distance->GetValue(), 3);
+  EXPECT_EQ(Slider(dlg::Elevation)->GetValue(), 45);
+  EXPECT_EQ(Component().Session()->BufferCount(), 5);
+
+  // Started again, then closed while running: the devices go with the dialog.
+  Click(dlg::StartStop);
+  ASSERT_TRUE(Component().Session()->Running());
+  Pump(300ms);
+  Dialog()->Raise();
+  Click(dlg::Reset);
+  Keys({WXK_F4}, wxMOD_ALT);
+  ASSERT_TRUE(WaitFor([this] { return !Component().Shown(); })) << "the dialog did not close";
+  EXPECT_EQ(Component().Session(), nullptr);
+  EXPECT_TRUE(messages_.empty());
+
+  // A new opening starts from the initial values.
+  OpenFromMenu();
+  EXPECT_EQ(Component().Session()->BufferCount(), 3);
+  EXPECT_FALSE(Component().Session()->Running());
+  EXPECT_TRUE(Slider(dlg::BufferSize)->IsEnabled());
+  Component().Close();
+}
+
+// No sound server: Start says so, and the dialog stays stopped.
+TEST_F(Streaming, WithoutADeviceStartSaysSoAndStaysStopped) {
+  // A server address that nothing answers, for the streams this process opens from now on.
+  const char* previous = std::getenv("PULSE_SERVER");
+  const std::string keep = previous ? previous : "";
+  setenv("PULSE_SERVER", "unix:/nonexistent/vesk-no-server", 1);
+  OpenFromMenu();
+  Click(dlg::StartStop);
+  if (previous) {
+    setenv("PULSE_SERVER", keep.c_str(), 1);
+  } else {
+    unsetenv("PULSE_SERVER");
+  }
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], vesk::shell::StreamNoInputText);
+  EXPECT_FALSE(Component().Session()->Running());
+  EXPECT_EQ(Text(dlg::StartStop), vesk::shell::StreamStartText);
+  Component().Close();
+}
+
+}  // namespace
