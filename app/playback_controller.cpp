@@ -2,22 +2,18 @@
 
 #include <wx/window.h>
 
-#include <charconv>
 
 #include "app/platform/sound_events.h"
 #include "app/wx_helpers.h"
+#include "base/number.h"
 #include "shell/commands.h"
 
 namespace vesk::app {
 
 double MinDistanceFromText(const std::string& text) {
-  const std::string head = text.substr(0, 29);
-  size_t i = 0;
-  while (i < head.size() && (head[i] == ' ' || head[i] == '\t')) ++i;
-  if (i < head.size() && head[i] == '+') ++i;  // from_chars takes no plus sign
   double value = 0;
-  const auto r = std::from_chars(head.data() + i, head.data() + head.size(), value);
-  return r.ec == std::errc() ? value : 0.0;
+  base::ParseLeadingNumber(std::string_view(text).substr(0, 29), value);
+  return value;
 }
 
 // The window side of playback: the shell context's menus and controls.

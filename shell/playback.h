@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/command_numbers.h"
 #include "engine/hrtf_set.h"
 #include "engine/mixing.h"
 #include "engine/renderer.h"
@@ -26,9 +27,10 @@ constexpr int MaxVoices3D = 3;  // Multi mode renders at most three tracks in 3D
 enum TransportControl { Bgn, Rew, Play, Pause, Stop, Fwd, End, Rep, Rec, TransportCount };
 
 // Command numbers of the transport (menu ids; the transport controls map onto them).
-constexpr int CmdPlay = 301, CmdStop = 302, CmdPause = 303, CmdRewind = 304,
-              CmdFastForward = 305, CmdSkipToZero = 306, CmdSkipToEnd = 307, CmdLoop = 308;
-constexpr int CmdRec = 5008;
+constexpr int CmdPlay = cmd::Play, CmdStop = cmd::Stop, CmdPause = cmd::Pause,
+              CmdRewind = cmd::Rewind, CmdFastForward = cmd::FastForward,
+              CmdSkipToZero = cmd::SkipToZero, CmdSkipToEnd = cmd::SkipToEnd, CmdLoop = cmd::Loop;
+constexpr int CmdRec = cmd::TransportRec;
 
 // What playback needs of the output device (the PortAudio adapter, or a fake in tests).
 class OutputDevice {

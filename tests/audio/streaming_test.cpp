@@ -355,11 +355,13 @@ TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
     ASSERT_GT(to - from, size_t(c.seconds - 1) * 44100 * 2) << "too little streamed";
     const std::optional<size_t> at = Find(file, out, from + 44100);
     ASSERT_TRUE(at.has_value()) << "the output is not the input";
-    const size_t shift = *at - (from + 44100);
-    ASSERT_LE(to + shift, file.size());
+    // File index minus output index (negative when the output's recording began first).
+    const long shift = static_cast<long>(*at) - static_cast<long>(from + 44100);
+    ASSERT_GE(static_cast<long>(from) + shift, 0);
+    ASSERT_LE(static_cast<long>(to) + shift, static_cast<long>(file.size()));
     size_t bad = 0, firstBad = 0;
     for (size_t k = from; k < to; ++k)
-      if (out[k] != file[k + shift] && bad++ == 0) firstBad = k;
+      if (out[k] != file[static_cast<size_t>(static_cast<long>(k) + shift)] && bad++ == 0) firstBad = k;
     EXPECT_EQ(bad, 0u) << "first difference at output frame " << firstBad / 2 << " of "
                        << (to - from) / 2 << " streamed";
     const double streamedSeconds = (to - from) / 2 / 44100.0;
