@@ -25,6 +25,8 @@ packages=(
   fonts-ipafont-gothic
   # display and audio for tests, fixtures made at test time
   xvfb xauth xdotool pulseaudio pulseaudio-utils libasound2-plugins sox ffmpeg mpg123
+  # a window manager for the tests that use the editor as on a desktop (xprop finds it)
+  openbox x11-utils
   # SOFA fixtures written from text at test time (ncgen)
   netcdf-bin
 )

@@ -83,6 +83,8 @@ bool StreamSession::Start() {
     devices_.PrepareOutput(i, output_[static_cast<size_t>(i)].data());
   }
   firstBlockPending_ = true;
+  slotFresh_.fill(false);
+  outputWaiting_.fill(false);
   for (int i = 0; i < bufferCount_; ++i) devices_.AddInput(i);
   if (!devices_.StartInput()) return fail(StreamNoInputText);
   running_ = true;
@@ -185,8 +187,13 @@ void StreamSession::OnInputData(const int16_t* samples) {
   engine::ProcessStreamInput(set_, stream_, samples, ring_[static_cast<size_t>(i)].data(), location_,
                              process3D);
   devices_.AddInput(i);
+  slotFresh_[static_cast<size_t>(i)] = true;
   const int64_t now = Now();
   lastInputMs_ = now;
+  if (outputWaiting_[static_cast<size_t>(i)]) {
+    outputWaiting_[static_cast<size_t>(i)] = false;
+    PlaySlot(i);
+  }
   if (firstBlockPending_) {
     // The output starts bufferCount silent buffers behind the input.
     for (int j = 0; j < bufferCount_; ++j) devices_.WriteOutput(j);
@@ -202,9 +209,18 @@ void StreamSession::OnOutputDone(const int16_t* samples) {
   // Before the output is primed nothing of this session has been played: a notice now is a
   // leftover of the previous session's reset.
   if (!running_ || firstBlockPending_) return;
-  output_[static_cast<size_t>(i)] = ring_[static_cast<size_t>(i)];
-  devices_.WriteOutput(i);
   lastOutputMs_ = Now();
+  if (slotFresh_[static_cast<size_t>(i)]) {
+    PlaySlot(i);
+  } else {
+    outputWaiting_[static_cast<size_t>(i)] = true;
+  }
+}
+
+void StreamSession::PlaySlot(int i) {
+  output_[static_cast<size_t>(i)] = ring_[static_cast<size_t>(i)];
+  slotFresh_[static_cast<size_t>(i)] = false;
+  devices_.WriteOutput(i);
 }
 
 bool StreamSession::Watch() {

@@ -92,7 +92,10 @@ class StreamSession {
   // A scroll notification of a slider; position is the slider's position after it.
   void Scroll(StreamSlider slider, StreamScroll kind, int position);
 
-  // The devices' notices: the samples of the buffer that was filled or played.
+  // The devices' notices: the samples of the buffer that was filled or played. An output
+  // buffer that comes back before the input block for its slot has arrived (the input device
+  // delivering late) is written again only once that block is there: the other queued
+  // buffers keep playing meanwhile, and a block is never played twice.
   void OnInputData(const int16_t* samples);
   void OnOutputDone(const int16_t* samples);
   // The watchdog, called every StreamWatchMs or so while running. Stops streaming and tells
@@ -128,6 +131,7 @@ class StreamSession {
   using Buffer = std::array<int16_t, StreamBufferSamples>;
   int IndexOf(const std::array<Buffer, StreamBufferTotal>& buffers, const int16_t* samples) const;
   void StopWithMessage(const char* text);
+  void PlaySlot(int i);
   int64_t Now() const;
 
   const engine::HrtfSet& set_;
@@ -143,6 +147,10 @@ class StreamSession {
   bool running_ = false;
   bool firstBlockPending_ = false;
   int currentBufferIndex_ = 0;
+  // A slot holds a block that has not been played yet; an output buffer came back before its
+  // slot had one and waits for it.
+  std::array<bool, StreamBufferTotal> slotFresh_{};
+  std::array<bool, StreamBufferTotal> outputWaiting_{};
   std::array<std::string, 3> valueText_;
 
   std::function<int64_t()> clock_;

@@ -365,8 +365,11 @@ TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
     EXPECT_EQ(bad, 0u) << "first difference at output frame " << firstBad / 2 << " of "
                        << (to - from) / 2 << " streamed";
     const double streamedSeconds = (to - from) / 2 / 44100.0;
-    // Every block went through once: as many blocks as the time the input ran.
-    EXPECT_NEAR(blocks * 1024 / 44100.0, streamedSeconds, 0.2);
+    // Every block went through once: the blocks received are those played and the few still
+    // queued when Stop reset the output.
+    const double unplayed = blocks * 1024 / 44100.0 - streamedSeconds;
+    EXPECT_GT(unplayed, -0.03);
+    EXPECT_LT(unplayed, (c.buffers + 2) * 1024 / 44100.0);
 
     // The delay: where the same file frame entered the input and reached the output.
     const std::optional<size_t> inAt = Find(file, input.Samples(), Sounding(input.Samples()).first + 44100);

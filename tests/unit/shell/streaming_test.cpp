@@ -184,6 +184,30 @@ TEST_F(Streaming, EachBufferGoesThroughItsOwnRingSlotInOrder) {
   EXPECT_EQ(session->CurrentBufferIndex(), 4);
 }
 
+// The input device delivering late: an output buffer back before its slot's next block waits
+// for it instead of playing the block it carried last time.
+TEST_F(Streaming, ALateInputBlockIsWaitedForAndNeverPlayedTwice) {
+  session->SetApply3D(false);
+  ASSERT_TRUE(session->Start());
+  const Block b0 = NoiseBlock(1), b1 = NoiseBlock(2), b2 = NoiseBlock(3), b3 = NoiseBlock(4);
+  devices.Fill(*session, 0, b0);
+  devices.Fill(*session, 1, b1);
+  devices.Played(*session, 0);
+  devices.Played(*session, 1);
+  devices.Played(*session, 2);  // block 2 has not come in yet
+  ASSERT_EQ(devices.written.size(), 5u);
+  EXPECT_EQ(devices.written[3], b0);
+  EXPECT_EQ(devices.written[4], b1);
+  devices.Played(*session, 0);  // slot 0 still holds block 0, played already
+  EXPECT_EQ(devices.written.size(), 5u);
+  devices.Fill(*session, 2, b2);
+  devices.Fill(*session, 0, b3);
+  ASSERT_EQ(devices.written.size(), 7u);
+  EXPECT_EQ(devices.written[5], b2);
+  EXPECT_EQ(devices.written[6], b3);
+  EXPECT_EQ(devices.calls.back(), (Call{"write", 0}));
+}
+
 TEST_F(Streaming, Apply3DAndTheSlidersTakeEffectWithTheNextBlock) {
   ASSERT_TRUE(session->Start());
   Replay replay;
