@@ -553,7 +553,26 @@ TEST_F(Streaming, TheDialogOpensStartsMovesStopsResetsAndCloses) {
   EXPECT_EQ(Component().Session()->BufferCount(), 3);
   EXPECT_FALSE(Component().Session()->Running());
   EXPECT_TRUE(Slider(dlg::BufferSize)->IsEnabled());
-  Component().Close();
+
+  // Closing the main window while streaming runs takes the dialog and both devices with it:
+  // the input still sounds, the output falls silent.
+  const fs::path noise = NoiseFile(16);
+  ASSERT_FALSE(noise.empty());
+  const std::string vin = sinks.in.Monitor().substr(0, sinks.in.Monitor().size() - 8);
+  pid_t player = Spawn({"paplay", "-d", vin, noise.string()});
+  Pump(800ms);
+  Click(dlg::StartStop);
+  ASSERT_TRUE(Component().Session()->Running());
+  Pump(300ms);
+  window_->Close();
+  ASSERT_TRUE(WaitFor([this] { return !window_; })) << "the main window did not close";
+  vesk::test_support::MonitorCapture after(fs::temp_directory_path() / "vesk-stream-after.raw",
+                                           sinks.out.Monitor());
+  Pump(400ms);
+  const std::vector<int16_t> tail = after.Stop();
+  End(player);
+  ASSERT_TRUE(after.Ok());
+  EXPECT_TRUE(std::all_of(tail.begin(), tail.end(), [](int16_t v) { return v == 0; }));
 }
 
 // No sound server: Start says so, and the dialog stays stopped.
