@@ -9,13 +9,13 @@ namespace vesk::app {
 EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
                                    const engine::HrtfSet& set,
                                    const std::function<wxWindow*(shell::Child)>& child,
-                                   platform::DeviceBackend backend) {
+                                   platform::DeviceBackend backend,
+                                   shell::EditorState* editor) {
   using shell::Child;
-  wxWindow* diffusion = child(Child::DiffusionCombo);
-  wxWindow* separation = child(Child::SeparationCombo);
-  playback_ = std::make_unique<PlaybackController>(owner, ctx, set, diffusion, separation, backend);
-  render_ = std::make_unique<RenderCommands>(owner, ctx, set, playback_.get(), diffusion,
-                                             separation);
+  playback_ = std::make_unique<PlaybackController>(owner, ctx, set, backend,
+                                                   editor ? &editor->playback : nullptr);
+  render_ = std::make_unique<RenderCommands>(owner, ctx, set, playback_.get(),
+                                             editor ? &editor->exportTail : nullptr);
   MouseTargets targets;
   targets.graph = child(Child::Graph);
   targets.waveform = child(Child::Waveform);

@@ -24,6 +24,7 @@
 #include "app/playback_controller.h"
 #include "app/render_commands.h"
 #include "app/stream_dialog.h"
+#include "shell/editor_state.h"
 #include "shell/layout.h"
 
 namespace vesk::app {
@@ -33,7 +34,8 @@ class EditorComponents {
   // child: the main window's child of a role (nullptr where it has none).
   EditorComponents(wxWindow* owner, shell::ShellContext& ctx, const engine::HrtfSet& set,
                    const std::function<wxWindow*(shell::Child)>& child,
-                   platform::DeviceBackend backend = platform::DeviceBackend::Default);
+                   platform::DeviceBackend backend = platform::DeviceBackend::Default,
+                   shell::EditorState* editor = nullptr);
   ~EditorComponents();
 
   // The transport (301..308, 5000..5007), export (7), mixdown (11), "P" (1033), the

@@ -50,7 +50,7 @@ int TemplatePopupIndex(wxMenuBar* bar) {
 }  // namespace
 
 WindowCommands::WindowCommands(MainWindow& window)
-    : window_(window), ctx_{window.State(), state_, *this} {
+    : window_(window), state_(window.Editor().shell), ctx_{window.State(), state_, *this} {
   RegisterHandlers();
 }
 
@@ -131,10 +131,9 @@ void WindowCommands::RunWindowCommand(int command) {
 }
 
 bool WindowCommands::Key(int keyCode, bool ctrl, wxWindow* focus) {
-  // The distance box and the drop-down lists keep their own keys, as a focused edit control
-  // does; the menu's shortcuts still reach their items.
-  if (dynamic_cast<wxTextCtrl*>(focus) != nullptr || dynamic_cast<wxChoice*>(focus) != nullptr)
-    return false;
+  // The distance box keeps its own keys while it is being edited; the menu's shortcuts still
+  // reach their items.
+  if (dynamic_cast<wxTextCtrl*>(focus) != nullptr) return false;
   const int key = keyCode == WXK_RETURN || keyCode == WXK_NUMPAD_ENTER ? shell::KeyEnter : keyCode;
   const int command = shell::KeyDownCommand(ctx_, key, ctrl);
   if (command != 0) {
@@ -239,6 +238,11 @@ void WindowCommands::ListEvent(shell::FileListEvent event) {
   shell::FileListNotify(ctx_, event, row);
 }
 
+void WindowCommands::ListRelease() {
+  if (ctx_.app.multiMode && ctx_.app.draggedSlot != -1 && PointerInMultitrack())
+    DropOnMultitrack();
+}
+
 void WindowCommands::ListInsert(int row, const std::string& name) {
   wxListBox* list = window_.FileList();
   const int at = std::clamp(row, 0, static_cast<int>(list->GetCount()));
@@ -278,7 +282,7 @@ void WindowCommands::SetStatus(int part, const std::string& text) {
 
 void WindowCommands::Invalidate(bool /*erase*/) { window_.Invalidate(); }
 
-void WindowCommands::FocusMainWindow() { window_.SetFocus(); }
+void WindowCommands::FocusMainWindow() { window_.FocusHome(); }
 
 void WindowCommands::EnableFileViews(bool on) {
   for (Child c : {Child::Waveform, Child::Graph, Child::WaveScroll, Child::PointJump,
@@ -299,10 +303,6 @@ void WindowCommands::SetSliders(double volume, double pan) {
 
 void WindowCommands::SetMinDistanceText(const std::string& text) {
   window_.MinDistanceEdit()->ChangeValue(Utf8(text));
-}
-
-std::string WindowCommands::MinDistanceText() {
-  return window_.MinDistanceEdit()->GetValue().utf8_string();
 }
 
 void WindowCommands::EnableTransport(bool on) {

@@ -50,6 +50,9 @@ class WindowCommands : public shell::ShellHost {
   const std::string& RecordingFolder() const { return recordingFolder_; }
   // A notification of the file list.
   void ListEvent(shell::FileListEvent event);
+  // The left button let go after a press in the file list: over a track of the multitrack it
+  // places the file pressed (a drag from the list).
+  void ListRelease();
   views::PaintInputs PaintInputs() const;
 
   // Stands in for the file dialogs (tests): gets the dialog and the name buffer, returns false
@@ -71,7 +74,6 @@ class WindowCommands : public shell::ShellHost {
   void ApplyModeSwitch(shell::Mode to) override;
   void SetSliders(double volume, double pan) override;
   void SetMinDistanceText(const std::string& text) override;
-  std::string MinDistanceText() override;
   void EnableTransport(bool on) override;
   bool Playing() override;
   void StopForLoad() override;
@@ -93,7 +95,7 @@ class WindowCommands : public shell::ShellHost {
   void SelectRecordingFolder();
 
   MainWindow& window_;
-  shell::ShellState state_;
+  shell::ShellState& state_;  // the main window's editor state
   shell::ShellContext ctx_;
   std::string recordingFolder_;
   PathChooser pathChooser_;

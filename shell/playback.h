@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "base/command_numbers.h"
 #include "engine/hrtf_set.h"
@@ -126,5 +127,15 @@ const std::array<double, 2>& GaugePeaks(const Playback& pb);
 
 // A press on a time ruler while playing moves the render position: the drain counter restarts.
 void RestartDrain(Playback& pb);
+
+// A load replaces arrays that playback reads: playback ends at once (no drain), the device is
+// left running and empty, the levels are cleared and the transport is ready again. Returns
+// false when nothing was playing. The caller applies the stopped menu state.
+bool StopForLoad(Playback& pb, PlaybackContext& ctx);
+
+// The minimum-attenuation-distance box's text in metres: at most 29 characters read, leading
+// blanks skipped, the longest decimal number at the start (0 when there is none or it is not
+// finite), whatever the process's locale.
+double MinDistanceFromText(std::string_view text);
 
 }  // namespace vesk::shell

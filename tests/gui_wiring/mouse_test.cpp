@@ -164,7 +164,7 @@ TEST_F(MouseTest, StripDragRightToLeftSelectsTheRangeInOrder) {
 
 TEST_F(MouseTest, StripPressDuringPlaybackPlaysOnFromThePressedFrame) {
   ASSERT_NE(Hrtf(), nullptr);
-  PlaybackController playback(frame, ctx, *Hrtf(), frame->diffusion, frame->separation,
+  PlaybackController playback(frame, ctx, *Hrtf(),
                               platform::DeviceBackend::Null);
   MouseTargets t;
   t.waveform = frame->waveform;
