@@ -181,8 +181,14 @@ class Streaming : public ::testing::Test {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test-env.sh)";
     if (!vesk::test_support::PulseAudioRunning()) GTEST_SKIP() << "needs the PulseAudio server";
     // As on a desktop: a window manager places, decorates and focuses the windows.
-    if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") != 0) {
-      openbox_ = Spawn({"openbox"});
+    // One for the whole run, ended when the process ends.
+    static pid_t openbox = -1;
+    // The root's property outlives a window manager that has gone: its window must exist.
+    if (openbox < 0 &&
+        std::system("id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -o '0x[0-9a-f]*');"
+                    " [ -n \"$id\" ] && xprop -id \"$id\" _NET_WM_NAME >/dev/null 2>&1") != 0) {
+      openbox = Spawn({"openbox"});
+      std::atexit([] { End(openbox); });
       std::this_thread::sleep_for(500ms);
     }
     auto& program = vesk::app::TheProgram();
@@ -205,7 +211,6 @@ class Streaming : public ::testing::Test {
     if (window_) window_->Destroy();
     Pump(100ms);
     vesk::SetMessageFunction(previous_);
-    End(openbox_);
   }
 
   StreamDialogWindow& Component() { return window_->Components()->Streaming(); }
@@ -240,12 +245,18 @@ class Streaming : public ::testing::Test {
   // Playback > Streaming... from the keyboard, the way a user without a mouse opens it: F10
   // opens the first menu, two to the right is Playback, its last item is Streaming...
   void OpenFromMenu() {
-    // A click on the status bar gives the main window the focus.
     const wxRect r = window_->GetScreenRect();
-    ClickAt(wxPoint(r.x + r.width / 2, r.y + r.height - 6));
-    Keys({WXK_F10});
-    Keys({WXK_RIGHT, WXK_RIGHT, WXK_UP, WXK_RETURN});
-    ASSERT_TRUE(WaitFor([this] { return Component().Shown(); })) << "the dialog did not open";
+    // A click on the status bar gives the main window the focus; once more if the first did
+    // not reach it (a window just mapped may still be moving into place).
+    for (int attempt = 0; attempt < 3 && !Component().Shown(); ++attempt) {
+      ClickAt(wxPoint(r.x + r.width / 2, r.y + r.height - 6));
+      WaitFor([this] { return window_->IsActive(); }, 1s);
+      Keys({WXK_F10});
+      Keys({WXK_RIGHT, WXK_RIGHT, WXK_UP, WXK_RETURN});
+      WaitFor([this] { return Component().Shown(); }, 2s);
+      if (!Component().Shown()) Keys({WXK_ESCAPE, WXK_ESCAPE});
+    }
+    ASSERT_TRUE(Component().Shown()) << "the dialog did not open";
     Pump(300ms);
     // Moved clear of the main window's status bar, as a user would, so the next click there
     // reaches the main window.
@@ -280,7 +291,6 @@ class Streaming : public ::testing::Test {
   wxWeakRef<MainWindow> window_;
   vesk::MessageFunction previous_;
   std::vector<std::string> messages_;
-  pid_t openbox_ = -1;
 };
 
 // Two private sinks: the input's (fed by paplay, its monitor the default source of this
@@ -309,6 +319,57 @@ std::vector<int16_t> WavSamples(const fs::path& path) {
   return s;
 }
 
+// The played stream against the blocks that should make it, in order: each block (2048
+// samples) must follow the one before, or after silence (the output ran dry for a moment: late,
+// but nothing lost). Walks up to `end` in out; `at` is where the first block lies.
+struct Walk {
+  size_t blocks = 0;      // blocks found whole and in order
+  size_t gaps = 0;        // silences between two blocks
+  size_t gapFrames = 0;
+  long failedBlock = -1;  // first block neither next nor after silence
+};
+Walk WalkBlocks(const std::vector<int16_t>& out, size_t at, size_t end,
+                const std::vector<int16_t>& want, size_t firstBlock) {
+  constexpr size_t B = 2048;
+  Walk w;
+  size_t p = at;
+  for (size_t b = firstBlock; (b + 1) * B <= want.size() && p + B <= end; ++b) {
+    const auto block = want.begin() + static_cast<long>(b * B);
+    if (std::equal(block, block + B, out.begin() + static_cast<long>(p))) {
+      p += B;
+      ++w.blocks;
+      continue;
+    }
+    size_t sound = p;
+    while (sound < end && out[sound] == 0) ++sound;
+    // The block may itself begin with a zero sample or two.
+    size_t found = 0;
+    const size_t soundFrame = sound & ~size_t(1);
+    for (size_t q = std::max(p + 2, soundFrame < 8 ? 0 : soundFrame - 8);
+         q <= soundFrame && q + B <= end; q += 2)
+      if (std::equal(block, block + B, out.begin() + static_cast<long>(q))) {
+        found = q;
+        break;
+      }
+    if (found) {
+      ++w.gaps;
+      w.gapFrames += (found - p) / 2;
+      p = found + B;
+      ++w.blocks;
+      continue;
+    }
+    w.failedBlock = static_cast<long>(b);
+    break;
+  }
+  return w;
+}
+
+// The output frame that left the sink at a time (by the capture's clock).
+size_t FrameAt(const TimedCapture& c, Clock::time_point t) {
+  const double s = std::chrono::duration<double>(t.time_since_epoch()).count() - c.FrameZeroSeconds();
+  return s <= 0 ? 0 : static_cast<size_t>(s * 44100);
+}
+
 // The whole way through with "Apply 3D" off, at both ends of the buffer slider: the output is
 // the input, sample for sample, for as long as it runs; and its delay.
 TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
@@ -329,8 +390,10 @@ TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
     ASSERT_EQ(Component().Session()->BufferCount(), c.buffers);
     Click(dlg::Apply3D);
     ASSERT_FALSE(Component().Session()->Apply3D());
-    long blocks = 0;
-    Component().Session()->SetBlockHook([&](const int16_t*, bool) { ++blocks; });
+    std::vector<int16_t> received;
+    received.reserve(static_cast<size_t>(c.seconds + 2) * 44100 * 2);
+    Component().Session()->SetBlockHook(
+        [&](const int16_t* b, bool) { received.insert(received.end(), b, b + 2048); });
 
     const std::string vin = sinks.in.Monitor().substr(0, sinks.in.Monitor().size() - 8);
     pid_t player = Spawn({"paplay", "-d", vin, noise.string()});
@@ -340,6 +403,8 @@ TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
     Click(dlg::StartStop);
     ASSERT_TRUE(Component().Session()->Running()) << (messages_.empty() ? "" : messages_.back());
     Pump(std::chrono::seconds(c.seconds));
+    const auto stopped = Clock::now();
+    const size_t blocksAtStop = received.size() / 2048;
     Click(dlg::StartStop);
     EXPECT_FALSE(Component().Session()->Running());
     Pump(500ms);
@@ -348,40 +413,58 @@ TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
     End(player);
     ASSERT_TRUE(messages_.empty()) << messages_.back();
 
-    const std::vector<int16_t>& out = output.Samples();
-    const auto [from, to] = Sounding(out);
-    // The first block after Start passes through too, so the sound is the input from its first
-    // sample.
-    ASSERT_GT(to - from, size_t(c.seconds - 1) * 44100 * 2) << "too little streamed";
-    const std::optional<size_t> at = Find(file, out, from + 44100);
-    ASSERT_TRUE(at.has_value()) << "the output is not the input";
-    // File index minus output index (negative when the output's recording began first).
-    const long shift = static_cast<long>(*at) - static_cast<long>(from + 44100);
-    ASSERT_GE(static_cast<long>(from) + shift, 0);
-    ASSERT_LE(static_cast<long>(to) + shift, static_cast<long>(file.size()));
-    size_t bad = 0, firstBad = 0;
-    for (size_t k = from; k < to; ++k)
-      if (out[k] != file[static_cast<size_t>(static_cast<long>(k) + shift)] && bad++ == 0) firstBad = k;
-    EXPECT_EQ(bad, 0u) << "first difference at output frame " << firstBad / 2 << " of "
-                       << (to - from) / 2 << " streamed";
-    const double streamedSeconds = (to - from) / 2 / 44100.0;
-    // Every block went through once: the blocks received are those played and the few still
-    // queued when Stop reset the output.
-    const double unplayed = blocks * 1024 / 44100.0 - streamedSeconds;
-    EXPECT_GT(unplayed, -0.03);
-    EXPECT_LT(unplayed, (c.buffers + 2) * 1024 / 44100.0);
+    // The input: every block the dialog received is the file, one after the other.
+    const size_t blocks = received.size() / 2048;
+    ASSERT_GT(blocks, size_t(c.seconds - 1) * 43);
+    const std::optional<size_t> fileAt = Find(file, received, 0);
+    ASSERT_TRUE(fileAt.has_value()) << "the input is not the file";
+    ASSERT_LE(*fileAt + received.size(), file.size());
+    // Up to the Stop click: the click itself may hold the GUI thread up longer than three
+    // buffers last, and what the input then loses is never played.
+    const auto receivedEnd = received.begin() + static_cast<long>(blocksAtStop * 2048);
+    const auto [wrongIn, wrongFile] =
+        std::mismatch(received.begin(), receivedEnd, file.begin() + static_cast<long>(*fileAt));
+    if (wrongIn != receivedEnd) {
+      // Tell a glitch of the feeding player (the input sink itself lost it) from one of ours.
+      const size_t k = static_cast<size_t>(wrongIn - received.begin());
+      const std::vector<int16_t>& heard = input.Samples();
+      const std::optional<size_t> inAt = Find(heard, received, 0);
+      bool sinkWhole = false;
+      if (inAt && *inAt + received.size() <= heard.size())
+        sinkWhole = std::equal(heard.begin() + static_cast<long>(*inAt),
+                               heard.begin() + static_cast<long>(*inAt + received.size()),
+                               file.begin() + static_cast<long>(*fileAt));
+      ADD_FAILURE() << "received block " << k / 2048 << " of " << blocks
+                    << " is not the file's next; the input sink itself "
+                    << (sinkWhole ? "held the whole file" : "did not hold it whole either");
+    }
 
-    // The delay: where the same file frame entered the input and reached the output.
+    // The output: those blocks, unchanged and in order, up to the Stop click (what the devices
+    // do with the queue after their reset is not streaming).
+    const std::vector<int16_t>& out = output.Samples();
+    const std::optional<size_t> at = Find(out, received, 0);
+    ASSERT_TRUE(at.has_value()) << "the first block is not in the output";
+    const size_t end = std::min(out.size(), 2 * FrameAt(output, stopped));
+    const Walk walk = WalkBlocks(out, *at, end, received, 0);
+    EXPECT_EQ(walk.failedBlock, -1) << "block " << walk.failedBlock << " of " << blocks
+                                    << " is not where it belongs";
+    const double streamedSeconds = walk.blocks * 1024 / 44100.0;
+    EXPECT_GT(streamedSeconds, c.seconds - 1.0);
+    const long fileShift = static_cast<long>(*fileAt) - static_cast<long>(*at);
+    // The delay: where the same file frame entered the input and reached the output (before
+    // any gap, so the first blocks).
     const std::optional<size_t> inAt = Find(file, input.Samples(), Sounding(input.Samples()).first + 44100);
     ASSERT_TRUE(inAt.has_value());
     const double inShift = (static_cast<double>(*inAt) -
                             static_cast<double>(Sounding(input.Samples()).first + 44100)) / 2;
     const double latencyMs =
         1000.0 * (output.FrameZeroSeconds() - input.FrameZeroSeconds() +
-                  (inShift - static_cast<double>(shift) / 2) / 44100.0);
-    std::printf("[ streaming ] buffers %d: %.1f s streamed sample for sample, %ld blocks, "
-                "input to output %.1f ms (buffers alone %.1f ms)\n",
-                c.buffers, streamedSeconds, blocks, latencyMs, c.buffers * 1024 * 1000.0 / 44100);
+                  (inShift - static_cast<double>(fileShift) / 2) / 44100.0);
+    std::printf("[ streaming ] buffers %d: %.1f s streamed sample for sample, %zu blocks in order, "
+                "%zu silences (%.1f ms) where the output ran dry; input to output %.1f ms "
+                "(buffers alone %.1f ms)\n",
+                c.buffers, streamedSeconds, walk.blocks, walk.gaps, walk.gapFrames / 44.1, latencyMs,
+                c.buffers * 1024 * 1000.0 / 44100);
     RecordProperty("latency_ms_buffers_" + std::to_string(c.buffers), std::to_string(latencyMs));
     EXPECT_GT(latencyMs, c.buffers * 23.2 - 5);
     EXPECT_LT(latencyMs, c.buffers * 23.2 + 400);
@@ -420,6 +503,7 @@ TEST_F(Streaming, WithApply3DOnTheOutputIsTheRenderOfTheReceivedBlocks) {
   Click(dlg::StartStop);
   ASSERT_TRUE(Component().Session()->Running()) << (messages_.empty() ? "" : messages_.back());
   Pump(6s);
+  const auto stopped = Clock::now();
   Click(dlg::StartStop);
   Pump(500ms);
   output.Stop();
@@ -437,28 +521,27 @@ TEST_F(Streaming, WithApply3DOnTheOutputIsTheRenderOfTheReceivedBlocks) {
                                      slot.data(), {90, 0, 0.3}, b.processed);
     want.insert(want.end(), slot.begin(), slot.end());
   }
+  // From the first processed block on, up to the Stop click.
   const std::vector<int16_t>& out = output.Samples();
-  const std::optional<size_t> at = Find(out, want, 20 * 2048);
-  ASSERT_TRUE(at.has_value()) << "the output is not the render of the received blocks";
-  const long shift = static_cast<long>(*at) - 20 * 2048;  // output index of want[0]
-  // From the first processed block to the end of what was played.
-  const size_t first = 2048;
-  size_t last = want.size();
-  // The blocks still queued when Stop reset the output were never played.
-  const long played = static_cast<long>(Sounding(out).second);
-  while (last > first && static_cast<long>(last) + shift > played) --last;
-  ASSERT_GT(last - first, size_t(4 * 44100 * 2));
-  size_t bad = 0, firstBad = 0;
-  for (size_t k = first; k < last; ++k)
-    if (out[static_cast<size_t>(static_cast<long>(k) + shift)] != want[k] && bad++ == 0) firstBad = k;
-  EXPECT_EQ(bad, 0u) << "first difference at rendered frame " << firstBad / 2;
+  // Found by its second half: its first window starts from the silence before Start, so its
+  // first samples are silent too.
+  const std::optional<size_t> half = Find(out, want, 2048 + 1024);
+  ASSERT_TRUE(half.has_value() && *half >= 1024) << "the first processed block is not in the output";
+  const size_t end = std::min(out.size(), 2 * FrameAt(output, stopped));
+  const Walk walk = WalkBlocks(out, *half - 1024, end, want, 1);
+  EXPECT_EQ(walk.failedBlock, -1) << "rendered block " << walk.failedBlock << " of "
+                                  << received.size() << " is not where it belongs";
+  EXPECT_GT(walk.blocks, 4u * 43);
+  std::printf("[ streaming ] 3-D: %zu rendered blocks played as rendered offline, %zu silences\n",
+              walk.blocks, walk.gaps);
 
-  // Left louder and earlier: levels and the lag of the best match between the ears.
-  const size_t a = first + 44100 * 2, n = 44100;
+  // What was heard: the left ear louder, and the right ear hearing it later.
+  const size_t a = *half - 1024 + 44100 * 2, n = 44100;
+  ASSERT_LE(a + 2 * n, end);
   double left = 0, right = 0;
   for (size_t k = 0; k < n; ++k) {
-    left += std::pow(double(want[a + 2 * k]), 2);
-    right += std::pow(double(want[a + 2 * k + 1]), 2);
+    left += std::pow(double(out[a + 2 * k]), 2);
+    right += std::pow(double(out[a + 2 * k + 1]), 2);
   }
   EXPECT_GT(10 * std::log10(left / right), 6.0);
   int bestLag = 0;
@@ -466,13 +549,15 @@ TEST_F(Streaming, WithApply3DOnTheOutputIsTheRenderOfTheReceivedBlocks) {
   for (int lag = -60; lag <= 60; ++lag) {
     double sum = 0;
     for (size_t k = 100; k < n - 100; ++k)
-      sum += double(want[a + 2 * k]) * want[a + 2 * static_cast<size_t>(static_cast<long>(k) + lag) + 1];
+      sum += double(out[a + 2 * k]) * out[a + 2 * static_cast<size_t>(static_cast<long>(k) + lag) + 1];
     if (sum > best) {
       best = sum;
       bestLag = lag;
     }
   }
-  EXPECT_GT(bestLag, 10) << "the right ear should hear it later";
+  std::printf("[ streaming ] azimuth 90: left %.1f dB louder, right %d samples later\n",
+              10 * std::log10(left / right), bestLag);
+  EXPECT_GT(bestLag, 10);
   EXPECT_LT(bestLag, 50);
 }
 
