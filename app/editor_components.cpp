@@ -26,6 +26,9 @@ EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
   targets.trackHeads = child(Child::TrackHeads);
   mouse_ = std::make_unique<MouseHandlers>(ctx, targets, playback_.get());
   dialog_ = std::make_unique<LocationDialogWindow>(owner, ctx, targets.graph);
+  recording_ = std::make_unique<RecordingWindow>(owner, ctx, *playback_, child(Child::Rec),
+                                                 child(Child::Stop),
+                                                 editor ? &editor->recording : nullptr);
   stream_ = std::make_unique<StreamDialogWindow>(owner, set);
 }
 
@@ -34,6 +37,7 @@ EditorComponents::~EditorComponents() = default;
 bool EditorComponents::HandleCommand(int command) {
   if (playback_->HandleCommand(command)) return true;
   if (render_->HandleCommand(command)) return true;
+  if (recording_->HandleCommand(command)) return true;
   if (command == shell::cmd::PointDialog) {
     dialog_->Open();
     return true;

@@ -58,8 +58,8 @@ class PlaybackController {
   void OnWaveformUndoFlag(std::function<int()> f) { waveformUndoFlag_ = std::move(f); }
 
   // What the ShellHost of the main window forwards here.
-  // Rendering, or still playing out the rendered tail (Stop enabled).
-  bool Playing() const { return pb_.stopped == 0 || pb_.transport[shell::Stop] != 0; }
+  // Rendering, playing out the rendered tail, or paused.
+  bool Playing() const { return shell::PlaybackActive(pb_); }
   // A load replaces arrays that playback reads: playback ends at once, levels cleared.
   void StopForLoad();
   void ResetDevice();

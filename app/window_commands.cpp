@@ -37,13 +37,11 @@ wxSlider* WindowCommands::Slider(Child child) const {
 
 namespace {
 
-// The Template popup: the menu that holds the placeholder item.
-int TemplatePopupIndex(wxMenuBar* bar) {
-  wxMenu* holder = nullptr;
-  if (bar == nullptr || bar->FindItem(shell::cmd::TemplatePlaceholder, &holder) == nullptr)
-    return wxNOT_FOUND;
+// The index of popup in the menu bar.
+int MenuIndex(wxMenuBar* bar, const wxMenu* popup) {
+  if (bar == nullptr || popup == nullptr) return wxNOT_FOUND;
   for (size_t i = 0; i < bar->GetMenuCount(); ++i)
-    if (bar->GetMenu(i) == holder) return static_cast<int>(i);
+    if (bar->GetMenu(i) == popup) return static_cast<int>(i);
   return wxNOT_FOUND;
 }
 
@@ -60,10 +58,18 @@ void WindowCommands::Create(const std::string& runDirectory) {
   wxMenuBar* bar = window_.GetMenuBar();
   wxMenu* popup = nullptr;
   if (bar == nullptr || bar->FindItem(shell::cmd::TemplatePlaceholder, &popup) == nullptr) return;
-  // Top to bottom above the placeholder, which stays last.
+  templatePopup_ = popup;
+  // Top to bottom above the placeholder; the blank placeholder goes once templates stand in
+  // its place, and says that there are none otherwise.
   size_t position = 0;
   for (const TemplateMenuItem& item : TemplateMenuItems(state_.templates))
     popup->Insert(position++, item.command, Utf8(item.caption));
+  if (position > 0) {
+    popup->Destroy(shell::cmd::TemplatePlaceholder);
+  } else {
+    popup->SetLabel(shell::cmd::TemplatePlaceholder, wxString::FromUTF8("(テンプレートがありません)"));
+    popup->Enable(shell::cmd::TemplatePlaceholder, false);
+  }
   // Items inserted after the states were applied start enabled: apply them again.
   ApplyMenu(state_.menu);
 }
@@ -87,7 +93,8 @@ void WindowCommands::RegisterHandlers() {
     RunWindowCommand(c);
     return true;
   });
-  router_.Register(Handler::Recording, [this](int c) {
+  router_.Register(Handler::Recording, [this, component](int c) {
+    if (c == shell::cmd::TransportRec) return component(c);
     if (c == shell::cmd::RecordingFolder) SelectRecordingFolder();
     else if (c == shell::cmd::RecordControl) OpenRecordControl();
     else return false;
@@ -110,8 +117,8 @@ void WindowCommands::RunWindowCommand(int command) {
     case shell::cmd::VolumeReset:
     case shell::cmd::PanReset: {
       const bool volume = command == shell::cmd::VolumeReset;
-      (volume ? app.volume : app.pan)[app.currentTrack] = 0;
-      Slider(volume ? Child::VolumeSlider : Child::PanSlider)->SetValue(0);
+      Slider(volume ? Child::VolumeSlider : Child::PanSlider)
+          ->SetValue(shell::ResetSetting(app, volume));
       FocusMainWindow();
       Invalidate(false);
       return;
@@ -268,7 +275,7 @@ void WindowCommands::ApplyMenu(const shell::MenuState& menu) {
     const bool on = menu.Enabled(id) &&
                     (id == shell::cmd::TemplatePopup || router_.Handles(id));
     if (id == shell::cmd::TemplatePopup) {
-      const int index = TemplatePopupIndex(bar);
+      const int index = MenuIndex(bar, templatePopup_);
       if (index != wxNOT_FOUND) bar->EnableTop(static_cast<size_t>(index), on);
     } else if (bar->FindItem(platform::WxIdOf(id)) != nullptr) {
       bar->Enable(platform::WxIdOf(id), on);
@@ -312,12 +319,24 @@ void WindowCommands::EnableTransport(bool on) {
     window_.Transport(Child::Pause)->SetState(0);
     window_.Transport(Child::Stop)->SetState(0);
   }
-  if (EditorComponents* c = window_.Components()) c->Playback().EnableTransport(on);
+  EditorComponents* c = window_.Components();
+  if (c == nullptr) return;
+  c->Playback().EnableTransport(on);
+  // Stop still ends a recording after the last file has gone.
+  if (!on && c->Recorder().Recording()) {
+    c->Playback().State().transport[shell::Stop] = 1;
+    window_.Transport(Child::Stop)->SetState(1);
+  }
 }
 
 bool WindowCommands::Playing() {
   EditorComponents* c = window_.Components();
   return c && c->Playback().Playing();
+}
+
+bool WindowCommands::Recording() {
+  EditorComponents* c = window_.Components();
+  return c && c->Recorder().Recording();
 }
 
 void WindowCommands::StopForLoad() {

@@ -17,6 +17,8 @@
 class wxSlider;
 class wxWindow;
 
+class wxMenu;
+
 namespace vesk::app {
 
 class MainWindow;
@@ -76,6 +78,7 @@ class WindowCommands : public shell::ShellHost {
   void SetMinDistanceText(const std::string& text) override;
   void EnableTransport(bool on) override;
   bool Playing() override;
+  bool Recording() override;
   void StopForLoad() override;
   void ResetOutputDevice() override;
   void ClearExportTail() override;
@@ -99,6 +102,7 @@ class WindowCommands : public shell::ShellHost {
   shell::ShellContext ctx_;
   std::string recordingFolder_;
   PathChooser pathChooser_;
+  wxMenu* templatePopup_ = nullptr;  // the menu bar's Template menu
   shell::CommandRouter router_;
 };
 

@@ -38,6 +38,7 @@
 #include "app/platform/sound_events.h"
 #include "app/platform/window_system.h"
 #include "app/platform/wx_canvas.h"
+#include "tests/support/glyphs.h"
 #if defined(VESK_HAVE_RASTER_CANVAS)
 #include "views/raster_canvas.h"
 #endif
@@ -590,6 +591,56 @@ TEST(Canvas, JapaneseTextIsDrawnOpaqueInAFontOfTheAskedCellHeight) {
     }
   EXPECT_GT(ink, 60);
   EXPECT_GT(background, extent.width * extent.height / 3);
+}
+
+// The painted views' "Arial" at the heights they ask for: Liberation Sans (its metric twin),
+// a cell of the asked height, digits of about the height Arial's digits have in that cell, and
+// the small glyphs that go missing in a face that does not fit (the point in "100.00", the
+// loops of an 8) drawn.
+TEST(Canvas, ViewFontsAreLiberationSansWithCellsOfTheirHeightAndLegibleDigits) {
+  REQUIRE_WX();
+  EXPECT_EQ(Utf8(ResolveFace("Arial")), "Liberation Sans") << "scripts/setup.sh installs fonts-liberation2";
+  const views::Rgb grey{125, 125, 125};
+  const struct {
+    int height, weight;
+  } cases[] = {{10, 400}, {12, 600}, {12, 700}, {14, 400}, {16, 600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("height " + std::to_string(c.height) + " weight " + std::to_string(c.weight));
+    WxCanvas canvas;
+    canvas.Begin(160, 40);
+    canvas.FillRect({0, 0, 160, 40}, grey);
+    views::Font font;
+    font.height = c.height;
+    font.weight = c.weight;
+    canvas.SetFont(font);
+    canvas.SetTextColour(views::Rgb{0, 0, 0});
+    canvas.SetTextBackground(grey);
+    const views::Size cell = canvas.TextExtent("100.00");
+    // (the glyph checks below would pass on a face too small to read, were the cell not right)
+    EXPECT_LE(cell.height, c.height);
+    EXPECT_GE(cell.height, c.height - 1);
+    canvas.DrawText(2, 2, "100.00");
+    canvas.DrawText(2, 20, "L180 3");
+    const wxImage img = canvas.Snapshot().ConvertToImage();
+
+    // Each glyph's columns from the font's own advances.
+    auto columns = [&](std::string_view before, std::string_view upTo, int top) {
+      const int from = 2 + canvas.TextExtent(before).width;
+      return wxRect(from, top, 2 + canvas.TextExtent(upTo).width - from, c.height);
+    };
+    const test::InkBox one = test::InkIn(img, columns("", "1", 2));
+    EXPECT_GE(one.Height(), c.height * 0.55) << "digits of about 0.72 em in a cell of 1.15 em";
+    EXPECT_LE(one.Height(), c.height * 0.72 + 1);
+    EXPECT_GE(canvas.TextExtent("0000000000").width, 10 * c.height * 0.4) << "digits 0.56 em wide";
+    const test::InkBox point = test::InkIn(img, columns("100", "100.", 2));
+    ASSERT_GT(point.Width(), 0) << "\"100.00\" must not read \"100 00\"";
+    EXPECT_LE(point.Height(), 3);
+    EXPECT_GE(point.top, one.bottom - 2) << "the point sits on the line";
+    const test::InkBox eight = test::InkIn(img, columns("L1", "L18", 20));
+    const test::InkBox three = test::InkIn(img, columns("L180 ", "L180 3", 20));
+    EXPECT_TRUE(test::ClosedOnTheLeft(img, eight)) << "\"L180\" must not read \"L130\"";
+    EXPECT_FALSE(test::ClosedOnTheLeft(img, three)) << "the 3 is open on the left";
+  }
 }
 
 // --- Timers, drops, processes, dialogs' helpers ---------------------------------------------
