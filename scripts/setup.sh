@@ -25,8 +25,6 @@ packages=(
   fonts-ipafont-gothic fonts-liberation2
   # display and audio for tests, fixtures made at test time
   xvfb xauth xdotool pulseaudio pulseaudio-utils libasound2-plugins sox ffmpeg mpg123
-  # a window manager for the tests that use the editor as on a desktop (xprop finds it)
-  openbox x11-utils
   # SOFA fixtures written from text at test time (ncgen)
   netcdf-bin
   # the window manager the GUI tests run under, and the tool that waits for it (xprop)
