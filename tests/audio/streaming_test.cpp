@@ -327,6 +327,7 @@ struct Walk {
   size_t gaps = 0;        // silences between two blocks
   size_t gapFrames = 0;
   long failedBlock = -1;  // first block neither next nor after silence
+  std::string instead;    // what the output holds in its place
 };
 Walk WalkBlocks(const std::vector<int16_t>& out, size_t at, size_t end,
                 const std::vector<int16_t>& want, size_t firstBlock) {
@@ -359,6 +360,24 @@ Walk WalkBlocks(const std::vector<int16_t>& out, size_t at, size_t end,
       continue;
     }
     w.failedBlock = static_cast<long>(b);
+    // What is there instead: an earlier or later block (repeated, dropped), or this one later
+    // with something other than silence before it.
+    for (long k = -12; k <= 12 && w.instead.empty(); ++k) {
+      const long other = static_cast<long>(b) + k;
+      if (k == 0 || other < 0 || static_cast<size_t>(other + 1) * B > want.size()) continue;
+      const auto o = want.begin() + other * static_cast<long>(B);
+      if (std::equal(o, o + 256, out.begin() + static_cast<long>(p)))
+        w.instead = "block " + std::to_string(other);
+    }
+    const auto later = std::search(out.begin() + static_cast<long>(p),
+                                   out.begin() + static_cast<long>(std::min(end, p + 4 * 44100)),
+                                   block, block + 256);
+    if (w.instead.empty() && later != out.begin() + static_cast<long>(std::min(end, p + 4 * 44100)))
+      w.instead = "the block itself " + std::to_string((later - out.begin() - static_cast<long>(p)) / 2) +
+                  " frames later";
+    size_t zeros = 0;
+    for (size_t k = p; k < std::min(end, p + B); ++k) zeros += out[k] == 0;
+    w.instead += " (" + std::to_string(zeros) + " zero samples in its place)";
     break;
   }
   return w;
@@ -447,7 +466,7 @@ TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
     const size_t end = std::min(out.size(), 2 * FrameAt(output, stopped));
     const Walk walk = WalkBlocks(out, *at, end, received, 0);
     EXPECT_EQ(walk.failedBlock, -1) << "block " << walk.failedBlock << " of " << blocks
-                                    << " is not where it belongs";
+                                    << " is not where it belongs: " << walk.instead;
     const double streamedSeconds = walk.blocks * 1024 / 44100.0;
     EXPECT_GT(streamedSeconds, c.seconds - 1.0);
     const long fileShift = static_cast<long>(*fileAt) - static_cast<long>(*at);
@@ -530,7 +549,7 @@ TEST_F(Streaming, WithApply3DOnTheOutputIsTheRenderOfTheReceivedBlocks) {
   const size_t end = std::min(out.size(), 2 * FrameAt(output, stopped));
   const Walk walk = WalkBlocks(out, *half - 1024, end, want, 1);
   EXPECT_EQ(walk.failedBlock, -1) << "rendered block " << walk.failedBlock << " of "
-                                  << received.size() << " is not where it belongs";
+                                  << received.size() << " is not where it belongs: " << walk.instead;
   EXPECT_GT(walk.blocks, 4u * 43);
   std::printf("[ streaming ] 3-D: %zu rendered blocks played as rendered offline, %zu silences\n",
               walk.blocks, walk.gaps);
