@@ -39,6 +39,7 @@
 #include "shell/commands.h"
 #include "shell/layout.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/event_pump.h"
 
 namespace fs = std::filesystem;
 using vesk::app::MainWindow;
@@ -48,22 +49,10 @@ using vesk::shell::ChildRect;
 namespace {
 
 // Lets wx handle what is queued (size and paint events, idle work, deferred deletions).
-void Pump(int ms = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  do {
-    wxYield();
-    wxTheApp->ProcessIdle();
-    wxMilliSleep(2);
-  } while (std::chrono::steady_clock::now() < end);
-}
+void Pump(int ms = 30) { vesk::testing::PumpEvents(std::chrono::milliseconds(ms)); }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    Pump(10);
-  }
-  return done();
+  return vesk::testing::PumpEventsUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
 ChildRect RectOf(const wxWindow* w) {
