@@ -1,0 +1,280 @@
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "eq/equalizer.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VESK_X86 1
+#endif
+
+namespace vesk::eq {
+
+namespace {
+
+// The vector paths filter in chunks of converted input: History zero-or-earlier frames, then the
+// chunk's own frames.
+constexpr int History = KernelTaps;
+constexpr int ChunkOutputs = 4096;  // a multiple of 64, the widest run of outputs
+
+// The vector paths form trunc(x * k / 32767) as trunc(x * (k * c)) in double precision, with c
+// slightly above 1/32767. The relative error of the three roundings is below 2^-51, so the bias
+// of 2^-44 keeps an exact multiple of 32767 from falling just short of its quotient, and while
+// |k| <= 2^26 it moves any other quotient by less than 2^-17, far less than its distance
+// 1/32767 from the next integer. Larger taps (no band values give them) use the scalar loop.
+constexpr double BiasedReciprocal = (1.0 / 32767.0) * (1.0 + 0x1p-44);
+constexpr int64_t VectorTapLimit = int64_t{1} << 26;
+
+int16_t Limit(int64_t y) {
+  if (y > SampleLimit) return SampleLimit;
+  if (y < -SampleLimit) return -SampleLimit;
+  return static_cast<int16_t>(y);
+}
+
+// Sums of the chunk's outputs o = 0 .. outputs - 1 (a multiple of 8) over the non-zero taps:
+// sum over u of trunc(xd[History + o - tap[u]] * scaled[u]).
+using ChunkKernel = void (*)(const double* xd, const int* tap, const double* scaled, int taps,
+                             int outputs, double* sums);
+
+#ifdef VESK_X86
+
+__attribute__((target("avx512f,avx512dq"))) void ChunkAvx512(const double* xd, const int* tap,
+                                                              const double* scaled, int taps,
+                                                              int outputs, double* sums) {
+  int o = 0;
+  for (; o + 64 <= outputs; o += 64) {
+    __m512i a0 = _mm512_setzero_si512(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0,
+            a7 = a0;
+    for (int u = 0; u < taps; ++u) {
+      const double* xs = xd + History + o - tap[u];
+      const __m512d c = _mm512_set1_pd(scaled[u]);
+#define VESK_TERM(k) \
+  a##k = _mm512_add_epi64(a##k, _mm512_cvttpd_epi64(_mm512_mul_pd(c, _mm512_loadu_pd(xs + 8 * k))));
+      VESK_TERM(0) VESK_TERM(1) VESK_TERM(2) VESK_TERM(3)
+      VESK_TERM(4) VESK_TERM(5) VESK_TERM(6) VESK_TERM(7)
+#undef VESK_TERM
+    }
+#define VESK_STORE(k) _mm512_storeu_pd(sums + o + 8 * k, _mm512_cvtepi64_pd(a##k));
+    VESK_STORE(0) VESK_STORE(1) VESK_STORE(2) VESK_STORE(3)
+    VESK_STORE(4) VESK_STORE(5) VESK_STORE(6) VESK_STORE(7)
+#undef VESK_STORE
+  }
+  for (; o < outputs; o += 8) {
+    __m512i a = _mm512_setzero_si512();
+    for (int u = 0; u < taps; ++u) {
+      const __m512d v = _mm512_loadu_pd(xd + History + o - tap[u]);
+      a = _mm512_add_epi64(a, _mm512_cvttpd_epi64(_mm512_mul_pd(_mm512_set1_pd(scaled[u]), v)));
+    }
+    _mm512_storeu_pd(sums + o, _mm512_cvtepi64_pd(a));
+  }
+}
+
+// The truncated quotients are integers below 2^27 in magnitude and a sum holds at most 512 of
+// them, so summing in double is exact.
+__attribute__((target("avx2"))) void ChunkAvx2(const double* xd, const int* tap,
+                                                const double* scaled, int taps, int outputs,
+                                                double* sums) {
+  constexpr int Trunc = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+  int o = 0;
+  for (; o + 32 <= outputs; o += 32) {
+    __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0,
+            a7 = a0;
+    for (int u = 0; u < taps; ++u) {
+      const double* xs = xd + History + o - tap[u];
+      const __m256d c = _mm256_broadcast_sd(scaled + u);
+#define VESK_TERM(k) \
+  a##k = _mm256_add_pd(a##k, _mm256_round_pd(_mm256_mul_pd(c, _mm256_loadu_pd(xs + 4 * k)), Trunc));
+      VESK_TERM(0) VESK_TERM(1) VESK_TERM(2) VESK_TERM(3)
+      VESK_TERM(4) VESK_TERM(5) VESK_TERM(6) VESK_TERM(7)
+#undef VESK_TERM
+    }
+#define VESK_STORE(k) _mm256_storeu_pd(sums + o + 4 * k, a##k);
+    VESK_STORE(0) VESK_STORE(1) VESK_STORE(2) VESK_STORE(3)
+    VESK_STORE(4) VESK_STORE(5) VESK_STORE(6) VESK_STORE(7)
+#undef VESK_STORE
+  }
+  for (; o < outputs; o += 4) {
+    __m256d a = _mm256_setzero_pd();
+    for (int u = 0; u < taps; ++u) {
+      const __m256d v = _mm256_loadu_pd(xd + History + o - tap[u]);
+      a = _mm256_add_pd(a, _mm256_round_pd(_mm256_mul_pd(_mm256_set1_pd(scaled[u]), v), Trunc));
+    }
+    _mm256_storeu_pd(sums + o, a);
+  }
+}
+
+#endif
+
+FilterPath BestPath() {
+#ifdef VESK_X86
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
+    return FilterPath::Avx512;
+  if (__builtin_cpu_supports("avx2")) return FilterPath::Avx2;
+#endif
+  return FilterPath::Portable;
+}
+
+ChunkKernel KernelFor(FilterPath path) {
+  switch (path) {
+#ifdef VESK_X86
+    case FilterPath::Avx512: return ChunkAvx512;
+    case FilterPath::Avx2: return ChunkAvx2;
+#endif
+    default: return nullptr;
+  }
+}
+
+struct Dispatch {
+  std::atomic<FilterPath> path{BestPath()};
+  std::atomic<ChunkKernel> kernel{KernelFor(path.load())};
+};
+
+Dispatch& TheDispatch() {
+  static Dispatch dispatch;
+  return dispatch;
+}
+
+// Per-thread working arrays, sized once.
+struct Scratch {
+  std::vector<double> input = std::vector<double>(History + ChunkOutputs + 64);
+  std::vector<double> sums = std::vector<double>(ChunkOutputs + 64);
+  std::vector<int16_t> left, right;
+};
+
+Scratch& ThreadScratch() {
+  thread_local Scratch scratch;
+  return scratch;
+}
+
+}  // namespace
+
+void FilterSegmentReference(const int16_t* x, int32_t n, int32_t begin, int32_t end,
+                            const Kernel& kernel, int16_t* y) {
+  for (int32_t i = begin; i < end; ++i) {
+    int64_t sum = 0;
+    const int32_t last = std::min(i, n - 1);
+    for (int32_t j = std::max(0, i - (KernelTaps - 1)); j <= last; ++j)
+      sum += int64_t{x[j]} * kernel[i - j] / UnitGain;  // division truncates toward zero
+    y[i] = Limit(sum);
+  }
+}
+
+void FilterSegment(const int16_t* x, int32_t n, int32_t begin, int32_t end, const Kernel& kernel,
+                   int16_t* y) {
+  if (begin >= end) return;
+  const ChunkKernel chunk = TheDispatch().kernel.load(std::memory_order_relaxed);
+  int64_t largest = 0;
+  for (int32_t k : kernel) largest = std::max<int64_t>(largest, std::llabs(k));
+  if (chunk == nullptr || largest > VectorTapLimit) {
+    FilterSegmentReference(x, n, begin, end, kernel, y);
+    return;
+  }
+  // A zero tap adds nothing (tap 0 always is one), so only the others are visited.
+  int tap[KernelTaps];
+  double scaled[KernelTaps];
+  int taps = 0;
+  for (int t = 0; t < KernelTaps; ++t) {
+    if (kernel[t] == 0) continue;
+    tap[taps] = t;
+    scaled[taps] = kernel[t] * BiasedReciprocal;
+    ++taps;
+  }
+  Scratch& scratch = ThreadScratch();
+  double* xd = scratch.input.data();
+  double* sums = scratch.sums.data();
+  for (int32_t start = begin; start < end; start += ChunkOutputs) {
+    const int count = static_cast<int>(std::min<int32_t>(ChunkOutputs, end - start));
+    const int padded = (count + 63) / 64 * 64;
+    for (int p = 0; p < History + padded; ++p) {
+      const int64_t j = int64_t{start} - History + p;
+      xd[p] = (j >= 0 && j < n) ? x[j] : 0.0;
+    }
+    chunk(xd, tap, scaled, taps, padded, sums);
+    for (int o = 0; o < count; ++o) y[start + o] = Limit(static_cast<int64_t>(sums[o]));
+  }
+}
+
+void FilterRange(const int16_t* left, const int16_t* right, int32_t first, int32_t end,
+                 const Kernel& kernel, int16_t* outLeft, int16_t* outRight, int threads) {
+  const int32_t n = end - first;
+  if (n <= 0) return;
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // Pieces below about a second are not worth a thread.
+  threads = static_cast<int>(std::clamp<int64_t>(n / 44100, 1, threads));
+  auto run = [&](int32_t b, int32_t e) {
+    FilterSegment(left + first, n, b, e, kernel, outLeft);
+    FilterSegment(right + first, n, b, e, kernel, outRight);
+  };
+  if (threads == 1) {
+    run(0, n);
+    return;
+  }
+  std::vector<std::thread> workers;
+  workers.reserve(threads - 1);
+  const int64_t piece = (int64_t{n} + threads - 1) / threads;
+  for (int t = 1; t < threads; ++t) {
+    const auto b = static_cast<int32_t>(std::min<int64_t>(n, piece * t));
+    const auto e = static_cast<int32_t>(std::min<int64_t>(n, piece * (t + 1)));
+    workers.emplace_back(run, b, e);
+  }
+  run(0, static_cast<int32_t>(std::min<int64_t>(n, piece)));
+  for (auto& w : workers) w.join();
+}
+
+void FilterBlock(const int16_t* left, const int16_t* right, int32_t totalFrames, int32_t first,
+                 int32_t count, const Kernel& kernel, int16_t* out) {
+  if (count <= 0) return;
+  Scratch& scratch = ThreadScratch();
+  scratch.left.resize(count);
+  scratch.right.resize(count);
+  const int32_t start = std::max(first, 0);
+  const int32_t available = std::clamp(totalFrames - start, 0, count);
+  // Past the file's end there is nothing to point at; the segment then reads only silence.
+  const int16_t* l = available > 0 ? left + start : left;
+  const int16_t* r = available > 0 ? right + start : right;
+  FilterSegment(l, available, 0, count, kernel, scratch.left.data());
+  FilterSegment(r, available, 0, count, kernel, scratch.right.data());
+  for (int32_t i = 0; i < count; ++i) {
+    out[2 * i] = scratch.left[i];
+    out[2 * i + 1] = scratch.right[i];
+  }
+}
+
+bool FilterPathSupported(FilterPath path) {
+  switch (path) {
+    case FilterPath::Portable: return true;
+#ifdef VESK_X86
+    case FilterPath::Avx2:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2");
+    case FilterPath::Avx512:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+#endif
+    default: return false;
+  }
+}
+
+FilterPath ActiveFilterPath() { return TheDispatch().path.load(); }
+
+bool SetFilterPath(FilterPath path) {
+  if (!FilterPathSupported(path)) return false;
+  TheDispatch().path.store(path);
+  TheDispatch().kernel.store(KernelFor(path));
+  return true;
+}
+
+const char* FilterPathName(FilterPath path) {
+  switch (path) {
+    case FilterPath::Avx512: return "avx512";
+    case FilterPath::Avx2: return "avx2";
+    default: return "portable";
+  }
+}
+
+}  // namespace vesk::eq
