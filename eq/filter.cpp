@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -35,41 +36,36 @@ int16_t Limit(int64_t y) {
   return static_cast<int16_t>(y);
 }
 
-// Sums of the chunk's outputs o = 0 .. outputs - 1 (a multiple of 8) over the non-zero taps:
-// sum over u of trunc(xd[History + o - tap[u]] * scaled[u]).
-using ChunkKernel = void (*)(const double* xd, const int* tap, const double* scaled, int taps,
-                             int outputs, double* sums);
+// Each path sums, for each output o of a chunk and over the non-zero taps u,
+// trunc(input[o - tap[u]] * scaled[u]).
 
 #ifdef VESK_X86
 
-__attribute__((target("avx512f,avx512dq"))) void ChunkAvx512(const double* xd, const int* tap,
+// The AVX-512 path works on a transposed chunk: lane l of row p holds input frame
+// l * LaneOutputs + p - History of the chunk, so the eight lanes filter eight consecutive pieces
+// of the chunk side by side and every load is one aligned row. Loads straddling cache lines at
+// every tap (the plain layout) cost more than the arithmetic here.
+constexpr int LaneOutputs = ChunkOutputs / 8;
+
+__attribute__((target("avx512f,avx512dq"))) void ChunkAvx512(const double* rows, const int* tap,
                                                               const double* scaled, int taps,
-                                                              int outputs, double* sums) {
-  int o = 0;
-  for (; o + 64 <= outputs; o += 64) {
+                                                              double* sums) {
+  for (int o = 0; o < LaneOutputs; o += 8) {
     __m512i a0 = _mm512_setzero_si512(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0,
             a7 = a0;
     for (int u = 0; u < taps; ++u) {
-      const double* xs = xd + History + o - tap[u];
+      const double* r = rows + 8 * (History + o - tap[u]);
       const __m512d c = _mm512_set1_pd(scaled[u]);
 #define VESK_TERM(k) \
-  a##k = _mm512_add_epi64(a##k, _mm512_cvttpd_epi64(_mm512_mul_pd(c, _mm512_loadu_pd(xs + 8 * k))));
+  a##k = _mm512_add_epi64(a##k, _mm512_cvttpd_epi64(_mm512_mul_pd(c, _mm512_load_pd(r + 8 * k))));
       VESK_TERM(0) VESK_TERM(1) VESK_TERM(2) VESK_TERM(3)
       VESK_TERM(4) VESK_TERM(5) VESK_TERM(6) VESK_TERM(7)
 #undef VESK_TERM
     }
-#define VESK_STORE(k) _mm512_storeu_pd(sums + o + 8 * k, _mm512_cvtepi64_pd(a##k));
+#define VESK_STORE(k) _mm512_store_pd(sums + 8 * (o + k), _mm512_cvtepi64_pd(a##k));
     VESK_STORE(0) VESK_STORE(1) VESK_STORE(2) VESK_STORE(3)
     VESK_STORE(4) VESK_STORE(5) VESK_STORE(6) VESK_STORE(7)
 #undef VESK_STORE
-  }
-  for (; o < outputs; o += 8) {
-    __m512i a = _mm512_setzero_si512();
-    for (int u = 0; u < taps; ++u) {
-      const __m512d v = _mm512_loadu_pd(xd + History + o - tap[u]);
-      a = _mm512_add_epi64(a, _mm512_cvttpd_epi64(_mm512_mul_pd(_mm512_set1_pd(scaled[u]), v)));
-    }
-    _mm512_storeu_pd(sums + o, _mm512_cvtepi64_pd(a));
   }
 }
 
@@ -119,19 +115,8 @@ FilterPath BestPath() {
   return FilterPath::Portable;
 }
 
-ChunkKernel KernelFor(FilterPath path) {
-  switch (path) {
-#ifdef VESK_X86
-    case FilterPath::Avx512: return ChunkAvx512;
-    case FilterPath::Avx2: return ChunkAvx2;
-#endif
-    default: return nullptr;
-  }
-}
-
 struct Dispatch {
   std::atomic<FilterPath> path{BestPath()};
-  std::atomic<ChunkKernel> kernel{KernelFor(path.load())};
 };
 
 Dispatch& TheDispatch() {
@@ -139,10 +124,17 @@ Dispatch& TheDispatch() {
   return dispatch;
 }
 
-// Per-thread working arrays, sized once.
+// Per-thread working arrays, sized once; rows and sums aligned to 64 bytes.
 struct Scratch {
-  std::vector<double> input = std::vector<double>(History + ChunkOutputs + 64);
-  std::vector<double> sums = std::vector<double>(ChunkOutputs + 64);
+  static constexpr size_t RowCount = History + ChunkOutputs;
+  std::vector<double> storage = std::vector<double>(8 * (History + LaneOutputs) + ChunkOutputs +
+                                                    RowCount + 64 + 8);
+  double* Aligned() {
+    auto p = reinterpret_cast<uintptr_t>(storage.data());
+    return reinterpret_cast<double*>((p + 63) & ~uintptr_t{63});
+  }
+  double* rows() { return Aligned(); }  // transposed input (AVX-512) or plain input (AVX2)
+  double* sums() { return Aligned() + 8 * (History + LaneOutputs) + 8; }
   std::vector<int16_t> left, right;
 };
 
@@ -167,13 +159,14 @@ void FilterSegmentReference(const int16_t* x, int32_t n, int32_t begin, int32_t 
 void FilterSegment(const int16_t* x, int32_t n, int32_t begin, int32_t end, const Kernel& kernel,
                    int16_t* y) {
   if (begin >= end) return;
-  const ChunkKernel chunk = TheDispatch().kernel.load(std::memory_order_relaxed);
+  const FilterPath path = TheDispatch().path.load(std::memory_order_relaxed);
   int64_t largest = 0;
   for (int32_t k : kernel) largest = std::max<int64_t>(largest, std::llabs(k));
-  if (chunk == nullptr || largest > VectorTapLimit) {
+  if (path == FilterPath::Portable || largest > VectorTapLimit) {
     FilterSegmentReference(x, n, begin, end, kernel, y);
     return;
   }
+#ifdef VESK_X86
   // A zero tap adds nothing (tap 0 always is one), so only the others are visited.
   int tap[KernelTaps];
   double scaled[KernelTaps];
@@ -185,18 +178,26 @@ void FilterSegment(const int16_t* x, int32_t n, int32_t begin, int32_t end, cons
     ++taps;
   }
   Scratch& scratch = ThreadScratch();
-  double* xd = scratch.input.data();
-  double* sums = scratch.sums.data();
+  double* rows = scratch.rows();
+  double* sums = scratch.sums();
+  auto input = [&](int64_t j) { return (j >= 0 && j < n) ? double(x[j]) : 0.0; };
   for (int32_t start = begin; start < end; start += ChunkOutputs) {
     const int count = static_cast<int>(std::min<int32_t>(ChunkOutputs, end - start));
-    const int padded = (count + 63) / 64 * 64;
-    for (int p = 0; p < History + padded; ++p) {
-      const int64_t j = int64_t{start} - History + p;
-      xd[p] = (j >= 0 && j < n) ? x[j] : 0.0;
+    if (path == FilterPath::Avx512) {
+      for (int p = 0; p < History + LaneOutputs; ++p)
+        for (int l = 0; l < 8; ++l)
+          rows[8 * p + l] = input(int64_t{start} + int64_t{l} * LaneOutputs + p - History);
+      ChunkAvx512(rows, tap, scaled, taps, sums);
+      for (int o = 0; o < count; ++o)
+        y[start + o] = Limit(static_cast<int64_t>(sums[8 * (o % LaneOutputs) + o / LaneOutputs]));
+    } else {
+      const int padded = (count + 31) / 32 * 32;
+      for (int p = 0; p < History + padded; ++p) rows[p] = input(int64_t{start} - History + p);
+      ChunkAvx2(rows, tap, scaled, taps, padded, sums);
+      for (int o = 0; o < count; ++o) y[start + o] = Limit(static_cast<int64_t>(sums[o]));
     }
-    chunk(xd, tap, scaled, taps, padded, sums);
-    for (int o = 0; o < count; ++o) y[start + o] = Limit(static_cast<int64_t>(sums[o]));
   }
+#endif
 }
 
 void FilterRange(const int16_t* left, const int16_t* right, int32_t first, int32_t end,
@@ -265,7 +266,6 @@ FilterPath ActiveFilterPath() { return TheDispatch().path.load(); }
 bool SetFilterPath(FilterPath path) {
   if (!FilterPathSupported(path)) return false;
   TheDispatch().path.store(path);
-  TheDispatch().kernel.store(KernelFor(path));
   return true;
 }
 
