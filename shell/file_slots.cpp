@@ -91,10 +91,14 @@ void DeleteFileRow(ShellContext& ctx, int row) {
 }
 
 void MakeCurrentSlot(ShellContext& ctx, int slot) {
+  const bool other = ctx.app.currentSlot != slot;
   ctx.app.currentSlot = slot;
   ctx.app.locationPath = slot >= 0 && slot < FileSlotCount
                              ? ctx.state.slotLocationPath[static_cast<size_t>(slot)]
                              : std::string();
+  SyncSavedFlag(ctx);
+  // The first part names the shown file's location info, not a path of the file before.
+  if (other) SetStatus(ctx, 0, ctx.app.locationPath);
 }
 
 void ReleaseFileSlot(ShellContext& ctx, int slot) {
@@ -110,6 +114,7 @@ void ReleaseFileSlot(ShellContext& ctx, int slot) {
   f.occupied = 0;
   if (app.openCount > 0) --app.openCount;
   ctx.state.slotLocationPath[static_cast<size_t>(slot)].clear();
+  ForgetSavedFlag(ctx, slot);
   ResetSlotSelection(app, slot);
   SetStatus(ctx, 0, "");
   DeleteFileRow(ctx, row);
@@ -125,8 +130,9 @@ void ReleaseForLoad(ShellContext& ctx, int release, int target, bool removeClips
   if (release != target) {
     ReleaseFileSlot(ctx, release);
   } else {
-    // Loaded over the released file: its row and its count go.
+    // Loaded over the released file: its row, its count and its unsaved edits go.
     DeleteFileRow(ctx, RowOfSlot(app, ctx.state, release));
+    ForgetSavedFlag(ctx, release);
     if (app.openCount > 0) --app.openCount;
   }
 }
@@ -166,6 +172,7 @@ void ListMixdown(ShellContext& ctx, int row, bool appended) {
     ctx.host.ListInsert(row, st.fileRows.back());
   }
   st.slotLocationPath[MixdownSlot].clear();
+  ForgetSavedFlag(ctx, MixdownSlot);
   if (ctx.app.currentSlot == MixdownSlot) ctx.app.locationPath.clear();
   st.rememberedRow = row;
   SelectFileRow(ctx, row);

@@ -84,8 +84,54 @@ int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load) {
   return 1;
 }
 
+void SyncSavedFlag(ShellContext& ctx) {
+  AppState& app = ctx.app;
+  ShellState& st = ctx.state;
+  const int slot = EditedFileSlot(app, st);
+  if (slot == st.flagSlot) return;
+  if (st.flagSlot >= 0 && st.flagSlot < FileSlotCount &&
+      app.files[static_cast<size_t>(st.flagSlot)].occupied == 1)
+    st.unsavedSlot[static_cast<size_t>(st.flagSlot)] = app.locationSaved == 0 ? 1 : 0;
+  app.locationSaved =
+      slot >= 0 && slot < FileSlotCount && st.unsavedSlot[static_cast<size_t>(slot)] ? 0 : 1;
+  st.flagSlot = slot;
+}
+
+void ForgetSavedFlag(ShellContext& ctx, int slot) {
+  ShellState& st = ctx.state;
+  if (slot < 0 || slot >= FileSlotCount) return;
+  st.unsavedSlot[static_cast<size_t>(slot)] = 0;
+  // The flag in AppState spoke for the released curves; the next file edited brings its own.
+  if (st.flagSlot == slot) st.flagSlot = -1;
+}
+
+bool AskToSaveEveryFile(ShellContext& ctx) {
+  AppState& app = ctx.app;
+  ShellState& st = ctx.state;
+  SyncSavedFlag(ctx);
+  if (AskToSaveChanges(ctx) == PromptAnswer::Cancelled) return false;
+  for (int slot = 0; slot < FileSlotCount; ++slot) {
+    if (app.files[static_cast<size_t>(slot)].occupied != 1 ||
+        st.unsavedSlot[static_cast<size_t>(slot)] == 0 || slot == EditedFileSlot(app, st))
+      continue;
+    // Show the file the question is about.
+    if (app.multiMode == 1) {
+      st.savedSlot = slot;
+    } else {
+      MakeCurrentSlot(ctx, slot);
+      SelectFileRow(ctx, RowOfSlot(app, st, slot));
+      app.views[static_cast<size_t>(slot)].dirty = 1;
+    }
+    SyncSavedFlag(ctx);
+    ctx.host.Invalidate(false);
+    if (AskToSaveChanges(ctx) == PromptAnswer::Cancelled) return false;
+  }
+  return true;
+}
+
 PromptAnswer AskToSaveChanges(ShellContext& ctx) {
   AppState& app = ctx.app;
+  SyncSavedFlag(ctx);
   if (app.locationSaved != 0) return PromptAnswer::NotAsked;
   // Nothing open that could be saved: there is nothing to lose either.
   if (EditedFileSlot(app, ctx.state) < 0) {

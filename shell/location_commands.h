@@ -28,8 +28,20 @@ enum class PromptAnswer {
   Cancelled,  // Cancel, or Yes with the save dialog cancelled or the save failed
 };
 
-// The unsaved-changes prompt. The asking command goes on unless the answer is Cancelled.
+// The unsaved-changes prompt for the file being edited. The asking command goes on unless the
+// answer is Cancelled.
 PromptAnswer AskToSaveChanges(ShellContext& ctx);
+
+// The same prompt for every open file whose curves changed, the file being edited first, each
+// of the others shown (selected in the file list) while it is asked about. False: a Cancel, or
+// a save that did not go through; the caller stops.
+bool AskToSaveEveryFile(ShellContext& ctx);
+
+// Hands AppState::locationSaved over to the file being edited now, keeping the previous file's
+// flag in ShellState::unsavedSlot. Called wherever the edited file may have changed.
+void SyncSavedFlag(ShellContext& ctx);
+// A slot whose curves were released or replaced by a load starts with nothing unsaved.
+void ForgetSavedFlag(ShellContext& ctx, int slot);
 
 // Save (saveAs false): to the current file's location info path when it names an existing
 // file, else through the save dialog. Save as: always the dialog. Returns 1 when written.

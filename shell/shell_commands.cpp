@@ -98,7 +98,7 @@ void PointJumpCommand(ShellContext& ctx, int delta) {
 bool CloseMainWindow(ShellContext& ctx) {
   ctx.state.closing = true;
   if (ctx.host.Playing() || ctx.host.Recording()) ctx.host.IssueCommand(cmd::Stop);
-  if (AskToSaveChanges(ctx) == PromptAnswer::Cancelled) {
+  if (!AskToSaveEveryFile(ctx)) {
     ctx.state.closing = false;
     return false;
   }
@@ -121,6 +121,7 @@ int KeyDownCommand(const ShellContext& ctx, int key, bool ctrl) {
 std::string VersionText() { return std::string(ProgramName) + " " + VersionString; }
 
 bool DispatchCommand(ShellContext& ctx, int command) {
+  SyncSavedFlag(ctx);
   switch (command) {
     case cmd::OpenLocation:
       OpenLocationCommand(ctx);

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "fixture.h"
+#include "curves_fixture.h"
 #include "location/curve_edit.h"
 #include "location/graph_gesture.h"
 #include "location/history.h"
