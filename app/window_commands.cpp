@@ -37,10 +37,9 @@ wxSlider* WindowCommands::Slider(Child child) const {
 
 namespace {
 
-// Items of modules that are not wired to this window yet (playback, export and mixdown,
-// streaming, the equalizer): they stay greyed whatever the menu state says.
-// The streaming dialog, the equalizer and its undo come later.
-constexpr int NotWired[] = {110, 309, 602};
+// Items of modules that are not wired to this window yet: they stay greyed whatever the menu
+// state says. The streaming dialog comes later.
+constexpr int NotWired[] = {309};
 
 bool Wired(int id) { return std::find(std::begin(NotWired), std::end(NotWired), id) == std::end(NotWired); }
 
