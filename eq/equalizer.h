@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace vesk::eq {
 
@@ -64,11 +65,17 @@ void FilterSegment(const int16_t* x, int32_t n, int32_t begin, int32_t end, cons
 void FilterSegmentReference(const int16_t* x, int32_t n, int32_t begin, int32_t end,
                             const Kernel& kernel, int16_t* y);
 
+// Told between pieces of a long range, on the calling thread: frames filtered so far and in
+// all. false cancels.
+using FilterProgress = std::function<bool(int32_t done, int32_t total)>;
+
 // OK's convolution: frames [first, end) of left and right, each channel from silence at first,
 // into outLeft/outRight (end - first frames each). threads <= 0 uses every core; the result
-// does not depend on the number of threads.
-void FilterRange(const int16_t* left, const int16_t* right, int32_t first, int32_t end,
-                 const Kernel& kernel, int16_t* outLeft, int16_t* outRight, int threads = 1);
+// does not depend on the number of threads. false when progress cancelled (the outputs are
+// then incomplete).
+bool FilterRange(const int16_t* left, const int16_t* right, int32_t first, int32_t end,
+                 const Kernel& kernel, int16_t* outLeft, int16_t* outRight, int threads = 1,
+                 const FilterProgress& progress = {});
 
 // The preview's convolution: count frames from first, from silence at first; frames at or past
 // totalFrames read as silence. Writes count interleaved stereo frames (left, right) to out.

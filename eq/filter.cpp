@@ -200,31 +200,36 @@ void FilterSegment(const int16_t* x, int32_t n, int32_t begin, int32_t end, cons
 #endif
 }
 
-void FilterRange(const int16_t* left, const int16_t* right, int32_t first, int32_t end,
-                 const Kernel& kernel, int16_t* outLeft, int16_t* outRight, int threads) {
+bool FilterRange(const int16_t* left, const int16_t* right, int32_t first, int32_t end,
+                 const Kernel& kernel, int16_t* outLeft, int16_t* outRight, int threads,
+                 const FilterProgress& progress) {
   const int32_t n = end - first;
-  if (n <= 0) return;
+  if (n <= 0) return true;
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  // Pieces below about a second are not worth a thread.
-  threads = static_cast<int>(std::clamp<int64_t>(n / 44100, 1, threads));
-  auto run = [&](int32_t b, int32_t e) {
-    FilterSegment(left + first, n, b, e, kernel, outLeft);
-    FilterSegment(right + first, n, b, e, kernel, outRight);
-  };
-  if (threads == 1) {
-    run(0, n);
-    return;
-  }
+  // Pieces of about 24 s per round: progress often enough, and each thread's share of a round
+  // is still far larger than the 511 frames of history it reads twice.
+  constexpr int32_t RoundFrames = 1 << 20;
   std::vector<std::thread> workers;
-  workers.reserve(threads - 1);
-  const int64_t piece = (int64_t{n} + threads - 1) / threads;
-  for (int t = 1; t < threads; ++t) {
-    const auto b = static_cast<int32_t>(std::min<int64_t>(n, piece * t));
-    const auto e = static_cast<int32_t>(std::min<int64_t>(n, piece * (t + 1)));
-    workers.emplace_back(run, b, e);
+  for (int32_t round = 0; round < n; round += RoundFrames) {
+    const int32_t roundEnd = std::min(n, round + RoundFrames);
+    const int32_t frames = roundEnd - round;
+    // Shares below about a second are not worth a thread.
+    const int parts = static_cast<int>(std::clamp<int64_t>(frames / 44100, 1, threads));
+    auto run = [&](int32_t b, int32_t e) {
+      FilterSegment(left + first, n, b, e, kernel, outLeft);
+      FilterSegment(right + first, n, b, e, kernel, outRight);
+    };
+    const int64_t share = (int64_t{frames} + parts - 1) / parts;
+    auto bound = [&](int part) {
+      return static_cast<int32_t>(round + std::min<int64_t>(frames, share * part));
+    };
+    workers.clear();
+    for (int part = 1; part < parts; ++part) workers.emplace_back(run, bound(part), bound(part + 1));
+    run(round, bound(1));
+    for (auto& w : workers) w.join();
+    if (progress && !progress(roundEnd, n)) return false;
   }
-  run(0, static_cast<int32_t>(std::min<int64_t>(n, piece)));
-  for (auto& w : workers) w.join();
+  return true;
 }
 
 void FilterBlock(const int16_t* left, const int16_t* right, int32_t totalFrames, int32_t first,

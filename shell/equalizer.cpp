@@ -28,7 +28,7 @@ void DiscardWaveformUndo(WaveformUndo& undo) {
 }
 
 int EqualizeRange(AppState& app, int slot, int32_t first, int32_t end, const eq::Kernel& kernel,
-                  WaveformUndo& undo, int threads) {
+                  WaveformUndo& undo, int threads, const eq::FilterProgress& progress) {
   if (!HoldsFile(app, slot)) return 0;
   AudioFile& file = app.files[static_cast<size_t>(slot)];
   const int32_t frames =
@@ -38,8 +38,9 @@ int EqualizeRange(AppState& app, int slot, int32_t first, int32_t end, const eq:
   const int32_t n = r.end - r.first;
   if (n <= 0) return 0;
   std::vector<int16_t> outLeft(static_cast<size_t>(n)), outRight(static_cast<size_t>(n));
-  eq::FilterRange(file.left.data(), file.right.data(), r.first, r.end, kernel, outLeft.data(),
-                  outRight.data(), threads);
+  if (!eq::FilterRange(file.left.data(), file.right.data(), r.first, r.end, kernel,
+                       outLeft.data(), outRight.data(), threads, progress))
+    return 0;
   // The filtered samples replace the originals, which become the undo record.
   std::swap_ranges(outLeft.begin(), outLeft.end(), file.left.begin() + r.first);
   std::swap_ranges(outRight.begin(), outRight.end(), file.right.begin() + r.first);

@@ -27,9 +27,10 @@ void DiscardWaveformUndo(WaveformUndo& undo);
 // Frames [first, end) of slot's file filtered in place with kernel, the range put in order and
 // held inside the file; the earlier samples go into undo (replacing any older record).
 // threads <= 0 uses every core; the result is the same for any number. Returns 1, or 0 when the
-// slot holds no file or the range is empty (undo then stays as it was).
+// slot holds no file, the range is empty or progress cancelled (file and undo then stay as
+// they were).
 int EqualizeRange(AppState& app, int slot, int32_t first, int32_t end, const eq::Kernel& kernel,
-                  WaveformUndo& undo, int threads = 0);
+                  WaveformUndo& undo, int threads = 0, const eq::FilterProgress& progress = {});
 
 // Puts the recorded samples back into the slot that was equalized and clears the record.
 // 1 when restored; 0 when there was no record or that slot no longer holds the range (the
