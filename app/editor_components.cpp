@@ -26,6 +26,8 @@ EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
   targets.trackHeads = child(Child::TrackHeads);
   mouse_ = std::make_unique<MouseHandlers>(ctx, targets, playback_.get());
   dialog_ = std::make_unique<LocationDialogWindow>(owner, ctx, targets.graph);
+  equalizer_ = std::make_unique<EqualizerWindow>(owner, ctx, backend);
+  playback_->OnWaveformUndoFlag([&ctx] { return ctx.state.waveformUndo.available ? 1 : 0; });
 }
 
 EditorComponents::~EditorComponents() = default;
@@ -35,6 +37,14 @@ bool EditorComponents::HandleCommand(int command) {
   if (render_->HandleCommand(command)) return true;
   if (command == shell::cmd::PointDialog) {
     dialog_->Open();
+    return true;
+  }
+  if (command == shell::cmd::Equalizer) {
+    equalizer_->Open();
+    return true;
+  }
+  if (command == shell::cmd::UndoWaveform) {
+    equalizer_->UndoWaveformChange();
     return true;
   }
   if (command == bin_dial::ShowCursorTime) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/eq_dialog.h"
 #include "app/location_dialog_window.h"
 #include "app/mouse_handlers.h"
 #include "app/playback_controller.h"
@@ -35,20 +36,23 @@ class EditorComponents {
                    platform::DeviceBackend backend = platform::DeviceBackend::Default);
   ~EditorComponents();
 
-  // The transport (301..308, 5000..5007), export (7), mixdown (11), "P" (1033) and the
-  // dialog's cursor time (100): the program's numbers, not wx ids. False for any other.
+  // The transport (301..308, 5000..5007), export (7), mixdown (11), "P" (1033), the
+  // dialog's cursor time (100), the equalizer (602) and its undo (110): the program's
+  // numbers, not wx ids. False for any other.
   bool HandleCommand(int command);
 
   PlaybackController& Playback() { return *playback_; }
   RenderCommands& Render() { return *render_; }
   MouseHandlers& Mouse() { return *mouse_; }
   LocationDialogWindow& LocationDialog() { return *dialog_; }
+  EqualizerWindow& Equalizer() { return *equalizer_; }
 
  private:
   std::unique_ptr<PlaybackController> playback_;
   std::unique_ptr<RenderCommands> render_;
   std::unique_ptr<MouseHandlers> mouse_;
   std::unique_ptr<LocationDialogWindow> dialog_;
+  std::unique_ptr<EqualizerWindow> equalizer_;
 };
 
 }  // namespace vesk::app
