@@ -148,6 +148,7 @@ void EqualizerWindow::StopPreview() {
   state_.previewing = false;
   SetPreviewLabel(false);
   if (!device_.IsOpen()) return;
+  lastPreviewBytes_ = device_.BytesPlayed();
   device_.Reset();
   for (platform::BufferHeader& h : headers_) device_.Unprepare(h);
   device_.Close();
@@ -159,11 +160,17 @@ void EqualizerWindow::OnBufferDone(wxThreadEvent& e) {
   if (h == nullptr || !device_.IsOpen() || (h->user >> IndexBits) != session_) return;
   const auto index = static_cast<int>(h->user & ((1u << IndexBits) - 1));
   if (index >= eq::PreviewBuffers) return;
-  if (shell::RefillPreview(state_, ctx_.app, index, buffers_[static_cast<size_t>(index)].data())) {
-    if (!(h->state.load() & platform::HeaderPrepared)) device_.Prepare(*h);
-    device_.Write(*h);
-  } else {
-    StopPreview();
+  switch (shell::RefillPreview(state_, ctx_.app, index,
+                               buffers_[static_cast<size_t>(index)].data())) {
+    case shell::PreviewStep::Queue:
+      if (!(h->state.load() & platform::HeaderPrepared)) device_.Prepare(*h);
+      device_.Write(*h);
+      break;
+    case shell::PreviewStep::Wait:
+      break;
+    case shell::PreviewStep::Stop:
+      StopPreview();
+      break;
   }
 }
 

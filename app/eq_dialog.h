@@ -52,8 +52,11 @@ class EqualizerWindow {
   bool Previewing() const { return state_.previewing || device_.IsOpen(); }
   wxDialog* Dialog() const { return dialog_; }
   const shell::EqualizerState& State() const { return state_; }
-  // Bytes the preview device has taken so far in this preview (tests).
+  // Bytes the preview device has taken so far in this preview, and in all of the last one
+  // stopped (tests).
   uint64_t PreviewBytes() const { return device_.IsOpen() ? device_.BytesPlayed() : 0; }
+  uint64_t LastPreviewBytes() const { return lastPreviewBytes_; }
+  bool UsingNullDevice() const { return device_.IsOpen() && device_.IsNull(); }
 
  private:
   void Initialise();
@@ -79,6 +82,7 @@ class EqualizerWindow {
   std::array<std::vector<int16_t>, eq::PreviewBuffers> buffers_;
   // Notices of a stopped preview may still be queued; each preview has its own number.
   uintptr_t session_ = 0;
+  uint64_t lastPreviewBytes_ = 0;
 };
 
 }  // namespace vesk::app

@@ -82,6 +82,7 @@ void InitEqualizer(EqualizerState& state, AppState& app) {
   state.values.fill(0);
   state.kernel = eq::BuildKernel(state.values);
   state.previewing = false;
+  state.finalBuffer = -1;
   const int slot = app.currentSlot;
   if (slot >= 0 && slot < SlotCount) {
     ViewState& view = app.views[static_cast<size_t>(slot)];
@@ -137,29 +138,43 @@ int EqualizerOk(AppState& app, const EqualizerState& state, WaveformUndo& undo, 
 bool StartPreview(EqualizerState& state, const AppState& app) {
   if (!HoldsFile(app, app.currentSlot)) return false;
   state.previewing = true;
+  state.finalBuffer = -1;
   state.slot = app.currentSlot;
   state.nextFrame = EqualizerRange(app).first;
   return true;
 }
 
-bool RefillPreview(EqualizerState& state, const AppState& app, int index, int16_t* out) {
+PreviewStep RefillPreview(EqualizerState& state, const AppState& app, int index, int16_t* out) {
   if (index >= 0 && index < eq::PreviewBuffers) state.lastBuffer = index;
-  if (!state.previewing) return false;
+  if (!state.previewing) {
+    // The buffers queued before the last block come back first; they are not refilled.
+    if (state.finalBuffer >= 0 && index >= 0 && index != state.finalBuffer)
+      return PreviewStep::Wait;
+    state.finalBuffer = -1;
+    return PreviewStep::Stop;
+  }
   // The file may have been closed or replaced while the preview ran.
   if (!HoldsFile(app, state.slot)) {
     state.previewing = false;
-    return false;
+    state.finalBuffer = -1;
+    return PreviewStep::Stop;
   }
   const AudioFile& file = app.files[static_cast<size_t>(state.slot)];
   const int32_t frames = std::min({file.frames, static_cast<int32_t>(file.left.size()),
                                    static_cast<int32_t>(file.right.size())});
   eq::FilterBlock(file.left.data(), file.right.data(), frames, state.nextFrame,
                   eq::PreviewFrames, state.kernel, out);
-  state.nextFrame += eq::PreviewFrames;
   const ViewState& view = app.views[static_cast<size_t>(state.slot)];
   const int32_t end = std::min(std::max(view.anchor, view.selectionEnd), frames);
-  if (state.nextFrame >= end) state.previewing = false;
-  return true;
+  const int32_t heard = std::clamp(end - state.nextFrame, 0, eq::PreviewFrames);
+  // The preview ends at the range's end, not at the end of its last block.
+  std::fill(out + 2 * heard, out + 2 * eq::PreviewFrames, int16_t{0});
+  state.nextFrame += eq::PreviewFrames;
+  if (state.nextFrame >= end) {
+    state.previewing = false;
+    state.finalBuffer = index;
+  }
+  return PreviewStep::Queue;
 }
 
 }  // namespace vesk::shell

@@ -62,8 +62,9 @@ struct EqualizerState {
   eq::Kernel kernel{};
   bool previewing = false;
   int32_t nextFrame = 0;
-  int lastBuffer = 0;  // the preview buffer returned last, 0..4
-  int slot = -1;       // the slot the preview reads
+  int lastBuffer = 0;   // the preview buffer returned last, 0..4
+  int slot = -1;        // the slot the preview reads
+  int finalBuffer = -1;  // the buffer holding the range's last block, once it is queued
 };
 
 // Initialisation (also Reset): every band 0 dB, the unit kernel, no preview; with no range
@@ -90,9 +91,16 @@ int EqualizerOk(AppState& app, const EqualizerState& state, WaveformUndo& undo, 
 
 // Preview start: the preview reads from the current slot's anchor on. false: no file.
 bool StartPreview(EqualizerState& state, const AppState& app);
-// A returned preview buffer (index 0..4, or -1 when it is none of the five): while previewing,
-// fills out (PreviewFrames interleaved frames) with the next block and returns true (queue it);
-// the preview ends once the next frame reaches the range's end. false: stop the device.
-bool RefillPreview(EqualizerState& state, const AppState& app, int index, int16_t* out);
+// What to do with a preview buffer that came back.
+enum class PreviewStep {
+  Queue,  // out holds the next block: queue it again
+  Wait,   // the range's last block is still playing: leave this buffer
+  Stop,   // stop and close the device
+};
+// A returned preview buffer (index 0..4, or -1 when it is none of the five). While previewing,
+// fills out (PreviewFrames interleaved frames) with the next block; the block that reaches the
+// range's end is silent from the end on and is the last. The device stops when that block has
+// been played, or at once when the preview was stopped another way (Reset, a closed file).
+PreviewStep RefillPreview(EqualizerState& state, const AppState& app, int index, int16_t* out);
 
 }  // namespace vesk::shell

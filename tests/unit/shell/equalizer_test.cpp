@@ -146,34 +146,44 @@ TEST_F(Equalizer, OfferedOnlyWithAFileOpenInSingleModeAndPlaybackStopped) {
   EXPECT_FALSE(EqualizerAvailable(*app, InterfaceStopped));
 }
 
-TEST_F(Equalizer, PreviewPlaysBlocksFromTheAnchorUntilTheRangesEnd) {
-  OpenNoise("a.wav", 1.0);
+TEST_F(Equalizer, PreviewPlaysBlocksFromTheAnchorToTheRangesEndThenStops) {
+  OpenNoise("a.wav", 3.0);
   ViewState& view = app->views[0];
   view.selecting = 1;
   view.anchor = 5000;
-  view.selectionEnd = 5000 + 2 * eq::PreviewFrames + 10;
+  view.selectionEnd = 5000 + 6 * eq::PreviewFrames + 10;
   InitEqualizer(eq, *app);
   Boost(12, 150);
   ASSERT_TRUE(StartPreview(eq, *app));
   EXPECT_EQ(eq.nextFrame, 5000);
   const AudioFile& file = Current();
   std::vector<int16_t> block(2 * eq::PreviewFrames), expected(block.size());
-  for (int b = 0; b < 3; ++b) {
-    ASSERT_TRUE(RefillPreview(eq, *app, b, block.data())) << b;
+  // The five silent buffers come back in turn and take the blocks; the seventh holds the
+  // range's last ten frames and silence after them.
+  for (int b = 0; b < 7; ++b) {
+    const int index = b % eq::PreviewBuffers;
+    ASSERT_EQ(RefillPreview(eq, *app, index, block.data()), PreviewStep::Queue) << b;
     eq::FilterBlock(file.left.data(), file.right.data(), file.frames,
                     5000 + b * eq::PreviewFrames, eq::PreviewFrames, eq.kernel,
                     expected.data());
+    if (b == 6) std::fill(expected.begin() + 2 * 10, expected.end(), int16_t{0});
     EXPECT_EQ(block, expected) << b;
-    EXPECT_EQ(eq.lastBuffer, b);
+    EXPECT_EQ(eq.lastBuffer, index);
   }
-  EXPECT_FALSE(eq.previewing);  // the third block reached the end
-  EXPECT_FALSE(RefillPreview(eq, *app, 3, block.data()));
-  EXPECT_FALSE(RefillPreview(eq, *app, -1, block.data()));
-  EXPECT_EQ(eq.lastBuffer, 3);  // a header that is none of the five keeps the index
+  EXPECT_FALSE(eq.previewing);  // the seventh block reached the range's end
+  // The four buffers queued before it come back untouched; then the last one, and it stops.
+  for (int index : {2, 3, 4, 0})
+    EXPECT_EQ(RefillPreview(eq, *app, index, block.data()), PreviewStep::Wait) << index;
+  EXPECT_EQ(RefillPreview(eq, *app, 1, block.data()), PreviewStep::Stop);
+  EXPECT_EQ(eq.lastBuffer, 1);
+  EXPECT_EQ(RefillPreview(eq, *app, -1, block.data()), PreviewStep::Stop);
+  EXPECT_EQ(eq.lastBuffer, 1);  // a header that is none of the five keeps the index
+
   // Reset stops a running preview at its next buffer.
   ASSERT_TRUE(StartPreview(eq, *app));
+  ASSERT_EQ(RefillPreview(eq, *app, 0, block.data()), PreviewStep::Queue);
   InitEqualizer(eq, *app);
-  EXPECT_FALSE(RefillPreview(eq, *app, 0, block.data()));
+  EXPECT_EQ(RefillPreview(eq, *app, 1, block.data()), PreviewStep::Stop);
 }
 
 }  // namespace
