@@ -11,6 +11,7 @@
 
 #include "app/platform/resources.h"
 #include "location/location_dialog.h"
+#include "shell/window_glue.h"
 
 namespace vesk::app {
 
@@ -86,7 +87,7 @@ void LocationDialogWindow::ShowTimeHint(int result) {
 }
 
 void LocationDialogWindow::AfterEdit() {
-  shell::SetMenu(ctx_, shell::MenuNone, shell::MenuNone, ctx_.app.historyState);
+  shell::ApplyHistoryMenu(ctx_);
   ctx_.host.Invalidate(false);
 }
 

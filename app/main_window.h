@@ -14,6 +14,7 @@
 
 #include "app/platform/wx_canvas.h"
 #include "location/model.h"
+#include "shell/editor_state.h"
 #include "shell/layout.h"
 #include "views/view_caches.h"
 
@@ -36,6 +37,8 @@ class MainWindow : public wxFrame {
   ~MainWindow() override;
 
   AppState& State() { return app_; }
+  // The editor's state beside the model: the shell's, playback's and the export's.
+  shell::EditorState& Editor() { return *editor_; }
   WindowCommands& Commands() { return *commands_; }
   // Playback, export and mixdown, the mouse on the editing controls, the location dialog.
   EditorComponents* Components() { return components_.get(); }
@@ -62,6 +65,10 @@ class MainWindow : public wxFrame {
   // Sets the scroll bar of the current mode.
   void SetScrollBar(shell::Child bar, int maximum, int position);
   void SetStatusText0(const std::string& utf8);
+  // Gives the keyboard focus back to the main window (its focus home), so the keys of the
+  // keyboard table reach it from wherever the user clicked last.
+  void FocusHome();
+  wxWindow* FocusHomeWindow() const { return focusHome_; }
 
  private:
   void CreateChildren();
@@ -75,14 +82,20 @@ class MainWindow : public wxFrame {
   void OnComboCloseUp(wxCommandEvent& event);
   void OnCharHook(wxKeyEvent& event);
   void OnClose(wxCloseEvent& event);
+  void BindFocusReturn();
+  void FocusHomeLater();
 
   AppState& app_;
   std::array<wxWindow*, shell::ChildCount> children_{};
+  // A one-pixel child that holds the focus for the window: a frame itself cannot keep it under
+  // GTK, which then hands it to the first control that takes it (the distance box).
+  wxWindow* focusHome_ = nullptr;
   std::array<wxBitmap, 3> strips_;
   platform::WxCanvas canvas_;
   bool frameStale_ = true;
   bool destroying_ = false;
   views::ViewCaches caches_;
+  std::unique_ptr<shell::EditorState> editor_ = std::make_unique<shell::EditorState>();
   std::unique_ptr<WindowCommands> commands_;
   // After commands_: destroyed first, since they act through its shell context.
   std::unique_ptr<EditorComponents> components_;

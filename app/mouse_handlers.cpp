@@ -11,6 +11,7 @@
 #include "location/graph_gesture.h"
 #include "location/message.h"
 #include "shell/commands.h"
+#include "shell/window_glue.h"
 
 namespace vesk::app {
 
@@ -196,19 +197,13 @@ void MouseHandlers::OnRightUp(wxMouseEvent& e) {
   const ClientPoint p = At(w, e);
   if (w == t_.graph) {
     GraphRightClick(app, p.x, p.y, p.width, p.height);
+    shell::ApplyHistoryMenu(ctx_);
     Focus();
     Repaint();
   } else if (w == t_.waveform || w == t_.toggleStrip) {
     Focus();
   } else if (w == t_.multitrack) {
-    const int clip = MultitrackRightClick(app, p.x, p.y, p.height);
-    if (clip >= 0 && app.currentTrack >= 0 && app.currentTrack < TrackCount &&
-        ShowMessage(RemoveClipText, RemoveClipCaption, MessageButtons::YesNo) == AnswerYes) {
-      RemoveClip(app.multitrack.tracks[static_cast<size_t>(app.currentTrack)], clip);
-      // The index now names the clip that moved down into its place.
-      app.selectedClip = -1;
-    }
-    app.views[MultitrackSlot].dirty = 1;
+    shell::OfferClipRemoval(ctx_, p.x, p.y, p.height);
     Repaint();
   }
 }
@@ -245,20 +240,14 @@ void MouseHandlers::GraphRelease() {
   wxWindow* w = t_.graph;
   const wxSize size = w ? w->GetClientSize() : wxSize(1, 1);
   vesk::GraphRelease(ctx_.app, std::max(1, size.x), std::max(1, size.y));
+  // The press recorded an edit: Undo is offered in the menu as Ctrl+Z offers it.
+  shell::ApplyHistoryMenu(ctx_);
   Focus();
   Repaint();
 }
 
 void MouseHandlers::StripRelease(bool toggle) {
-  shell::ShellContext& ctx = ctx_;
-  const int type = vesk::StripRelease(ctx.app, StripView(ctx.app, toggle));
-  if (ctx.state.interfaceState != shell::InterfacePlaying) {
-    shell::SetMenu(ctx, type, shell::MenuNone, shell::MenuNone);
-    ctx.state.interfaceState = type == shell::MenuSelectionMade
-                                   ? shell::InterfaceSelectionMade
-                                   : shell::InterfaceSelectionChanged;
-  }
-  ctx.host.RefreshLocationDialog();
+  shell::FinishStripGesture(ctx_, toggle);
   Focus();
   Repaint();
 }

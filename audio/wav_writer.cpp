@@ -1,13 +1,7 @@
 #include "audio/wav_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <bit>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -26,43 +20,12 @@ void Put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-// A temporary file in the target's folder (rename is only atomic within one file system),
-// created exclusively so that no other file is ever overwritten by it.
-int CreateTemporary(const std::string& path, std::string& tmpPath) {
-  static std::atomic<unsigned> counter{0};
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()),
-                  counter.fetch_add(1));
-    tmpPath = folder + "." + base + suffix;
-    const int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
-// Writes the header, then whatever `body` writes, into a temporary file and renames it over
-// `path`.
+// Writes the header, then whatever `body` writes, through the atomic writer, so the target is
+// either the old file or the whole new one.
 template <typename Body>
 int WriteReplacing(const std::string& path, const WaveFormat& format, uint64_t dataBytes,
-                   Body body) {
+                   base::WriteResult* detail, Body body) {
+  if (detail) *detail = {};
   if (dataBytes + 36 > 0xFFFFFFFFull || path.empty()) return WriteBadInput;
   uint8_t header[44];
   std::memcpy(header, "RIFF", 4);
@@ -79,22 +42,19 @@ int WriteReplacing(const std::string& path, const WaveFormat& format, uint64_t d
   std::memcpy(header + 36, "data", 4);
   Put32(header + 40, static_cast<uint32_t>(dataBytes));
 
-  std::string tmpPath;
-  const int fd = CreateTemporary(path, tmpPath);
-  if (fd < 0) return WriteCreateFailed;
-  bool ok = WriteAll(fd, header, sizeof header) && body(fd);
-  // The data must be on disk before the name points at it, or a crash could leave an empty
-  // file where the old one was.
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(tmpPath.c_str(), path.c_str()) == 0) return WriteOk;
-  ::unlink(tmpPath.c_str());
-  return WriteIoFailed;
+  base::AtomicFile file(path);
+  if (file.Open() && file.Write(header, sizeof header)) body(file);
+  const base::WriteResult result = file.Commit();
+  if (detail) *detail = result;
+  if (result.ok()) return WriteOk;
+  return result.failed == base::WriteStep::Create ? WriteCreateFailed : WriteIoFailed;
 }
 
 }  // namespace
 
-std::string WriteStatusText(int status) {
+std::string WriteStatusText(int status, const base::WriteResult* detail) {
+  if (status != WriteOk && status != WriteBadInput && detail && !detail->ok())
+    return detail->Reason();
   switch (status) {
     case WriteOk:
       return {};
@@ -108,25 +68,28 @@ std::string WriteStatusText(int status) {
 }
 
 int WriteWavData(const std::string& path, const WaveFormat& format,
-                 std::span<const uint8_t> data) {
-  return WriteReplacing(path, format, data.size(),
-                        [&](int fd) { return WriteAll(fd, data.data(), data.size()); });
+                 std::span<const uint8_t> data, base::WriteResult* detail) {
+  return WriteReplacing(path, format, data.size(), detail,
+                        [&](base::AtomicFile& file) { return file.Write(data); });
 }
 
 int WriteWavFile(const std::string& path, const AudioFile& slot,
-                 std::span<const int16_t> exportBuffer) {
+                 std::span<const int16_t> exportBuffer, base::WriteResult* detail) {
+  if (detail) *detail = {};
   if (slot.bytes < 0 || exportBuffer.size() * 2 < static_cast<size_t>(slot.bytes))
     return WriteBadInput;
   return WriteWavData(path, slot.format,
                       std::span(reinterpret_cast<const uint8_t*>(exportBuffer.data()),
-                                static_cast<size_t>(slot.bytes)));
+                                static_cast<size_t>(slot.bytes)),
+                      detail);
 }
 
 int WriteWavFileSplit(const std::string& path, std::span<const int16_t> left,
-                      std::span<const int16_t> right) {
+                      std::span<const int16_t> right, base::WriteResult* detail) {
+  if (detail) *detail = {};
   if (left.size() != right.size()) return WriteBadInput;
   const uint64_t frames = left.size();
-  return WriteReplacing(path, OutputFormat(), frames * 4, [&](int fd) {
+  return WriteReplacing(path, OutputFormat(), frames * 4, detail, [&](base::AtomicFile& file) {
     // Interleave in chunks so a long file needs no second copy of itself.
     constexpr size_t ChunkFrames = 16384;
     std::vector<int16_t> chunk(ChunkFrames * 2);
@@ -136,7 +99,7 @@ int WriteWavFileSplit(const std::string& path, std::span<const int16_t> left,
         chunk[2 * i] = left[start + i];
         chunk[2 * i + 1] = right[start + i];
       }
-      if (!WriteAll(fd, reinterpret_cast<const uint8_t*>(chunk.data()), n * 4)) return false;
+      if (!file.Write(chunk.data(), n * 4)) return false;
     }
     return true;
   });

@@ -40,9 +40,10 @@ int ExportCurrentFile(AppState& app, const engine::HrtfSet& set,
   if (const int outcome = LoopOutcome(view, result); outcome != ExportDone) return outcome;
 
   file.format = audio::OutputFormat();
-  const int status = audio::WriteWavFile(path, file, buffer);
+  base::WriteResult detail;
+  const int status = audio::WriteWavFile(path, file, buffer, &detail);
   if (status != audio::WriteOk) {
-    ShowMessage(audio::WriteStatusText(status) + "\n" + path, "書き出しエラー",
+    ShowMessage(audio::WriteStatusText(status, &detail) + "\n" + path, "書き出しエラー",
                 MessageButtons::Ok, MessageIcon::Warning);
     return ExportWriteFailed;
   }

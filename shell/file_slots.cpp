@@ -277,7 +277,6 @@ int OpenAudioCommand(ShellContext& ctx) {
 
   const ViewState& view = app.views[static_cast<size_t>(target)];
   host.ClearExportTail();
-  host.SetOutputHeaders();
   host.SetWaveScroll(0, std::max(0, view.totalFrames - view.visibleFrames));
   DiscardWaveformUndo(st.waveformUndo);
   host.ClearWaveformUndo();
@@ -393,7 +392,15 @@ void FileListNotify(ShellContext& ctx, FileListEvent event, int row) {
                             : -1;
       return;
     case FileListEvent::FocusLost:
-      if (app.draggedSlot != -1) SelectFileRow(ctx, st.rememberedRow);
+      // In Single mode the highlight goes back to the file shown (a single click picks a file
+      // for the multitrack, a double click shows it); in Multi mode the row clicked stays
+      // highlighted as the file the next click on a track places. The row of the file shown,
+      // not the one remembered at focus: the toolkit may report the focus after the press
+      // has already moved the selection.
+      if (app.draggedSlot != -1 && !app.multiMode) {
+        const int shown = RowOfSlot(app, st, app.currentSlot);
+        SelectFileRow(ctx, shown >= 0 ? shown : st.rememberedRow);
+      }
       return;
     case FileListEvent::DoubleClick: {
       if (st.selectedRow < 0 || st.selectedRow >= rows) return;
@@ -401,6 +408,7 @@ void FileListNotify(ShellContext& ctx, FileListEvent event, int row) {
       ctx.host.ApplyModeSwitch(Mode::Single);
       const int slot = app.listRowToSlot[static_cast<size_t>(st.selectedRow)];
       MakeCurrentSlot(ctx, slot);
+      st.rememberedRow = st.selectedRow;
       app.views[static_cast<size_t>(slot)].dirty = 1;
       // Only a track is kept for Multi mode; the Single-mode entry is never one.
       if (app.currentTrack >= 0 && app.currentTrack < TrackCount) st.savedTrack = app.currentTrack;
@@ -418,6 +426,9 @@ void FileListNotify(ShellContext& ctx, FileListEvent event, int row) {
     }
     case FileListEvent::SelectionChanged:
       if (row >= -1 && row < rows) st.selectedRow = row;
+      // A press on a row takes the focus before it changes the selection: the file to place
+      // is the row pressed, not the one selected before.
+      if (row >= 0 && row < rows) app.draggedSlot = app.listRowToSlot[static_cast<size_t>(row)];
       [[fallthrough]];
     case FileListEvent::Other:
       if (ctx.host.PointerInMultitrack()) ctx.host.DropOnMultitrack();

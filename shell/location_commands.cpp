@@ -15,6 +15,7 @@
 #include "location/location_files.h"
 #include "location/message.h"
 #include "shell/file_slots.h"
+#include "shell/playback.h"
 #include "shell/shell_commands.h"
 
 namespace vesk::shell {
@@ -52,15 +53,9 @@ std::string FormatMinDistance(double metres) {
   return text;
 }
 
-double ParseMinDistance(const std::string& text) {
-  const std::string head = text.substr(0, 29);
-  size_t i = head.find_first_not_of(" \t\n\r\f\v");
-  if (i == std::string::npos) return 0;
-  if (head[i] == '+') ++i;
-  double value = 0;
-  const char* first = head.data() + i;
-  const auto result = std::from_chars(first, head.data() + head.size(), value);
-  return result.ec == std::errc() ? value : 0;
+void ShowMinDistance(ShellContext& ctx, double metres) {
+  ctx.state.settings.minDistanceText = FormatMinDistance(metres);
+  ctx.host.SetMinDistanceText(ctx.state.settings.minDistanceText);
 }
 
 int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load) {
@@ -158,11 +153,14 @@ int SaveLocationCommand(ShellContext& ctx, bool saveAs) {
   // In Multi mode the prompt saves the file Single mode shows, which is then not current.
   const int current = app.currentSlot;
   app.currentSlot = slot;
-  const int written = SaveLocationInfo(app, path, ctx.host.MinDistanceText());
+  base::WriteResult detail;
+  const int written = SaveLocationInfo(app, path, ctx.state.settings.minDistanceText, &detail);
   app.currentSlot = current;
   if (written != 1) {
     // The edits are not on disk: the prompt must keep guarding them.
-    ShowMessage(SaveFailedText, SaveFailedCaption, MessageButtons::Ok, MessageIcon::Warning);
+    std::string text = SaveFailedText;
+    if (!detail.ok()) text += "\n" + detail.Reason();
+    ShowMessage(text + "\n" + path, SaveFailedCaption, MessageButtons::Ok, MessageIcon::Warning);
     SyncLocationPath(ctx);
     return 0;
   }
@@ -235,13 +233,12 @@ int OpenLocationCommand(ShellContext& ctx) {
   // Opening empties the path, so a following Save asks for a name.
   st.slotLocationPath[static_cast<size_t>(target)].clear();
   MakeCurrentSlot(ctx, target);
-  host.SetMinDistanceText(FormatMinDistance(file.minDistance));
+  ShowMinDistance(ctx, file.minDistance);
   st.audioPath.clear();
   SetStatus(ctx, 0, app.locationPath);
   AppendFileRow(ctx, target);
 
   host.ClearExportTail();
-  host.SetOutputHeaders();
   app.multiMode = 0;
   host.ApplyModeSwitch(Mode::Single);
   const ViewState& view = app.views[static_cast<size_t>(target)];
@@ -279,7 +276,7 @@ int ImportLocationCommand(ShellContext& ctx) {
   const int result = ImportLocationInfo(app, path);
   if (!text) {
     if (result != 1) return 0;  // the reader has told the user; the curves are as they were
-    ctx.host.SetMinDistanceText(FormatMinDistance(app.files[static_cast<size_t>(slot)].minDistance));
+    ShowMinDistance(ctx, app.files[static_cast<size_t>(slot)].minDistance);
   }
   app.selectedPoint[static_cast<size_t>(slot)] = 0;
   AfterCurvesRead(ctx);

@@ -61,11 +61,13 @@ int ImportLocationCommand(ShellContext& ctx);
 // Template item 502 + k: applies template k to the current file. Returns 1 when applied.
 int ApplyTemplateCommand(ShellContext& ctx, int command);
 
-// The minimum-distance edit box: the value shown after a read ("%2.1f"), and the text read
-// back for rendering (at most 29 characters, leading blanks skipped, the longest number at the
-// start; 0 when there is none). Independent of the process's locale.
+// The minimum-distance edit box's text after a read ("%2.1f"); MinDistanceFromText
+// (shell/playback.h) reads it back.
 std::string FormatMinDistance(double metres);
-double ParseMinDistance(const std::string& text);
+// A value read from a file: the setting and the box show it.
+void ShowMinDistance(ShellContext& ctx, double metres);
+
+
 
 // Loads the audio a binaural info file names into `file` and `view` (a missing WAV file loads
 // as silence of file.bytes). Returns 1, or 0 after the reader's message.

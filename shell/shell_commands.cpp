@@ -37,6 +37,12 @@ void SingleCommand(ShellContext& ctx) {
     slot = NextOccupiedSlot(app, slot);
   MakeCurrentSlot(ctx, slot);
   app.views[static_cast<size_t>(slot)].dirty = 1;
+  // A row clicked in Multi mode (to place a clip) stays highlighted otherwise, and Close would
+  // then take another file than the row says.
+  if (const int row = RowOfSlot(app, st, slot); row >= 0) {
+    st.rememberedRow = row;
+    SelectFileRow(ctx, row);
+  }
   ctx.host.ApplyModeSwitch(Mode::Single);
   // Undo and Redo come back as the file's history offers them.
   UpdateHistoryState(app);

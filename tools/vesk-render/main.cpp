@@ -188,10 +188,11 @@ int Run(const tools::RenderOptions& options) {
   }
 
   file.format = audio::OutputFormat();
-  const int written = audio::WriteWavFile(options.output, file, output);
+  base::WriteResult detail;
+  const int written = audio::WriteWavFile(options.output, file, output, &detail);
   if (written != audio::WriteOk) {
     std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
-                 audio::WriteStatusText(written).c_str(), options.output.c_str());
+                 audio::WriteStatusText(written, &detail).c_str(), options.output.c_str());
     return tools::ExitCannotWrite;
   }
   return tools::ExitOk;

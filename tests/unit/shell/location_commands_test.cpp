@@ -37,7 +37,7 @@ TEST_F(LocationCommands, SaveAndReopenThroughTheCommands) {
   ASSERT_EQ(Open(wav), 1);
   EditCurve(*app, Azimuth, 20000, 3000);
   EditCurve(*app, Distance, 30000, 6000);
-  host.minDistanceText = " 2.5";
+  MinDistanceEdited(*ctx, " 2.5");
   const LocationInfo before = Current().location;
 
   // Save with no path yet: the dialog asks.
@@ -62,7 +62,7 @@ TEST_F(LocationCommands, SaveAndReopenThroughTheCommands) {
   EXPECT_TRUE(messages.shown.empty());
 
   host.dialogAnswers.push_back(bbi);
-  host.minDistanceText = "1.0";
+  MinDistanceEdited(*ctx, "1.0");
   ASSERT_EQ(DispatchCommand(*ctx, cmd::OpenLocation), true);
   ASSERT_EQ(app->openCount, 1);
   EXPECT_EQ(Current().path, wav);
@@ -71,6 +71,7 @@ TEST_F(LocationCommands, SaveAndReopenThroughTheCommands) {
   EXPECT_TRUE(SameCurves(Current().location.points, before.points));
   EXPECT_TRUE(SameCurves(Current().location.blocks, before.blocks));
   EXPECT_EQ(host.minDistanceText, "2.5");
+  EXPECT_EQ(state.settings.minDistanceText, "2.5") << "the setting follows the file";
   EXPECT_FALSE(Current().left.empty());
   EXPECT_TRUE(host.fileViews);
   EXPECT_TRUE(host.menu.Enabled(cmd::SaveLocation));
@@ -181,9 +182,14 @@ TEST_F(LocationCommands, EachFileKeepsItsOwnLocationPath) {
 TEST_F(LocationCommands, FailedSaveTellsTheUserAndKeepsTheEditsUnsaved) {
   ASSERT_EQ(Open(MakeWav("a.wav", 0.2)), 1);
   EditCurve(*app, Elevation, 2000, 4000);
-  host.dialogAnswers.push_back((dir / "missing_folder" / "a.bbi").string());
+  const std::string target = (dir / "missing_folder" / "a.bbi").string();
+  host.dialogAnswers.push_back(target);
   EXPECT_EQ(SaveLocationCommand(*ctx, false), 0);
-  EXPECT_EQ(messages.Count(SaveFailedText), 1);
+  // The message says what failed, why, and where.
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text.rfind(SaveFailedText, 0), 0u) << messages.shown[0].text;
+  EXPECT_NE(messages.shown[0].text.find("No such file or directory"), std::string::npos);
+  EXPECT_NE(messages.shown[0].text.find(target), std::string::npos);
   EXPECT_EQ(app->locationSaved, 0);
   EXPECT_TRUE(app->locationPath.empty());
 
@@ -400,16 +406,7 @@ TEST_F(LocationCommands, EditModeButtonsAndPointJump) {
   EXPECT_EQ(app->views[app->currentSlot].cursorBytes, 40000);
 }
 
-TEST(MinDistanceText, FormatAndParse) {
-  struct Case {
-    const char* text;
-    double value;
-  };
-  const Case cases[] = {{"1.0", 1.0}, {"  2.5m", 2.5}, {"-3", -3}, {"+4.25", 4.25},
-                        {"abc", 0},   {"", 0},         {"1e1", 10}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseMinDistance(c.text), c.value) << c.text;
-  // Only the first 29 characters count.
-  EXPECT_DOUBLE_EQ(ParseMinDistance(std::string(29, ' ') + "5"), 0);
+TEST(MinDistanceText, Format) {
   EXPECT_EQ(FormatMinDistance(1.0), "1.0");
   EXPECT_EQ(FormatMinDistance(12.345), "12.3");
   EXPECT_EQ(FormatMinDistance(0.05), "0.1");
