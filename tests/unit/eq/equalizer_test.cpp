@@ -57,14 +57,15 @@ TEST(BandKernels, RowsFollowTheWindowedFrequencySamplingRule) {
     for (int m = 1; m <= 254; ++m)
       ASSERT_EQ(bands[k][KernelCentre - m], bands[k][KernelCentre + m]) << k << " " << m;
   }
-  // The bin runs cover every bin once, so the rows add up to a unit impulse at the centre.
+  // The bin runs cover every bin once, so the rows add up to a unit impulse at the centre,
+  // off only by the rounding of each row.
   for (int i = 0; i < KernelTaps; ++i) {
     int sum = 0;
     for (int k = 0; k < BandCount; ++k) sum += bands[k][i];
     if (i == KernelCentre)
-      EXPECT_NEAR(sum, UnitGain, 12);
+      EXPECT_NEAR(sum, UnitGain, 1);
     else
-      EXPECT_LE(std::abs(sum), 11) << "tap " << i;
+      EXPECT_LE(std::abs(sum), 3) << "tap " << i;
   }
 }
 
