@@ -136,6 +136,33 @@ TEST_F(Equalizer, TheUndoBelongsToTheEqualizedSlotAndLoadingAudioDiscardsIt) {
   EXPECT_NE(app->files[0].left, first.left);  // the change became permanent
 }
 
+TEST_F(Equalizer, ClosingTheEqualizedFileOrAMixdownEndsTheUndo) {
+  OpenNoise("a.wav", 0.3);
+  OpenNoise("b.wav", 0.3);
+  ASSERT_EQ(app->currentSlot, 1);
+  InitEqualizer(eq, *app);
+  ASSERT_EQ(EqualizerOk(*app, eq, state.waveformUndo, state.menu), 1);
+  SetUndoMenuState(host.menu, 1);
+  // Closing another file keeps it.
+  Show("a");
+  ASSERT_EQ(CloseCommand(*ctx), 1);
+  EXPECT_TRUE(state.waveformUndo.available);
+  // Closing the equalized one ends it, and the item is greyed.
+  ASSERT_EQ(app->currentSlot, 1);
+  ASSERT_EQ(CloseCommand(*ctx), 1);
+  EXPECT_FALSE(state.waveformUndo.available);
+  EXPECT_FALSE(host.menu.Enabled(cmd::UndoWaveform));
+
+  // A mixdown loads audio too.
+  OpenNoise("c.wav", 0.3);
+  InitEqualizer(eq, *app);
+  ASSERT_EQ(EqualizerOk(*app, eq, state.waveformUndo, state.menu), 1);
+  SetUndoMenuState(host.menu, 1);
+  ListMixdown(*ctx, 1, false);
+  EXPECT_FALSE(state.waveformUndo.available);
+  EXPECT_FALSE(host.menu.Enabled(cmd::UndoWaveform));
+}
+
 TEST_F(Equalizer, OfferedOnlyWithAFileOpenInSingleModeAndPlaybackStopped) {
   EXPECT_FALSE(EqualizerAvailable(*app, state.interfaceState));
   OpenNoise("a.wav", 0.2);
