@@ -243,8 +243,8 @@ void EqualizerWindow::OnClose(wxCloseEvent&) { End(); }
 void EqualizerWindow::OnDestroy(wxWindowDestroyEvent& e) {
   // The main window went first and took the dialog with it: no notice may be posted to it.
   if (e.GetEventObject() == dialog_) {
-    StopPreview();
     dialog_ = nullptr;
+    StopPreview();
   }
   e.Skip();
 }

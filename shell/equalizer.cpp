@@ -115,13 +115,17 @@ bool SliderNotice(EqualizerState& state, int band, SliderCode code, int position
   }
 }
 
-FrameRange EqualizerRange(const AppState& app) {
-  const int slot = app.currentSlot;
+FrameRange SlotRange(const AppState& app, int slot) {
   if (!HoldsFile(app, slot)) return {};
   const ViewState& view = app.views[static_cast<size_t>(slot)];
   const AudioFile& file = app.files[static_cast<size_t>(slot)];
+  // A selection removed while the dialog was open leaves anchor and end wherever the mouse
+  // put them; without a selection the equalizer acts on the whole file.
+  if (view.selecting == 0) return {0, file.frames};
   return Ordered(view.anchor, view.selectionEnd, file.frames);
 }
+
+FrameRange EqualizerRange(const AppState& app) { return SlotRange(app, app.currentSlot); }
 
 int EqualizerOk(AppState& app, const EqualizerState& state, WaveformUndo& undo, MenuState& menu,
                 int threads) {
@@ -164,8 +168,7 @@ PreviewStep RefillPreview(EqualizerState& state, const AppState& app, int index,
                                    static_cast<int32_t>(file.right.size())});
   eq::FilterBlock(file.left.data(), file.right.data(), frames, state.nextFrame,
                   eq::PreviewFrames, state.kernel, out);
-  const ViewState& view = app.views[static_cast<size_t>(state.slot)];
-  const int32_t end = std::min(std::max(view.anchor, view.selectionEnd), frames);
+  const int32_t end = std::min(SlotRange(app, state.slot).end, frames);
   const int32_t heard = std::clamp(end - state.nextFrame, 0, eq::PreviewFrames);
   // The preview ends at the range's end, not at the end of its last block.
   std::fill(out + 2 * heard, out + 2 * eq::PreviewFrames, int16_t{0});

@@ -78,11 +78,12 @@ void InitEqualizer(EqualizerState& state, AppState& app);
 bool SliderNotice(EqualizerState& state, int band, SliderCode code, int position);
 
 // The range OK and Preview act on: [anchor, selectionEnd) of the current slot, in order and
-// inside the file.
+// inside the file; the whole file while nothing is selected.
 struct FrameRange {
   int32_t first = 0, end = 0;
 };
 FrameRange EqualizerRange(const AppState& app);
+FrameRange SlotRange(const AppState& app, int slot);
 
 // OK: filters the range of the current slot, keeps the undo record, greys nothing but offers
 // "Undo waveform change", and marks the waveform for repainting. Returns EqualizeRange's result.

@@ -86,6 +86,12 @@ TEST_F(Equalizer, OkWithoutASelectionFiltersTheWholeFileAndUndoRestoresIt) {
   EXPECT_EQ(Current().right, before.right);
   EXPECT_FALSE(state.waveformUndo.available);
   EXPECT_EQ(UndoWaveformChange(*app, state.waveformUndo), 0);  // only once
+
+  // A selection made and removed again while the dialog is open leaves anchor and end
+  // anywhere; with nothing selected OK still takes the whole file.
+  app->views[0].anchor = app->views[0].selectionEnd = 700;
+  ASSERT_EQ(EqualizerOk(*app, eq, state.waveformUndo, state.menu), 1);
+  EXPECT_EQ(Current().left, expectedL);
 }
 
 TEST_F(Equalizer, OkWithASelectionChangesOnlyAnchorToSelectionEnd) {
