@@ -125,7 +125,10 @@ int KeyDownCommand(const ShellContext& ctx, int key, bool ctrl) {
   return KeyCommand(key, ctrl, k);
 }
 
-std::string VersionText() { return std::string(ProgramName) + " " + VersionString; }
+// Long enough that the box is wide enough for its title under a window manager's decorations.
+std::string VersionText() {
+  return std::string(ProgramName) + " " + VersionString + "\nバイノーラル 3D サウンドエディタ";
+}
 
 bool DispatchCommand(ShellContext& ctx, int command) {
   SyncSavedFlag(ctx);
