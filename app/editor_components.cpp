@@ -30,6 +30,8 @@ EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
   recording_ = std::make_unique<RecordingWindow>(owner, ctx, *playback_, child(Child::Rec),
                                                  child(Child::Stop),
                                                  editor ? &editor->recording : nullptr);
+  equalizer_ = std::make_unique<EqualizerWindow>(owner, ctx, backend);
+  playback_->OnWaveformUndoFlag([&ctx] { return ctx.state.waveformUndo.available ? 1 : 0; });
 }
 
 EditorComponents::~EditorComponents() = default;
@@ -47,6 +49,14 @@ bool EditorComponents::HandleCommand(int command) {
   if (hrtf_ && hrtf_->HandleCommand(command)) return true;
   if (command == shell::cmd::PointDialog) {
     dialog_->Open();
+    return true;
+  }
+  if (command == shell::cmd::Equalizer) {
+    equalizer_->Open();
+    return true;
+  }
+  if (command == shell::cmd::UndoWaveform) {
+    equalizer_->UndoWaveformChange();
     return true;
   }
   if (command == bin_dial::ShowCursorTime) {

@@ -320,10 +320,9 @@ TEST_F(EditorWindow, MenuStatesFollowTheFirstFileAndTheLastClose) {
   EXPECT_TRUE(W(Child::Waveform)->IsEnabled());
   EXPECT_TRUE(W(Child::PointDialog)->IsEnabled());
   EXPECT_EQ(window_->Transport(Child::Play)->State(), 1);
-  // Export and playback follow the state; the mixdown is for Multi mode; the equalizer is not
-  // wired to this window yet and stays greyed whatever the state says.
-  for (int id : {Export, Play, Loop}) EXPECT_TRUE(ItemEnabled(id)) << id;
-  for (int id : {Equalizer, Mixdown}) EXPECT_FALSE(ItemEnabled(id)) << id;
+  // Export, playback and the equalizer follow the state; the mixdown is for Multi mode.
+  for (int id : {Export, Play, Loop, Equalizer}) EXPECT_TRUE(ItemEnabled(id)) << id;
+  EXPECT_FALSE(ItemEnabled(Mixdown));
   EXPECT_FALSE(TemplatePopupEnabled());
   EXPECT_EQ(FramePixelIn(Child::FileInfo), wxColour(128, 128, 128));
 
