@@ -82,6 +82,7 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
       [this](shell::Child c) { return ChildWindow(c); }, platform::DeviceBackend::Default,
       editor_.get());
   components_->Recorder().SetFolderSource([this] { return commands_->RecordingFolder(); });
+  components_->AttachHrtfSets(*TheProgram().hrtf, runDirectory);
   components_->Playback().OnTransportChanged(
       [this](const std::array<int, shell::TransportCount>& states) {
         for (int i = shell::Bgn; i < shell::Rec; ++i)

@@ -87,7 +87,8 @@ void WindowCommands::RegisterHandlers() {
     return components != nullptr && components->HandleCommand(c);
   };
   for (Handler h :
-       {Handler::Playback, Handler::Export, Handler::LocationDialog, Handler::Streaming})
+       {Handler::Playback, Handler::Export, Handler::LocationDialog, Handler::HrtfSets,
+        Handler::Equalizer, Handler::Streaming})
     router_.Register(h, component);
   router_.Register(Handler::Window, [this](int c) {
     RunWindowCommand(c);

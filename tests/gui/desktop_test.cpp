@@ -12,6 +12,7 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/platform/wx_canvas.h"
@@ -31,6 +33,7 @@
 #include "shell/layout.h"
 #include "tests/support/glyphs.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/event_pump.h"
 
 namespace fs = std::filesystem;
 using vesk::app::MainWindow;
@@ -38,33 +41,13 @@ using vesk::shell::Child;
 
 namespace {
 
-void Pump(int ms = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  do {
-    wxYield();
-    wxTheApp->ProcessIdle();
-    wxMilliSleep(2);
-  } while (std::chrono::steady_clock::now() < end);
-}
+void Pump(int ms = 30) { vesk::testing::PumpEvents(std::chrono::milliseconds(ms)); }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    Pump(10);
-  }
-  return done();
+  return vesk::testing::PumpEventsUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    ::pclose(p);
-  }
-  return out;
-}
+std::string Shell(const std::string& cmd) { return vesk::testing::CommandOutput(cmd); }
 
 fs::path ArtifactDir() {
   fs::path dir = fs::path(VESK_BINARY_DIR) / "test-artifacts";
@@ -196,6 +179,67 @@ TEST(DesktopStart, TheVersionBoxShowsItsTitle) {
   fs::remove(err);
 }
 
+// Segments of the level gauge (cyan, green, magenta) in a picture.
+int GaugeSegmentPixels(const wxImage& img) {
+  int n = 0;
+  for (int y = 0; y < img.GetHeight(); ++y)
+    for (int x = 0; x < img.GetWidth(); ++x) {
+      const wxColour c(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y));
+      if (c == wxColour(0, 255, 255) || c == wxColour(255, 0, 255)) ++n;
+    }
+  return n;
+}
+
+// Playing, with a menu open: the level gauge keeps following the sound. The file is opened
+// through the file dialog and played with Enter, the menu opened with F10, all by keys.
+TEST(DesktopStart, TheLevelGaugeMovesWhileAMenuIsOpen) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display";
+  if (std::system("command -v xdotool >/dev/null && command -v sox >/dev/null") != 0)
+    GTEST_SKIP() << "needs xdotool and sox (scripts/setup.sh installs them)";
+  const fs::path dir = fs::temp_directory_path() / ("vesk-gauge-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path wav = dir / "pluck.wav";
+  // A plucked string: loud at first, fading over three seconds.
+  ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + wav.string() +
+                         "' synth 4 pluck A2 2>/dev/null").c_str()), 0);
+  std::vector<int> levels;
+  const StartResult r = StartEditorOnce(dir / "err.txt", [&](pid_t, const std::string& main) {
+    Shell("xdotool windowfocus --sync " + main + " key ctrl+i 2>/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The file dialog takes a typed path after Ctrl+L.
+    Shell("xdotool key ctrl+l 2>/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shell("xdotool type --delay 5 '" + wav.string() + "' 2>/dev/null");
+    Shell("xdotool key Return 2>/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Shell("xdotool windowfocus --sync " + main + " key Return 2>/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Shell("xdotool key F10 2>/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int x = 0, y = 0, w = 0, h = 0;
+    std::istringstream geometry(Shell("xdotool getwindowgeometry --shell " + main + " 2>/dev/null"));
+    for (std::string line; std::getline(geometry, line);) {
+      if (line.rfind("X=", 0) == 0) x = std::stoi(line.substr(2));
+      if (line.rfind("Y=", 0) == 0) y = std::stoi(line.substr(2));
+      if (line.rfind("WIDTH=", 0) == 0) w = std::stoi(line.substr(6));
+      if (line.rfind("HEIGHT=", 0) == 0) h = std::stoi(line.substr(7));
+    }
+    for (int i = 0; i < 5; ++i) {
+      const wxImage shot = vesk::test::GrabScreen(wxRect(x, y, w, h));
+      if (shot.IsOk()) levels.push_back(GaugeSegmentPixels(shot));
+      if (i == 0 && shot.IsOk()) shot.SaveFile((ArtifactDir() / "desktop-menu-open.png").string(), wxBITMAP_TYPE_PNG);
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    Shell("xdotool key Escape 2>/dev/null");
+  });
+  ASSERT_TRUE(r.shown) << r.stderrText;
+  ASSERT_EQ(levels.size(), 5u);
+  EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 0) << "no level shown while playing";
+  EXPECT_NE(*std::max_element(levels.begin(), levels.end()), *std::min_element(levels.begin(), levels.end()))
+      << "the gauge stood still";
+  fs::remove_all(dir);
+}
+
 class DesktopWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -272,6 +316,53 @@ TEST_F(DesktopWindow, RulerAndAxisLabelsAreLegibleOnThePaintedFrame) {
   const int a = axis.x + 1 + ten.TextExtent("L1").width, b = axis.x + 1 + ten.TextExtent("L18").width;
   const vesk::test::InkBox eight = vesk::test::InkIn(frame, wxRect(a, axis.y + 1, b - a, 11));
   EXPECT_TRUE(vesk::test::ClosedOnTheLeft(frame, eight)) << "\"L180\" reads \"L130\"";
+}
+
+// Every painted label of the 12- and 16-pixel fonts, found by its colour on the painted frame:
+// its glyphs stand about as high as the font's cell asks (a cap or a digit 0.72 em of an em of
+// 0.87 cell; a Japanese glyph nearly the em), not at half that.
+TEST_F(DesktopWindow, PaintedLabelsStandAtTheHeightsOfTheirFonts) {
+  const fs::path wav = files_ / "take.wav";
+  ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + wav.string() + "' synth 1 sine 500 2>/dev/null").c_str()), 0);
+  path_ = wav.string();
+  window_->RunCommand(vesk::shell::cmd::OpenAudio);
+  Pump();
+  ASSERT_EQ(app_.openCount, 1);
+  const struct Label {
+    const char* what;
+    Child child;
+    double top, bottom;  // the label's band, as fractions of the window's height
+    int cell;
+    wxColour ink;
+  } single[] = {
+      {"L of the channel strip", Child::ChannelStrip, 0.2, 0.5, 12, wxColour(255, 255, 125)},
+      {"the file name", Child::FileInfo, 0.0, 0.25, 12, wxColour(0, 255, 0)},
+      {"L of the level gauge", Child::LevelGauge, 0.0, 0.5, 12, wxColour(255, 255, 0)},
+      {"再生時間", Child::TimeDisplay, 0.05, 0.45, 12, wxColour(250, 254, 163)},
+      {"the play time", Child::TimeDisplay, 0.45, 0.8, 16, wxColour(250, 254, 163)},
+  };
+  const struct Label multi[] = {
+      {"Track 1", Child::TrackHeads, 0.0, 0.06, 12, wxColour(0, 255, 0)},
+  };
+  auto check = [&](const Label& l) {
+    SCOPED_TRACE(l.what);
+    const wxImage frame = window_->FrameSnapshot().ConvertToImage();
+    const wxRect r = RectOf(l.child);
+    const int top = r.y + static_cast<int>(l.top * r.height);
+    const wxRect band(r.x + 1, top, r.width - 2, r.y + static_cast<int>(l.bottom * r.height) - top);
+    const wxColour want = l.ink;
+    const vesk::test::InkBox ink = vesk::test::InkIn(
+        frame, band, [want](unsigned char red, unsigned char g, unsigned char b) {
+          return wxColour(red, g, b) == want;
+        });
+    ASSERT_GT(ink.Width(), 0) << "not drawn";
+    EXPECT_GE(ink.Height(), l.cell * 0.55);
+    EXPECT_LE(ink.Height(), l.cell);
+  };
+  for (const Label& l : single) check(l);
+  window_->RunCommand(vesk::shell::cmd::Multi);
+  Pump();
+  for (const Label& l : multi) check(l);
 }
 
 // The window as the screen shows it at start: the whole layout within it (the gauge reaches

@@ -168,16 +168,18 @@ const MenuItemCase MenuItems[] = {
     {306, "Skip to zero", "先頭へ移動"},
     {307, "Skip to end", "末尾へ移動"},
     {309, "Streaming...", "ストリーミング..."},
+    {310, "Import SOFA file...", "SOFAファイルのインポート..."},
     {401, "Select recording folder...", "録音フォルダの選択..."},
     {402, "Open record control", "録音コントロールを開く"},
     {602, "Graphic equalizer...", "グラフィックイコライザ..."},
     {701, "Version info", "バージョン情報"},
 };
 
-// Items of one menu in order, separators as 0.
+// Items of one menu in order, separators as 0, submenus as -1.
 std::vector<int> ItemIds(const wxMenu* menu) {
   std::vector<int> ids;
-  for (const wxMenuItem* item : menu->GetMenuItems()) ids.push_back(item->IsSeparator() ? 0 : item->GetId());
+  for (const wxMenuItem* item : menu->GetMenuItems())
+    ids.push_back(item->IsSeparator() ? 0 : item->IsSubMenu() ? -1 : item->GetId());
   return ids;
 }
 
@@ -199,7 +201,11 @@ TEST(Resources, MenuBarsHoldEveryCommandWithItsCaptionInOrder) {
     // Order and separators.
     EXPECT_EQ(ItemIds(bar->GetMenu(0)), (std::vector<int>{1, 2, 0, 5, 0, 4, 3, 0, 9, 10, 0, 11, 7, 0, 99}));
     EXPECT_EQ(ItemIds(bar->GetMenu(1)), (std::vector<int>{101, 102, 0, 110, 0, 103, 104, 105, 0, 107}));
-    EXPECT_EQ(ItemIds(bar->GetMenu(2)), (std::vector<int>{301, 308, 303, 302, 306, 307, 0, 309}));
+    EXPECT_EQ(ItemIds(bar->GetMenu(2)), (std::vector<int>{301, 308, 303, 302, 306, 307, 0, 309, 0, -1}));
+    const wxMenuItem* hrtf = bar->GetMenu(2)->FindItemByPosition(9);
+    ASSERT_TRUE(hrtf->IsSubMenu());
+    EXPECT_EQ(Utf8(hrtf->GetItemLabel()), english ? "HRTF set" : "頭部伝達関数");
+    EXPECT_EQ(ItemIds(hrtf->GetSubMenu()), (std::vector<int>{310}));
     EXPECT_EQ(ItemIds(bar->GetMenu(3)), (std::vector<int>{401, 402}));
     EXPECT_EQ(ItemIds(bar->GetMenu(4)), (std::vector<int>{602}));
     EXPECT_EQ(ItemIds(bar->GetMenu(5)), (std::vector<int>{501}));

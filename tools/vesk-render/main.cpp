@@ -16,6 +16,7 @@
 #include "audio/audio_load.h"
 #include "audio/wav_writer.h"
 #include "engine/hrtf_set.h"
+#include "engine/sofa_import.h"
 #include "engine/render_loop.h"
 #include "location/message.h"
 #include "location/model.h"
@@ -47,8 +48,9 @@ fs::path ExecutableDir() {
   return ec ? fs::path() : exe.parent_path();
 }
 
-// ./hrtf/head01.bir, else the one beside the executable; a set that does not read as a valid
-// one counts as missing.
+// The given set (a .bir, or a .sofa converted in memory as the editor's import converts it),
+// else ./hrtf/head01.bir, else the one beside the executable; a set that does not read as a
+// valid one counts as missing.
 bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set) {
   std::vector<fs::path> candidates;
   if (!options.hrtf.empty()) {
@@ -61,8 +63,12 @@ bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set) {
   for (const fs::path& p : candidates) {
     std::error_code ec;
     if (!fs::exists(p, ec)) continue;
-    if (engine::ReadHrtfSet(p, set) == 0) return true;
-    std::fprintf(stderr, "vesk-render: %s is not a valid HRTF set\n", p.c_str());
+    std::string error;
+    if (engine::LoadHrtfSetFile(p, set, error)) return true;
+    if (engine::IsSofaPath(p))
+      std::fprintf(stderr, "vesk-render: %s: %s\n", p.c_str(), error.c_str());
+    else
+      std::fprintf(stderr, "vesk-render: %s is not a valid HRTF set\n", p.c_str());
   }
   // The editor's start-up message for a missing set.
   ShowMessage(".birファイルを開けません。hrtfフォルダ内に.birファイルが存在するか確認してください。",
