@@ -15,6 +15,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/menu.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
@@ -37,10 +38,12 @@
 
 #include "app/editor_components.h"
 #include "app/main_window.h"
+#include "app/platform/resources.h"
 #include "app/startup.h"
 #include "app/stream_dialog.h"
 #include "engine/stream.h"
 #include "location/message.h"
+#include "shell/commands.h"
 #include "shell/streaming.h"
 #include "tests/support/pulse_capture.h"
 
@@ -243,16 +246,30 @@ class Streaming : public ::testing::Test {
   }
 
   // Playback > Streaming... from the keyboard, the way a user without a mouse opens it: F10
-  // opens the first menu, two to the right is Playback, its last item is Streaming...
+  // opens the first menu, two to the right is Playback, and Streaming... is reached from its
+  // bottom with Up (once, and once for each item below it).
   void OpenFromMenu() {
     const wxRect r = window_->GetScreenRect();
+    wxMenu* playback = nullptr;
+    ASSERT_NE(window_->GetMenuBar()->FindItem(vesk::platform::WxIdOf(vesk::shell::cmd::Streaming),
+                                              &playback),
+              nullptr);
+    int ups = 0;
+    bool below = false;
+    for (const wxMenuItem* item : playback->GetMenuItems()) {
+      if (below && !item->IsSeparator()) ++ups;
+      if (item->GetId() == vesk::platform::WxIdOf(vesk::shell::cmd::Streaming)) below = true;
+    }
+    ++ups;
     // A click on the status bar gives the main window the focus; once more if the first did
     // not reach it (a window just mapped may still be moving into place).
     for (int attempt = 0; attempt < 3 && !Component().Shown(); ++attempt) {
       ClickAt(wxPoint(r.x + r.width / 2, r.y + r.height - 6));
       WaitFor([this] { return window_->IsActive(); }, 1s);
       Keys({WXK_F10});
-      Keys({WXK_RIGHT, WXK_RIGHT, WXK_UP, WXK_RETURN});
+      Keys({WXK_RIGHT, WXK_RIGHT});
+      for (int i = 0; i < ups; ++i) Keys({WXK_UP});
+      Keys({WXK_RETURN});
       WaitFor([this] { return Component().Shown(); }, 2s);
       if (!Component().Shown()) Keys({WXK_ESCAPE, WXK_ESCAPE});
     }
