@@ -58,13 +58,8 @@ int CreateTemporary(const std::string& path, std::string& tmpPath) {
   return -1;
 }
 
-// Writes the header, then whatever `body` writes, into a temporary file and renames it over
-// `path`.
-template <typename Body>
-int WriteReplacing(const std::string& path, const WaveFormat& format, uint64_t dataBytes,
-                   Body body) {
-  if (dataBytes + 36 > 0xFFFFFFFFull || path.empty()) return WriteBadInput;
-  uint8_t header[44];
+bool MakeHeader(uint8_t (&header)[44], const WaveFormat& format, uint64_t dataBytes) {
+  if (dataBytes + 36 > 0xFFFFFFFFull) return false;
   std::memcpy(header, "RIFF", 4);
   Put32(header + 4, static_cast<uint32_t>(dataBytes + 36));
   std::memcpy(header + 8, "WAVE", 4);
@@ -78,19 +73,34 @@ int WriteReplacing(const std::string& path, const WaveFormat& format, uint64_t d
   Put16(header + 34, format.bitsPerSample);
   std::memcpy(header + 36, "data", 4);
   Put32(header + 40, static_cast<uint32_t>(dataBytes));
+  return true;
+}
 
-  std::string tmpPath;
-  const int fd = CreateTemporary(path, tmpPath);
-  if (fd < 0) return WriteCreateFailed;
-  bool ok = WriteAll(fd, header, sizeof header) && body(fd);
-  // The data must be on disk before the name points at it, or a crash could leave an empty
-  // file where the old one was.
+// The data must be on disk before the name points at it, or a crash could leave an empty
+// file where the old one was. Closes fd; removes the temporary file unless it was renamed.
+int FinishReplacing(int fd, bool ok, const std::string& tmpPath, const std::string& path) {
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   if (ok && ::rename(tmpPath.c_str(), path.c_str()) == 0) return WriteOk;
   ::unlink(tmpPath.c_str());
   return WriteIoFailed;
 }
+
+// Writes the header, then whatever `body` writes, into a temporary file and renames it over
+// `path`.
+template <typename Body>
+int WriteReplacing(const std::string& path, const WaveFormat& format, uint64_t dataBytes,
+                   Body body) {
+  uint8_t header[44];
+  if (path.empty() || !MakeHeader(header, format, dataBytes)) return WriteBadInput;
+  std::string tmpPath;
+  const int fd = CreateTemporary(path, tmpPath);
+  if (fd < 0) return WriteCreateFailed;
+  const bool ok = WriteAll(fd, header, sizeof header) && body(fd);
+  return FinishReplacing(fd, ok, tmpPath, path);
+}
+
+constexpr size_t StreamBufferBytes = 1 << 20;
 
 }  // namespace
 
@@ -140,6 +150,68 @@ int WriteWavFileSplit(const std::string& path, std::span<const int16_t> left,
     }
     return true;
   });
+}
+
+WavStreamWriter::~WavStreamWriter() { Abandon(); }
+
+int WavStreamWriter::Open(const std::string& path, const WaveFormat& format,
+                          uint64_t dataBytes) {
+  Abandon();
+  uint8_t header[44];
+  if (path.empty() || !MakeHeader(header, format, dataBytes)) return status_ = WriteBadInput;
+  fd_ = CreateTemporary(path, tmpPath_);
+  if (fd_ < 0) return status_ = WriteCreateFailed;
+  path_ = path;
+  expected_ = dataBytes;
+  received_ = 0;
+  buffer_.resize(StreamBufferBytes);
+  std::memcpy(buffer_.data(), header, sizeof header);
+  buffered_ = sizeof header;
+  return status_ = WriteOk;
+}
+
+bool WavStreamWriter::Flush() {
+  if (buffered_ > 0 && !WriteAll(fd_, buffer_.data(), buffered_)) status_ = WriteIoFailed;
+  buffered_ = 0;
+  return status_ == WriteOk;
+}
+
+bool WavStreamWriter::Write(std::span<const uint8_t> data) {
+  if (fd_ < 0 || status_ != WriteOk) return false;
+  if (data.size() > expected_ - received_) {
+    status_ = WriteBadInput;
+    return false;
+  }
+  received_ += data.size();
+  while (!data.empty()) {
+    const size_t n = std::min(data.size(), buffer_.size() - buffered_);
+    std::memcpy(buffer_.data() + buffered_, data.data(), n);
+    buffered_ += n;
+    data = data.subspan(n);
+    if (buffered_ == buffer_.size() && !Flush()) return false;
+  }
+  return true;
+}
+
+int WavStreamWriter::Commit() {
+  if (fd_ < 0) return status_ == WriteOk ? WriteCreateFailed : status_;
+  if (status_ == WriteOk && received_ != expected_) status_ = WriteBadInput;
+  const bool ok = status_ == WriteOk && Flush();
+  const int result = FinishReplacing(fd_, ok, tmpPath_, path_);
+  fd_ = -1;
+  if (status_ == WriteOk) status_ = result;
+  std::vector<uint8_t>().swap(buffer_);
+  return status_;
+}
+
+void WavStreamWriter::Abandon() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(tmpPath_.c_str());
+    fd_ = -1;
+  }
+  std::vector<uint8_t>().swap(buffer_);
+  buffered_ = 0;
 }
 
 }  // namespace vesk::audio

@@ -1,8 +1,10 @@
 // vesk-render: the editor's "Export to wav file..." without a window. Parses the command line,
 // loads the HRTF set, the audio and the location curves the way the editor does, runs the
-// engine's export loop and writes the WAV file with the editor's writer.
+// engine's export loop on every core and writes each block to the WAV file as it comes out
+// (through a temporary file, as the editor's writer does).
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "audio/audio_load.h"
+#include "audio/lean_load.h"
 #include "audio/wav_writer.h"
 #include "engine/hrtf_set.h"
 #include "engine/render_loop.h"
@@ -141,7 +144,7 @@ int Run(const tools::RenderOptions& options) {
     std::fprintf(stderr, "vesk-render: cannot open %s\n", options.input.c_str());
     return tools::ExitBadInput;
   }
-  if (audio::LoadAudioFile(*app, Slot, options.input, audio::LoadMode::Open) != audio::LoadOk) {
+  if (audio::LoadAudioFileLean(*app, Slot, options.input) != audio::LoadOk) {
     std::fprintf(stderr, "vesk-render: %s is not a WAV file of 44.1 kHz 16-bit PCM nor an MP3 "
                  "file that can be decoded\n", options.input.c_str());
     return tools::ExitBadInput;
@@ -166,18 +169,35 @@ int Run(const tools::RenderOptions& options) {
 
   if (!OutputWritable(options.output)) return tools::ExitCannotWrite;
 
-  // Left uninitialised: the loop clears it before it renders into it.
-  const size_t outputSamples = static_cast<size_t>(file.bytes) / 2;
-  const auto outputBuffer = std::make_unique_for_overwrite<int16_t[]>(outputSamples);
-  const std::span<int16_t> output(outputBuffer.get(), outputSamples);
+  file.format = audio::OutputFormat();
+  audio::WavStreamWriter writer;
+  if (const int opened = writer.Open(options.output, file.format, static_cast<uint64_t>(file.bytes));
+      opened != audio::WriteOk) {
+    std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
+                 audio::WriteStatusText(opened).c_str(), options.output.c_str());
+    return tools::ExitCannotWrite;
+  }
   engine::OverlapTail tail;
   ProgressBar progress(!options.quiet && isatty(STDERR_FILENO));
+  engine::LoopOptions loop;
+  loop.threads = options.threads;
   const engine::LoopResult result = engine::RenderExport(
-      *set, settings, *app, Slot, tail, output, [&](const engine::LoopBlock& block) {
+      *set, settings, *app, Slot, tail, {},
+      [&](const engine::LoopBlock& block) {
+        const size_t bytes =
+            std::min<size_t>(BlockBytes, static_cast<size_t>(block.totalBytes - block.positionBytes));
+        if (!writer.Write(std::span(reinterpret_cast<const uint8_t*>(block.frames), bytes)))
+          return false;
         progress.Update(block);
         return !interrupted.load();
-      });
+      },
+      loop);
   progress.Finish();
+  if (writer.Status() != audio::WriteOk) {
+    std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
+                 audio::WriteStatusText(writer.Status()).c_str(), options.output.c_str());
+    return tools::ExitCannotWrite;
+  }
   if (result.status == engine::LoopStatus::Cancelled) {
     std::fprintf(stderr, "vesk-render: interrupted; nothing written\n");
     return ExitInterrupted;
@@ -186,10 +206,7 @@ int Run(const tools::RenderOptions& options) {
     std::fprintf(stderr, "vesk-render: %s holds no audio to render\n", options.input.c_str());
     return tools::ExitBadInput;
   }
-
-  file.format = audio::OutputFormat();
-  const int written = audio::WriteWavFile(options.output, file, output);
-  if (written != audio::WriteOk) {
+  if (const int written = writer.Commit(); written != audio::WriteOk) {
     std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
                  audio::WriteStatusText(written).c_str(), options.output.c_str());
     return tools::ExitCannotWrite;
