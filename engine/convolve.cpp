@@ -89,12 +89,13 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Avx2Run(
   for (int k = 0; k < Vectors; ++k) _mm256_storeu_pd(yR + i + 4 * k, r[k]);
 }
 
-// 16 outputs per ear at a time (8 accumulators of the 16 ymm), then 8.
+// 24 outputs per ear at a time (12 accumulators of the 16 ymm: with two FMA units of four
+// cycles' latency, 8 chains leave no slack), then 8.
 __attribute__((target("avx2,fma"))) void KernelAvx2(const double* x, int outputs,
                                                      const double* hL, const double* hR, int m,
                                                      double* yL, double* yR) {
   int i = 0;
-  for (; i + 16 <= outputs; i += 16) Avx2Run<4>(x, i, hL, hR, m, yL, yR);
+  for (; i + 24 <= outputs; i += 24) Avx2Run<6>(x, i, hL, hR, m, yL, yR);
   for (; i < outputs; i += 8) Avx2Run<2>(x, i, hL, hR, m, yL, yR);
 }
 
