@@ -29,6 +29,45 @@ TransportButton::TransportButton(wxWindow* parent, int id, const wxString& name,
     : wxWindow(parent, id, wxDefaultPosition, wxSize(32, 32), wxBORDER_NONE, name), cell_(cell) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_PAINT, &TransportButton::OnPaint, this);
+  Bind(wxEVT_LEFT_DOWN, &TransportButton::OnDown, this);
+  // A quick second click arrives as a double click: it is a click like any other.
+  Bind(wxEVT_LEFT_DCLICK, &TransportButton::OnDown, this);
+  Bind(wxEVT_MOTION, &TransportButton::OnMotion, this);
+  Bind(wxEVT_LEFT_UP, &TransportButton::OnUp, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+    pressed_ = false;
+    SetInside(false);
+  });
+}
+
+void TransportButton::SetInside(bool inside) {
+  if (inside == inside_) return;
+  inside_ = inside;
+  Refresh(false);
+}
+
+void TransportButton::OnDown(wxMouseEvent&) {
+  pressed_ = true;
+  if (!HasCapture()) CaptureMouse();
+  inside_ = false;
+  SetInside(true);
+}
+
+void TransportButton::OnMotion(wxMouseEvent& event) {
+  if (pressed_) SetInside(GetClientRect().Contains(event.GetPosition()));
+}
+
+void TransportButton::OnUp(wxMouseEvent& event) {
+  if (!pressed_) return;
+  pressed_ = false;
+  if (HasCapture()) ReleaseMouse();
+  const bool click = GetClientRect().Contains(event.GetPosition());
+  SetInside(false);
+  // Moving off the control before letting go cancels the click, as with any button.
+  if (!click) return;
+  wxCommandEvent command(wxEVT_BUTTON, GetId());
+  command.SetEventObject(this);
+  ProcessWindowEvent(command);
 }
 
 void TransportButton::SetStrips(const wxBitmap* strips) {
@@ -45,12 +84,21 @@ void TransportButton::SetState(int state) {
 void TransportButton::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
   if (strips_ == nullptr) return;
-  const int strip = state_ < 0 || state_ > 2 ? 0 : state_;
+  const bool pressed = Pressed();
+  const int strip = pressed ? 2 : state_ < 0 || state_ > 2 ? 0 : state_;
   const wxBitmap& bitmap = strips_[strip];
   if (!bitmap.IsOk()) return;
   wxMemoryDC source;
   source.SelectObjectAsSource(bitmap);
-  dc.Blit(0, 0, 32, 32, &source, 32 * cell_, 0);
+  if (!pressed) {
+    dc.Blit(0, 0, 32, 32, &source, 32 * cell_, 0);
+    return;
+  }
+  // Pressed: the active cell one pixel down and right, under a dark top and left edge.
+  dc.Blit(1, 1, 31, 31, &source, 32 * cell_, 0);
+  dc.SetPen(wxPen(wxColour(64, 64, 64)));
+  dc.DrawLine(0, 0, 32, 0);
+  dc.DrawLine(0, 0, 0, 32);
 }
 
 UpDownControl::UpDownControl(wxWindow* parent, int id, bool vertical,

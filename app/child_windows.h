@@ -28,6 +28,10 @@ class ViewWindow : public wxWindow {
 };
 
 // A 32 x 32 transport control. state: 0 disabled, 1 enabled, 2 active.
+// A click (press and release inside) sends a button event with the control's id to the parent,
+// whatever the state: the command itself decides whether it applies (Play on a paused
+// transport, drawn disabled, resumes it). While the button is held over it the control shows
+// its active cell sunk by one pixel.
 class TransportButton : public wxWindow {
  public:
   TransportButton(wxWindow* parent, int id, const wxString& name, int cell);
@@ -35,11 +39,20 @@ class TransportButton : public wxWindow {
   void SetStrips(const wxBitmap* strips);
   void SetState(int state);
   int State() const { return state_; }
+  bool Pressed() const { return pressed_ && inside_; }
+  // The focus stays with the main window's keyboard.
+  bool AcceptsFocus() const override { return false; }
 
  private:
   void OnPaint(wxPaintEvent& event);
+  void OnDown(wxMouseEvent& event);
+  void OnMotion(wxMouseEvent& event);
+  void OnUp(wxMouseEvent& event);
+  void SetInside(bool inside);
   int cell_;
   int state_ = 0;
+  bool pressed_ = false;
+  bool inside_ = false;
   const wxBitmap* strips_ = nullptr;
 };
 

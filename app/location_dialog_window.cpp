@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/spinbutt.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "app/platform/resources.h"
 #include "location/location_dialog.h"
+#include "shell/window_glue.h"
 
 namespace vesk::app {
 
@@ -40,6 +42,9 @@ void LocationDialogWindow::Open() {
     dialog_->Bind(wxEVT_SPIN_DOWN, &LocationDialogWindow::OnSpin, this);
     dialog_->Bind(wxEVT_CLOSE_WINDOW, &LocationDialogWindow::OnClose, this);
     dialog_->Bind(wxEVT_DESTROY, &LocationDialogWindow::OnDestroy, this);
+    if (auto* label = dynamic_cast<wxStaticText*>(
+            dialog_->FindWindow(platform::WxIdOf(bin_dial::Prompt))))
+      prompt_ = label->GetLabel();
   }
   ShowCursorTime();
   dialog_->Show();
@@ -72,9 +77,18 @@ void LocationDialogWindow::SetField(int id, const std::string& text) {
     edit->ChangeValue(wxString::FromUTF8(text));
 }
 
-void LocationDialogWindow::ShowTimeStatus(int result) {
-  shell::SetStatus(ctx_, DialogStatusPart,
-                   DialogTimeStatusText(static_cast<TimeFieldResult>(result)));
+void LocationDialogWindow::ShowTimeHint(int result) {
+  if (!dialog_) return;
+  auto* label =
+      dynamic_cast<wxStaticText*>(dialog_->FindWindow(platform::WxIdOf(bin_dial::Prompt)));
+  if (!label) return;
+  const std::string hint = DialogTimeStatusText(static_cast<TimeFieldResult>(result));
+  label->SetLabel(hint.empty() ? prompt_ : wxString::FromUTF8(hint));
+}
+
+void LocationDialogWindow::AfterEdit() {
+  shell::ApplyHistoryMenu(ctx_);
+  ctx_.host.Invalidate(false);
 }
 
 void LocationDialogWindow::Add() {
@@ -85,8 +99,8 @@ void LocationDialogWindow::Add() {
   const TimeFieldResult r =
       DialogAdd(ctx_.app, Field(bin_dial::Time).substr(0, DialogFieldChars), fields,
                 Field(bin_dial::Side), std::max(1, graph.x), std::max(1, graph.y));
-  ShowTimeStatus(static_cast<int>(r));
-  ctx_.host.Invalidate(false);
+  ShowTimeHint(static_cast<int>(r));
+  AfterEdit();
 }
 
 void LocationDialogWindow::Delete() {
@@ -94,8 +108,8 @@ void LocationDialogWindow::Delete() {
   const TimeFieldResult r =
       DialogDelete(ctx_.app, Field(bin_dial::Time).substr(0, DialogFieldChars),
                    std::max(1, graph.x), std::max(1, graph.y));
-  ShowTimeStatus(static_cast<int>(r));
-  ctx_.host.Invalidate(false);
+  ShowTimeHint(static_cast<int>(r));
+  AfterEdit();
 }
 
 void LocationDialogWindow::OnButton(wxCommandEvent& e) {
@@ -112,7 +126,9 @@ void LocationDialogWindow::OnButton(wxCommandEvent& e) {
 }
 
 void LocationDialogWindow::OnSpin(wxSpinEvent& e) {
-  const int step = e.GetEventType() == wxEVT_SPIN_DOWN ? -1 : 1;
+  // As on the main window's up-downs, the right ("+") arrow steps by -1, which gives "R": the
+  // arrow on the right side names the right side.
+  const int step = e.GetEventType() == wxEVT_SPIN_UP ? -1 : 1;
   SetField(bin_dial::Side, SideFromUpDown(step));
 }
 

@@ -30,12 +30,9 @@ namespace vesk::app {
 // Control numbers of "BIN_DIAL".
 namespace bin_dial {
 constexpr int Time = 1, Side = 2, SideUpDown = 3, Azimuth = 4, Elevation = 5, Distance = 6,
-              Rate3D = 7, Add = 10, Close = 11, Delete = 12;
+              Rate3D = 7, Add = 10, Close = 11, Delete = 12, Prompt = 20;
 constexpr int ShowCursorTime = 100;  // the command others send the dialog
 }  // namespace bin_dial
-
-// Status-bar part that shows why a typed time could not be used.
-constexpr int DialogStatusPart = 2;
 
 class LocationDialogWindow {
  public:
@@ -63,7 +60,11 @@ class LocationDialogWindow {
  private:
   std::string Field(int id) const;
   void SetField(int id, const std::string& text);
-  void ShowTimeStatus(int result);
+  // A time that cannot be read is explained in the dialog's own prompt line, where the user is
+  // typing; the status bar keeps what the main window shows there.
+  void ShowTimeHint(int result);
+  // The menu's Undo and Redo follow an edit the dialog made.
+  void AfterEdit();
   void OnButton(wxCommandEvent& e);
   void OnSpin(wxSpinEvent& e);
   void OnClose(wxCloseEvent& e);
@@ -73,6 +74,7 @@ class LocationDialogWindow {
   shell::ShellContext& ctx_;
   wxWeakRef<wxWindow> graph_;
   wxDialog* dialog_ = nullptr;
+  wxString prompt_;  // label 20 as the resource has it
 };
 
 }  // namespace vesk::app

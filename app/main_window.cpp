@@ -5,6 +5,7 @@
 #include <wx/dcmemory.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/toplevel.h>
 #include <wx/radiobut.h>
 #include <wx/scrolbar.h>
 #include <wx/settings.h>
@@ -61,6 +62,8 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   app_.graphWidth = shell::GraphWidthFor(GetClientSize().x);
 
   CreateChildren();
+  focusHome_ = new wxWindow(this, wxID_ANY, wxPoint(0, 0), wxSize(1, 1),
+                            wxBORDER_NONE | wxWANTS_CHARS, "focusHome");
   if (wxMenuBar* bar = platform::LoadMenuBarResource()) SetMenuBar(bar);
   CreateStatusBar(3, wxSTB_DEFAULT_STYLE, 150, "statusbar");
   const std::array<int, 3> parts = shell::CreationStatusParts(app_.graphWidth);
@@ -103,6 +106,13 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
     e.Skip();
     notify(shell::FileListEvent::FocusLost);
   });
+  // The list holds the pointer from the press on a row: a drag onto a track ends here.
+  list->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+    e.Skip();
+    if (destroying_) return;
+    commands_->ListRelease();
+    FocusHomeLater();
+  });
 
   Bind(wxEVT_SIZE, &MainWindow::OnSize, this);
   Bind(wxEVT_MENU, &MainWindow::OnMenuOrButton, this);
@@ -113,7 +123,54 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   Bind(wxEVT_CHOICE, &MainWindow::OnComboCloseUp, this);
   Bind(wxEVT_CHAR_HOOK, &MainWindow::OnCharHook, this);
   Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnClose, this);
+  // A closed menu gives the focus back where GTK chooses: take it home once it has.
+  Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& e) {
+    e.Skip();
+    FocusHomeLater();
+  });
+  BindFocusReturn();
   LayoutChildren();
+  FocusHome();
+}
+
+void MainWindow::BindFocusReturn() {
+  // After a click on any control but the distance box and the drop-down lists (which return it
+  // when a choice is made) the keys work again. The list returns it after its own release.
+  for (const shell::ChildInfo& info : shell::ChildTable()) {
+    if (info.kind == ChildKind::Edit || info.kind == ChildKind::ComboBox ||
+        info.kind == ChildKind::ListBox)
+      continue;
+    ChildWindow(info.child)->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+      e.Skip();
+      FocusHomeLater();
+    });
+    ChildWindow(info.child)->Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) {
+      e.Skip();
+      FocusHomeLater();
+    });
+  }
+  MinDistanceEdit()->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    // Enter or Escape ends the editing of the distance: the keys are the window's again.
+    const int key = e.GetKeyCode();
+    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_ESCAPE) {
+      FocusHome();
+      return;
+    }
+    e.Skip();
+  });
+}
+
+void MainWindow::FocusHome() {
+  if (destroying_ || focusHome_ == nullptr) return;
+  // A dialog of the window that took the focus (the location dialog) keeps it.
+  if (wxWindow* focus = wxWindow::FindFocus(); focus && wxGetTopLevelParent(focus) != this)
+    return;
+  focusHome_->SetFocus();
+}
+
+void MainWindow::FocusHomeLater() {
+  // After the control has finished with the event (a slider's release, a menu's close).
+  CallAfter([this] { FocusHome(); });
 }
 
 MainWindow::~MainWindow() {
@@ -333,6 +390,7 @@ void MainWindow::OnMenuOrButton(wxCommandEvent& event) {
     return;
   }
   RunCommand(command);
+  FocusHomeLater();
 }
 
 void MainWindow::OnScroll(wxScrollEvent& event) {
@@ -356,6 +414,7 @@ void MainWindow::OnComboCloseUp(wxCommandEvent& event) {
   Update();
   for (wxWindow* w : children_)
     if (w->IsShown()) w->Update();
+  FocusHomeLater();
 }
 
 void MainWindow::OnCharHook(wxKeyEvent& event) {

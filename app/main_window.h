@@ -62,6 +62,10 @@ class MainWindow : public wxFrame {
   // Sets the scroll bar of the current mode.
   void SetScrollBar(shell::Child bar, int maximum, int position);
   void SetStatusText0(const std::string& utf8);
+  // Gives the keyboard focus back to the main window (its focus home), so the keys of the
+  // keyboard table reach it from wherever the user clicked last.
+  void FocusHome();
+  wxWindow* FocusHomeWindow() const { return focusHome_; }
 
  private:
   void CreateChildren();
@@ -75,9 +79,14 @@ class MainWindow : public wxFrame {
   void OnComboCloseUp(wxCommandEvent& event);
   void OnCharHook(wxKeyEvent& event);
   void OnClose(wxCloseEvent& event);
+  void BindFocusReturn();
+  void FocusHomeLater();
 
   AppState& app_;
   std::array<wxWindow*, shell::ChildCount> children_{};
+  // A one-pixel child that holds the focus for the window: a frame itself cannot keep it under
+  // GTK, which then hands it to the first control that takes it (the distance box).
+  wxWindow* focusHome_ = nullptr;
   std::array<wxBitmap, 3> strips_;
   platform::WxCanvas canvas_;
   bool frameStale_ = true;

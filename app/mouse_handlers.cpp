@@ -11,6 +11,7 @@
 #include "location/graph_gesture.h"
 #include "location/message.h"
 #include "shell/commands.h"
+#include "shell/window_glue.h"
 
 namespace vesk::app {
 
@@ -196,6 +197,7 @@ void MouseHandlers::OnRightUp(wxMouseEvent& e) {
   const ClientPoint p = At(w, e);
   if (w == t_.graph) {
     GraphRightClick(app, p.x, p.y, p.width, p.height);
+    shell::ApplyHistoryMenu(ctx_);
     Focus();
     Repaint();
   } else if (w == t_.waveform || w == t_.toggleStrip) {
@@ -245,6 +247,8 @@ void MouseHandlers::GraphRelease() {
   wxWindow* w = t_.graph;
   const wxSize size = w ? w->GetClientSize() : wxSize(1, 1);
   vesk::GraphRelease(ctx_.app, std::max(1, size.x), std::max(1, size.y));
+  // The press recorded an edit: Undo is offered in the menu as Ctrl+Z offers it.
+  shell::ApplyHistoryMenu(ctx_);
   Focus();
   Repaint();
 }

@@ -2,23 +2,13 @@
 
 #include <wx/window.h>
 
-#include <charconv>
 
 #include "app/platform/sound_events.h"
 #include "app/wx_helpers.h"
 #include "shell/commands.h"
+#include "shell/window_glue.h"
 
 namespace vesk::app {
-
-double MinDistanceFromText(const std::string& text) {
-  const std::string head = text.substr(0, 29);
-  size_t i = 0;
-  while (i < head.size() && (head[i] == ' ' || head[i] == '\t')) ++i;
-  if (i < head.size() && head[i] == '+') ++i;  // from_chars takes no plus sign
-  double value = 0;
-  const auto r = std::from_chars(head.data() + i, head.data() + head.size(), value);
-  return r.ec == std::errc() ? value : 0.0;
-}
 
 // The window side of playback: the shell context's menus and controls.
 class PlaybackController::Host : public shell::PlaybackHost {
@@ -26,21 +16,11 @@ class PlaybackController::Host : public shell::PlaybackHost {
   explicit Host(PlaybackController& owner) : c_(owner) {}
 
   void EnterPlayingState() override {
-    shell::ShellContext& ctx = c_.ctx_;
-    shell::ApplyMenuState(ctx.state.menu, ctx.app, shell::MenuPlaying, shell::MenuNone,
-                          shell::MenuNone);
-    ctx.state.menu.Set(shell::cmd::UndoWaveform, false);
-    ctx.host.ApplyMenu(ctx.state.menu);
-    ctx.state.interfaceState = shell::InterfacePlaying;
+    shell::EnterPlayingState(c_.ctx_);
     c_.NotifyTransport();
   }
   void EnterStoppedState() override {
-    shell::ShellContext& ctx = c_.ctx_;
-    shell::ApplyMenuState(ctx.state.menu, ctx.app, shell::MenuStopped, shell::MenuNone,
-                          shell::MenuNone);
-    shell::SetUndoMenuState(ctx.state.menu, c_.waveformUndoFlag_ ? c_.waveformUndoFlag_() : 0);
-    ctx.host.ApplyMenu(ctx.state.menu);
-    ctx.state.interfaceState = shell::InterfaceStopped;
+    shell::EnterStoppedState(c_.ctx_, c_.waveformUndoFlag_ ? c_.waveformUndoFlag_() : 0);
     c_.NotifyTransport();
   }
   void Invalidate(bool erase) override { c_.ctx_.host.Invalidate(erase); }
@@ -48,7 +28,7 @@ class PlaybackController::Host : public shell::PlaybackHost {
     c_.ctx_.host.SetWaveScroll(position, rangeMax);
   }
   double MinDistance() override {
-    return MinDistanceFromText(c_.ctx_.host.MinDistanceText());
+    return shell::MinDistanceFromText(c_.ctx_.host.MinDistanceText());
   }
   engine::EngineSettings Settings() override {
     engine::EngineSettings s;
@@ -146,23 +126,7 @@ void PlaybackController::OnBufferDone(wxThreadEvent& event) {
 }
 
 void PlaybackController::StopForLoad() {
-  if (!Playing()) return;
-  // The shell sets the stopped menu state; here the transport goes back to ready, so Play is
-  // not left active with nothing playing.
-  pb_.stopped = 1;
-  pb_.loop = 0;
-  pb_.paused = 0;
-  pb_.drain = shell::OutputBufferCount;
-  for (auto& p : pb_.peaks) p = {0.0, 0.0};
-  device_.Restart();
-  device_.Reset();
-  if (pb_.transport[shell::Rep] != 0) {
-    pb_.transport[shell::Play] = 1;
-    pb_.transport[shell::Rep] = 1;
-  }
-  pb_.transport[shell::Stop] = 0;
-  pb_.transport[shell::Pause] = 0;
-  NotifyTransport();
+  if (shell::StopForLoad(pb_, *pctx_)) NotifyTransport();
 }
 
 void PlaybackController::ResetDevice() { device_.Reset(); }

@@ -33,10 +33,10 @@ class wxThreadEvent;
 
 namespace vesk::app {
 
-// The minimum-attenuation-distance edit box's text in metres: at most 29 characters read,
-// leading blanks skipped, the longest decimal number at the start (0 when there is none),
-// whatever the process's locale.
-double MinDistanceFromText(const std::string& text);
+// The minimum-attenuation-distance edit box's text in metres (the shell's parser).
+inline double MinDistanceFromText(const std::string& text) {
+  return shell::MinDistanceFromText(text);
+}
 
 class PlaybackController {
  public:

@@ -70,12 +70,12 @@ void RenderCommands::StopPlayback() {
 }
 
 int RenderCommands::RunWithProgress(
-    const std::string& dialogName, int blocks,
+    const std::string& dialogName, int blocks, const std::string& target,
     const std::function<int(const engine::BlockCallback&)>& render) {
   running_ = true;
   int result = shell::ExportNothing;
   {
-    ProgressDialog progress(owner_.get(), dialogName, blocks, ctx_.state.audioPath);
+    ProgressDialog progress(owner_.get(), dialogName, blocks, target);
     wxWindowDisabler others(progress.Window());
     auto lastPump = std::chrono::steady_clock::now();
     const engine::BlockCallback callback = [&](const engine::LoopBlock& block) {
@@ -112,7 +112,7 @@ int RenderCommands::Export(const std::string* path) {
   const engine::EngineSettings settings = Settings();
   const std::string target = ctx_.state.audioPath;
   const int blocks = ctx_.app.files[static_cast<size_t>(slot)].bytes / BlockBytes;
-  const int result = RunWithProgress("PROGDIAL", blocks, [&](const engine::BlockCallback& cb) {
+  const int result = RunWithProgress("PROGDIAL", blocks, target, [&](const engine::BlockCallback& cb) {
     return shell::ExportCurrentFile(ctx_.app, set_, settings, minDistance, *exportTail_,
                                     target, cb);
   });
@@ -133,7 +133,7 @@ int RenderCommands::Mixdown() {
   shell::MixdownListChange change;
   const int blocks = (totalBytes + BlockBytes - 1) / BlockBytes;
   const int result =
-      RunWithProgress("PROGDIAL_MIXDOWN", blocks, [&](const engine::BlockCallback& cb) {
+      RunWithProgress("PROGDIAL_MIXDOWN", blocks, "Mixdown", [&](const engine::BlockCallback& cb) {
         return shell::MixdownTracks(ctx_.app, set_, settings, minDistance, tails, cb, &change);
       });
   if (result != shell::ExportDone) {

@@ -59,7 +59,8 @@ class RenderCommands {
   engine::EngineSettings Settings() const;
   void StopPlayback();
   // Runs render(callback) under the progress dialog `dialogName` with the other windows off.
-  int RunWithProgress(const std::string& dialogName, int blocks,
+  // target: what label 7003 names (the export's path; the mixdown's row).
+  int RunWithProgress(const std::string& dialogName, int blocks, const std::string& target,
                       const std::function<int(const engine::BlockCallback&)>& render);
 
   wxWeakRef<wxWindow> owner_;

@@ -40,10 +40,6 @@ namespace {
 // Items of modules that are not wired to this window yet (playback, export and mixdown,
 // streaming, the equalizer): they stay greyed whatever the menu state says.
 // The streaming dialog, the equalizer and its undo come later.
-constexpr int NotWired[] = {110, 309, 602};
-
-bool Wired(int id) { return std::find(std::begin(NotWired), std::end(NotWired), id) == std::end(NotWired); }
-
 // The Template popup: the menu that holds the placeholder item.
 int TemplatePopupIndex(wxMenuBar* bar) {
   wxMenu* holder = nullptr;
@@ -57,7 +53,9 @@ int TemplatePopupIndex(wxMenuBar* bar) {
 }  // namespace
 
 WindowCommands::WindowCommands(MainWindow& window)
-    : window_(window), ctx_{window.State(), state_, *this} {}
+    : window_(window), ctx_{window.State(), state_, *this} {
+  RegisterHandlers();
+}
 
 void WindowCommands::Create(const std::string& runDirectory) {
   recordingFolder_ = runDirectory;
@@ -73,26 +71,33 @@ void WindowCommands::Create(const std::string& runDirectory) {
   ApplyMenu(state_.menu);
 }
 
-void WindowCommands::Run(int command) {
-  if (shell::DispatchCommand(ctx_, command)) return;
-  if (shell::RunCurveCommand(ctx_, command)) return;
-  if (EditorComponents* c = window_.Components(); c && c->HandleCommand(command)) return;
-  const shell::CommandRow* row = shell::FindCommand(command);
-  if (row == nullptr) return;
-  switch (row->handler) {
-    case shell::Handler::Window:
-      RunWindowCommand(command);
-      break;
-    case shell::Handler::Recording:
-      if (command == shell::cmd::RecordingFolder) SelectRecordingFolder();
-      if (command == shell::cmd::RecordControl) OpenRecordControl();
-      break;
-    default:
-      // Playback, export, curve editing, the equalizer, streaming and the location dialog are
-      // wired by their own modules; until then their items stay greyed.
-      break;
-  }
+void WindowCommands::RegisterHandlers() {
+  using shell::Handler;
+  auto shellCommand = [this](int c) { return shell::DispatchCommand(ctx_, c); };
+  router_.Register(Handler::Shell, shellCommand);
+  router_.Register(Handler::FileSlots, shellCommand);
+  router_.Register(Handler::LocationFiles, shellCommand);
+  router_.Register(Handler::Curves, [this](int c) { return shell::RunCurveCommand(ctx_, c); });
+  // The main window's modules exist once it has attached them.
+  auto component = [this](int c) {
+    EditorComponents* components = window_.Components();
+    return components != nullptr && components->HandleCommand(c);
+  };
+  for (Handler h : {Handler::Playback, Handler::Export, Handler::LocationDialog})
+    router_.Register(h, component);
+  router_.Register(Handler::Window, [this](int c) {
+    RunWindowCommand(c);
+    return true;
+  });
+  router_.Register(Handler::Recording, [this](int c) {
+    if (c == shell::cmd::RecordingFolder) SelectRecordingFolder();
+    else if (c == shell::cmd::RecordControl) OpenRecordControl();
+    else return false;
+    return true;
+  });
 }
+
+void WindowCommands::Run(int command) { router_.Dispatch(command); }
 
 void WindowCommands::RunWindowCommand(int command) {
   AppState& app = ctx_.app;
@@ -128,10 +133,9 @@ void WindowCommands::RunWindowCommand(int command) {
 }
 
 bool WindowCommands::Key(int keyCode, bool ctrl, wxWindow* focus) {
-  // The distance box and the drop-down lists keep their own keys, as a focused edit control
-  // does; the menu's shortcuts still reach their items.
-  if (dynamic_cast<wxTextCtrl*>(focus) != nullptr || dynamic_cast<wxChoice*>(focus) != nullptr)
-    return false;
+  // The distance box keeps its own keys while it is being edited; the menu's shortcuts still
+  // reach their items.
+  if (dynamic_cast<wxTextCtrl*>(focus) != nullptr) return false;
   const int key = keyCode == WXK_RETURN || keyCode == WXK_NUMPAD_ENTER ? shell::KeyEnter : keyCode;
   const int command = shell::KeyDownCommand(ctx_, key, ctrl);
   if (command != 0) {
@@ -140,10 +144,7 @@ bool WindowCommands::Key(int keyCode, bool ctrl, wxWindow* focus) {
   }
   // A key of the table whose condition does not hold does nothing: the menu's own shortcut
   // must not run it either.
-  if (!ctrl) return false;
-  for (const shell::KeyRow& row : shell::KeyTable())
-    if (row.key == key || row.key == std::toupper(key)) return true;
-  return false;
+  return ctrl && shell::IsCommandKey(key);
 }
 
 void WindowCommands::Drop(const std::string& path) {
@@ -239,6 +240,11 @@ void WindowCommands::ListEvent(shell::FileListEvent event) {
   shell::FileListNotify(ctx_, event, row);
 }
 
+void WindowCommands::ListRelease() {
+  if (ctx_.app.multiMode && ctx_.app.draggedSlot != -1 && PointerInMultitrack())
+    DropOnMultitrack();
+}
+
 void WindowCommands::ListInsert(int row, const std::string& name) {
   wxListBox* list = window_.FileList();
   const int at = std::clamp(row, 0, static_cast<int>(list->GetCount()));
@@ -259,8 +265,10 @@ void WindowCommands::ListSelect(int row) {
 void WindowCommands::ApplyMenu(const shell::MenuState& menu) {
   wxMenuBar* bar = window_.GetMenuBar();
   if (bar == nullptr) return;
-  for (int id : shell::MenuItemIds) {
-    const bool on = menu.Enabled(id) && Wired(id);
+  for (int id : shell::MenuItemIds()) {
+    // An item whose module is not attached stays greyed: choosing it would do nothing.
+    const bool on = menu.Enabled(id) &&
+                    (id == shell::cmd::TemplatePopup || router_.Handles(id));
     if (id == shell::cmd::TemplatePopup) {
       const int index = TemplatePopupIndex(bar);
       if (index != wxNOT_FOUND) bar->EnableTop(static_cast<size_t>(index), on);
@@ -276,7 +284,7 @@ void WindowCommands::SetStatus(int part, const std::string& text) {
 
 void WindowCommands::Invalidate(bool /*erase*/) { window_.Invalidate(); }
 
-void WindowCommands::FocusMainWindow() { window_.SetFocus(); }
+void WindowCommands::FocusMainWindow() { window_.FocusHome(); }
 
 void WindowCommands::EnableFileViews(bool on) {
   for (Child c : {Child::Waveform, Child::Graph, Child::WaveScroll, Child::PointJump,

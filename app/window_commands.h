@@ -32,8 +32,12 @@ class WindowCommands : public shell::ShellHost {
   // runDirectory/template, the menu states of a window with nothing open, empty status parts.
   void Create(const std::string& runDirectory);
 
-  // A command number from a menu item, control, key, drop or another handler.
+  // A command number from a menu item, control, key, drop or another handler, run by the
+  // module registered for its row.
   void Run(int command);
+  // Where a module of the window (the equalizer, streaming, recording, ...) takes its rows'
+  // commands; registering also enables their menu items.
+  shell::CommandRouter& Router() { return router_; }
   // A key-down: true when it issued a command (the key is then consumed).
   bool Key(int keyCode, bool ctrl, wxWindow* focus);
   void Drop(const std::string& path);
@@ -46,6 +50,9 @@ class WindowCommands : public shell::ShellHost {
   const std::string& RecordingFolder() const { return recordingFolder_; }
   // A notification of the file list.
   void ListEvent(shell::FileListEvent event);
+  // The left button let go after a press in the file list: over a track of the multitrack it
+  // places the file pressed (a drag from the list).
+  void ListRelease();
   views::PaintInputs PaintInputs() const;
 
   // Stands in for the file dialogs (tests): gets the dialog and the name buffer, returns false
@@ -81,6 +88,7 @@ class WindowCommands : public shell::ShellHost {
   void DestroyMainWindow() override;
 
  private:
+  void RegisterHandlers();
   void RunWindowCommand(int command);
   void Zoom(bool in);
   wxSlider* Slider(shell::Child child) const;
@@ -92,6 +100,7 @@ class WindowCommands : public shell::ShellHost {
   shell::ShellContext ctx_;
   std::string recordingFolder_;
   PathChooser pathChooser_;
+  shell::CommandRouter router_;
 };
 
 }  // namespace vesk::app

@@ -1,4 +1,4 @@
-// Whole-file reads shared by the audio readers.
+// Whole-file reads of the audio readers: the shared reader under its audio names.
 // Threads: any thread.
 #pragma once
 
@@ -6,18 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "base/file_read.h"
+
 namespace vesk::audio {
 
-enum class FileImageResult {
-  Ok,
-  CannotOpen,  // missing, no permission, or not a regular file
-  ReadFailed,  // opened, but reading failed
-  TooLarge,    // larger than maxBytes
-};
+using FileImageResult = base::ReadResult;
 
-// Reads the regular file at `path` (UTF-8) into `image` (replacing its content). A file that
-// shrinks while it is read yields the bytes that were there.
-FileImageResult ReadFileImage(const std::string& path, std::vector<uint8_t>& image,
-                              uint64_t maxBytes);
+inline FileImageResult ReadFileImage(const std::string& path, std::vector<uint8_t>& image,
+                                     uint64_t maxBytes) {
+  return base::ReadWholeFile(path, image, maxBytes);
+}
 
 }  // namespace vesk::audio

@@ -1,13 +1,7 @@
 #include "audio/wav_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <bit>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -24,38 +18,6 @@ void Put16(uint8_t* p, uint32_t v) {
 
 void Put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-// A temporary file in the target's folder (rename is only atomic within one file system),
-// created exclusively so that no other file is ever overwritten by it.
-int CreateTemporary(const std::string& path, std::string& tmpPath) {
-  static std::atomic<unsigned> counter{0};
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()),
-                  counter.fetch_add(1));
-    tmpPath = folder + "." + base + suffix;
-    const int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
 }
 
 bool MakeHeader(uint8_t (&header)[44], const WaveFormat& format, uint64_t dataBytes) {
@@ -76,35 +38,34 @@ bool MakeHeader(uint8_t (&header)[44], const WaveFormat& format, uint64_t dataBy
   return true;
 }
 
-// The data must be on disk before the name points at it, or a crash could leave an empty
-// file where the old one was. Closes fd; removes the temporary file unless it was renamed.
-int FinishReplacing(int fd, bool ok, const std::string& tmpPath, const std::string& path) {
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(tmpPath.c_str(), path.c_str()) == 0) return WriteOk;
-  ::unlink(tmpPath.c_str());
-  return WriteIoFailed;
+int StatusOf(const base::WriteResult& result) {
+  if (result.ok()) return WriteOk;
+  return result.failed == base::WriteStep::Create ? WriteCreateFailed : WriteIoFailed;
 }
 
-// Writes the header, then whatever `body` writes, into a temporary file and renames it over
-// `path`.
+// Writes the header, then whatever `body` writes, through the atomic writer, so the target is
+// either the old file or the whole new one.
 template <typename Body>
 int WriteReplacing(const std::string& path, const WaveFormat& format, uint64_t dataBytes,
-                   Body body) {
+                   base::WriteResult* detail, Body body) {
+  if (detail) *detail = {};
   uint8_t header[44];
   if (path.empty() || !MakeHeader(header, format, dataBytes)) return WriteBadInput;
-  std::string tmpPath;
-  const int fd = CreateTemporary(path, tmpPath);
-  if (fd < 0) return WriteCreateFailed;
-  const bool ok = WriteAll(fd, header, sizeof header) && body(fd);
-  return FinishReplacing(fd, ok, tmpPath, path);
+
+  base::AtomicFile file(path);
+  if (file.Open() && file.Write(header, sizeof header)) body(file);
+  const base::WriteResult result = file.Commit();
+  if (detail) *detail = result;
+  return StatusOf(result);
 }
 
 constexpr size_t StreamBufferBytes = 1 << 20;
 
 }  // namespace
 
-std::string WriteStatusText(int status) {
+std::string WriteStatusText(int status, const base::WriteResult* detail) {
+  if (status != WriteOk && status != WriteBadInput && detail && !detail->ok())
+    return detail->Reason();
   switch (status) {
     case WriteOk:
       return {};
@@ -118,25 +79,28 @@ std::string WriteStatusText(int status) {
 }
 
 int WriteWavData(const std::string& path, const WaveFormat& format,
-                 std::span<const uint8_t> data) {
-  return WriteReplacing(path, format, data.size(),
-                        [&](int fd) { return WriteAll(fd, data.data(), data.size()); });
+                 std::span<const uint8_t> data, base::WriteResult* detail) {
+  return WriteReplacing(path, format, data.size(), detail,
+                        [&](base::AtomicFile& file) { return file.Write(data); });
 }
 
 int WriteWavFile(const std::string& path, const AudioFile& slot,
-                 std::span<const int16_t> exportBuffer) {
+                 std::span<const int16_t> exportBuffer, base::WriteResult* detail) {
+  if (detail) *detail = {};
   if (slot.bytes < 0 || exportBuffer.size() * 2 < static_cast<size_t>(slot.bytes))
     return WriteBadInput;
   return WriteWavData(path, slot.format,
                       std::span(reinterpret_cast<const uint8_t*>(exportBuffer.data()),
-                                static_cast<size_t>(slot.bytes)));
+                                static_cast<size_t>(slot.bytes)),
+                      detail);
 }
 
 int WriteWavFileSplit(const std::string& path, std::span<const int16_t> left,
-                      std::span<const int16_t> right) {
+                      std::span<const int16_t> right, base::WriteResult* detail) {
+  if (detail) *detail = {};
   if (left.size() != right.size()) return WriteBadInput;
   const uint64_t frames = left.size();
-  return WriteReplacing(path, OutputFormat(), frames * 4, [&](int fd) {
+  return WriteReplacing(path, OutputFormat(), frames * 4, detail, [&](base::AtomicFile& file) {
     // Interleave in chunks so a long file needs no second copy of itself.
     constexpr size_t ChunkFrames = 16384;
     std::vector<int16_t> chunk(ChunkFrames * 2);
@@ -146,7 +110,7 @@ int WriteWavFileSplit(const std::string& path, std::span<const int16_t> left,
         chunk[2 * i] = left[start + i];
         chunk[2 * i + 1] = right[start + i];
       }
-      if (!WriteAll(fd, reinterpret_cast<const uint8_t*>(chunk.data()), n * 4)) return false;
+      if (!file.Write(chunk.data(), n * 4)) return false;
     }
     return true;
   });
@@ -154,14 +118,21 @@ int WriteWavFileSplit(const std::string& path, std::span<const int16_t> left,
 
 WavStreamWriter::~WavStreamWriter() { Abandon(); }
 
+int WavStreamWriter::Fail(const base::WriteResult& result) {
+  detail_ = result;
+  status_ = StatusOf(result);
+  file_.reset();  // an uncommitted file removes its temporary file
+  return status_;
+}
+
 int WavStreamWriter::Open(const std::string& path, const WaveFormat& format,
                           uint64_t dataBytes) {
   Abandon();
+  detail_ = {};
   uint8_t header[44];
   if (path.empty() || !MakeHeader(header, format, dataBytes)) return status_ = WriteBadInput;
-  fd_ = CreateTemporary(path, tmpPath_);
-  if (fd_ < 0) return status_ = WriteCreateFailed;
-  path_ = path;
+  file_ = std::make_unique<base::AtomicFile>(path);
+  if (!file_->Open()) return Fail(file_->result());
   expected_ = dataBytes;
   received_ = 0;
   buffer_.resize(StreamBufferBytes);
@@ -171,14 +142,16 @@ int WavStreamWriter::Open(const std::string& path, const WaveFormat& format,
 }
 
 bool WavStreamWriter::Flush() {
-  if (buffered_ > 0 && !WriteAll(fd_, buffer_.data(), buffered_)) status_ = WriteIoFailed;
+  const bool ok = buffered_ == 0 || file_->Write(buffer_.data(), buffered_);
   buffered_ = 0;
-  return status_ == WriteOk;
+  if (!ok) Fail(file_->result());
+  return ok;
 }
 
 bool WavStreamWriter::Write(std::span<const uint8_t> data) {
-  if (fd_ < 0 || status_ != WriteOk) return false;
+  if (!file_ || status_ != WriteOk) return false;
   if (data.size() > expected_ - received_) {
+    Abandon();
     status_ = WriteBadInput;
     return false;
   }
@@ -194,22 +167,22 @@ bool WavStreamWriter::Write(std::span<const uint8_t> data) {
 }
 
 int WavStreamWriter::Commit() {
-  if (fd_ < 0) return status_ == WriteOk ? WriteCreateFailed : status_;
-  if (status_ == WriteOk && received_ != expected_) status_ = WriteBadInput;
-  const bool ok = status_ == WriteOk && Flush();
-  const int result = FinishReplacing(fd_, ok, tmpPath_, path_);
-  fd_ = -1;
-  if (status_ == WriteOk) status_ = result;
+  if (!file_) return status_ == WriteOk ? WriteCreateFailed : status_;
+  if (received_ != expected_) {
+    Abandon();
+    return status_ = WriteBadInput;
+  }
+  if (!Flush()) return status_;
+  const base::WriteResult result = file_->Commit();
   std::vector<uint8_t>().swap(buffer_);
-  return status_;
+  if (!result.ok()) return Fail(result);
+  file_.reset();
+  return status_ = WriteOk;
 }
 
 void WavStreamWriter::Abandon() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    ::unlink(tmpPath_.c_str());
-    fd_ = -1;
-  }
+  if (file_) file_->Abandon();
+  file_.reset();
   std::vector<uint8_t>().swap(buffer_);
   buffered_ = 0;
 }

@@ -3,46 +3,18 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <system_error>
+
+#include "base/atomic_file.h"
+#include "base/file_read.h"
 
 namespace vesk::engine {
 
 bool ReadWholeFile(const std::filesystem::path& file, size_t maxBytes, std::vector<uint8_t>& out) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<uint64_t>(size) > maxBytes) return false;
-  in.seekg(0, std::ios::beg);
-  out.resize(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) return false;
-  return true;
+  return base::ReadWholeFile(file.string(), out, maxBytes) == base::ReadResult::Ok;
 }
 
 bool WriteWholeFile(const std::filesystem::path& file, std::span<const uint8_t> bytes) {
-  std::filesystem::path temp = file;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  return base::WriteFileAtomically(file.string(), bytes).ok();
 }
 
 bool ReadTextFile(const std::filesystem::path& file, size_t maxBytes, std::string& text) {

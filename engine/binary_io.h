@@ -56,8 +56,8 @@ class ByteWriter {
 // Reads a whole file of at most maxBytes. False when it cannot be opened or read, or is larger.
 bool ReadWholeFile(const std::filesystem::path& file, size_t maxBytes, std::vector<uint8_t>& out);
 
-// Writes bytes to a temporary file beside file, then renames it over file. False (and nothing
-// left behind) when any step fails.
+// Replaces file with bytes through the atomic writer. False (the old file kept, nothing left
+// behind) when any step fails.
 bool WriteWholeFile(const std::filesystem::path& file, std::span<const uint8_t> bytes);
 
 // Whitespace-separated numbers of a text source. Each token must be a whole number (integers)

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/atomic_file.h"
+#include "base/file_read.h"
 #include "location/conversion.h"
 #include "location/history.h"
 #include "location/message.h"
@@ -192,32 +194,6 @@ std::string StemOf(const std::string& path) {
 
 void Report(const std::string& text) {
   ShowMessage(text, FileOpenErrorCaption, MessageButtons::Ok, MessageIcon::Error);
-}
-
-enum class ImageStatus { Ok, CannotOpen, TooLarge };
-
-ImageStatus ReadImage(const std::string& path, std::vector<uint8_t>& image) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return ImageStatus::CannotOpen;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return ImageStatus::CannotOpen;
-  image.clear();
-  uint8_t buffer[65536];
-  ImageStatus status = ImageStatus::Ok;
-  for (;;) {
-    const size_t n = std::fread(buffer, 1, sizeof buffer, f);
-    image.insert(image.end(), buffer, buffer + n);
-    if (static_cast<int64_t>(image.size()) > MaxImageBytes) {
-      status = ImageStatus::TooLarge;
-      break;
-    }
-    if (n < sizeof buffer) {
-      if (std::ferror(f)) status = ImageStatus::CannotOpen;
-      break;
-    }
-  }
-  std::fclose(f);
-  return status;
 }
 
 // The audio path, its name and the format fields of a file, as its binary info gives them.
@@ -456,7 +432,9 @@ int DecodeBinaryInfo(std::span<const uint8_t> image, BinaryInfo& out, std::strin
   return 1;
 }
 
-int WriteBinaryInfo(const std::string& path, const AppState& app, int slot) {
+int WriteBinaryInfo(const std::string& path, const AppState& app, int slot,
+                    base::WriteResult* detail) {
+  if (detail) *detail = {};
   if (slot < 0 || slot >= FileSlotCount || path.empty()) return 0;
   const AudioFile& file = app.files[slot];
   for (int p = 0; p < ParamCount; ++p)
@@ -464,37 +442,24 @@ int WriteBinaryInfo(const std::string& path, const AppState& app, int slot) {
   const std::vector<uint8_t> image = EncodeBinaryInfo(file, app.openCount);
 
   // The old file stays until the new one is complete.
-  const std::string temp = path + ".vesk-tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return 0;
-  const bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size() &&
-                       std::fflush(f) == 0;
-  const bool closed = std::fclose(f) == 0;
-  std::error_code ec;
-  if (!written || !closed) {
-    std::filesystem::remove(temp, ec);
-    return 0;
-  }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return 0;
-  }
-  return 1;
+  const base::WriteResult result = base::WriteFileAtomically(path, image);
+  if (detail) *detail = result;
+  return result.ok() ? 1 : 0;
 }
 
 int ReadBinaryInfo(const std::string& path, AppState& app, int slot, BinaryTarget target,
                    const AudioReloader& reload) {
   if (slot < 0 || slot >= FileSlotCount) return 0;
   std::vector<uint8_t> image;
-  const ImageStatus status = ReadImage(path, image);
-  if (status == ImageStatus::CannotOpen) {
+  const base::ReadResult status =
+      base::ReadWholeFile(path, image, static_cast<uint64_t>(MaxImageBytes));
+  if (status == base::ReadResult::CannotOpen || status == base::ReadResult::ReadFailed) {
     Report(std::string(TextCannotOpen) + "\n" + path);
     return 0;
   }
   BinaryInfo info;
   std::string reason = TextTooLarge;
-  if (status == ImageStatus::TooLarge || DecodeBinaryInfo(image, info, &reason) != 1) {
+  if (status == base::ReadResult::TooLarge || DecodeBinaryInfo(image, info, &reason) != 1) {
     Report(std::string(TextCannotRead) + reason + "\n" + path);
     return -4;
   }

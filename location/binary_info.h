@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "location/model.h"
 
 namespace vesk {
@@ -67,9 +68,11 @@ std::vector<uint8_t> EncodeBinaryInfo(const AudioFile& file, int32_t fileCount);
 // Decodes and checks an image. Returns 1, or -4 with a short reason (UTF-8) in *reason.
 int DecodeBinaryInfo(std::span<const uint8_t> image, BinaryInfo& out, std::string* reason);
 
-// Writes app.files[slot] (file count: app.openCount) to path. Returns 1, or 0 when the file
-// could not be written completely (the previous file at path, if any, is then unchanged).
-int WriteBinaryInfo(const std::string& path, const AppState& app, int slot);
+// Writes app.files[slot] (file count: app.openCount) to path through the atomic writer.
+// Returns 1, or 0 when the file could not be written completely (the previous file at path, if
+// any, is then unchanged; *detail, when given, says which step failed and why).
+int WriteBinaryInfo(const std::string& path, const AppState& app, int slot,
+                    base::WriteResult* detail = nullptr);
 
 // Loads the audio again for a whole-slot read. `file` holds what the binaural info file gave
 // (path, pathBytes, bytes, channels, sampleRate, bitsPerSample, format); the loader fills left,

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/command_numbers.h"
 #include "location/model.h"
 
 namespace vesk {
@@ -35,10 +36,10 @@ constexpr int32_t OfferRedo = 2;
 constexpr int32_t OfferBoth = 3;
 
 // Edit-mode buttons.
-constexpr int CommandModeAzimuth = 1011;
-constexpr int CommandModeElevation = 1012;
-constexpr int CommandModeDistance = 1013;
-constexpr int CommandModeRate3D = 1025;
+constexpr int CommandModeAzimuth = cmd::ModeAzimuth;
+constexpr int CommandModeElevation = cmd::ModeElevation;
+constexpr int CommandModeDistance = cmd::ModeDistance;
+constexpr int CommandModeRate3D = cmd::ModeRate3D;
 
 struct HistoryEntry {
   int32_t index = 0;

@@ -92,8 +92,6 @@ std::string DialogTimeStatusText(TimeFieldResult result) {
   switch (result) {
     case TimeFieldResult::TooFewFields:
       return "時間は 時:分:秒:ミリ秒 の形で入力してください";
-    case TimeFieldResult::OutOfRange:
-      return "時間がファイルの長さを超えています";
     default:
       return "";
   }

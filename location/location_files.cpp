@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/number.h"
 #include "location/binary_info.h"
 #include "location/history.h"
 #include "location/location_text.h"
@@ -24,16 +25,11 @@ bool IsTemplateName(const std::string& name) {
   return name.size() > 4 && Folded(name.substr(name.size() - 4)) == ".BTP";
 }
 
-// Leading blanks and a sign, then the longest number; 0 when there is none. Independent of the
-// process locale, which the toolkit may have set to one with a decimal comma.
+// The edit box's number: leading blanks, then the longest number; 0 when there is none.
 double ParseReal(const std::string& text) {
-  size_t i = text.find_first_not_of(" \t\n\r\f\v");
-  if (i == std::string::npos) return 0;
-  if (text[i] == '+') ++i;
   double value = 0;
-  const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
-  (void)ptr;
-  return ec == std::errc() ? value : 0;
+  base::ParseLeadingNumber(text, value);
+  return value;
 }
 
 bool FileSlotCurrent(const AppState& app) {
@@ -100,10 +96,12 @@ int ImportLocationInfo(AppState& app, const std::string& path) {
   return 1;
 }
 
-int SaveLocationInfo(AppState& app, const std::string& path, const std::string& minDistanceText) {
+int SaveLocationInfo(AppState& app, const std::string& path, const std::string& minDistanceText,
+                     base::WriteResult* detail) {
+  if (detail) *detail = {};
   if (!FileSlotCurrent(app)) return 0;
   app.files[app.currentSlot].minDistance = ParseReal(minDistanceText.substr(0, 29));
-  if (WriteBinaryInfo(path, app, app.currentSlot) != 1) return 0;
+  if (WriteBinaryInfo(path, app, app.currentSlot, detail) != 1) return 0;
   app.locationPath = path;
   app.locationSaved = 1;
   return 1;

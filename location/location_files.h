@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "location/model.h"
 
 namespace vesk {
@@ -56,8 +57,9 @@ int ImportLocationInfo(AppState& app, const std::string& path);
 // Save location info of the current slot to path: minDistance from the edit box's text (its
 // first 29 characters, as a real; text that is no number gives 0), then WriteBinaryInfo. On
 // success locationPath becomes path and locationSaved 1; on failure both stay and 0 is returned
-// (the shell tells the user). Returns 1 on success.
-int SaveLocationInfo(AppState& app, const std::string& path, const std::string& minDistanceText);
+// (the shell tells the user; *detail, when given, says why). Returns 1 on success.
+int SaveLocationInfo(AppState& app, const std::string& path, const std::string& minDistanceText,
+                     base::WriteResult* detail = nullptr);
 
 // The unsaved-changes prompt. With locationSaved 1 it asks nothing and returns 1 (go on).
 // Otherwise it asks (Yes, No, Cancel): Yes runs save and goes on only if locationSaved became

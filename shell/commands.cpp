@@ -9,6 +9,7 @@ namespace {
 
 using H = Handler;
 using E = EnableRule;
+using K = KeyRule;
 
 constexpr CommandRow Commands[] = {
     // id, last id, name, handler, enabling, menu item, key
@@ -21,8 +22,9 @@ constexpr CommandRow Commands[] = {
     {cmd::SaveLocationAs, cmd::SaveLocationAs, "Save location info as...", H::LocationFiles,
      E::MenuItem, cmd::SaveLocationAs, 0},
     {cmd::SaveLocation, cmd::SaveLocation, "Save location info\tCtrl+S", H::LocationFiles,
-     E::MenuItem, cmd::SaveLocation, 'S'},
-    {cmd::Close, cmd::Close, "Close\tCtrl+W", H::FileSlots, E::MenuItem, cmd::Close, 'W'},
+     E::MenuItem, cmd::SaveLocation, 'S', K::FileOpenSingle},
+    {cmd::Close, cmd::Close, "Close\tCtrl+W", H::FileSlots, E::MenuItem, cmd::Close, 'W',
+     K::FileOpenSingle},
     {cmd::Export, cmd::Export, "Export to wav file...", H::Export, E::MenuItem, cmd::Export, 0},
     {cmd::ImportLocation, cmd::ImportLocation, "Import location info...", H::LocationFiles,
      E::MenuItem, cmd::ImportLocation, 0},
@@ -30,13 +32,18 @@ constexpr CommandRow Commands[] = {
      cmd::ReplaceAudio, 0},
     {cmd::Mixdown, cmd::Mixdown, "Audio mixdown...", H::Export, E::MenuItem, cmd::Mixdown, 0},
     {cmd::Quit, cmd::Quit, "Quit\tCtrl+Q", H::Shell, E::MenuItem, cmd::Quit, 'Q'},
-    {cmd::Undo, cmd::Undo, "Undo\tCtrl+Z", H::Curves, E::MenuItem, cmd::Undo, 'Z'},
-    {cmd::Redo, cmd::Redo, "Redo\tCtrl+Y", H::Curves, E::MenuItem, cmd::Redo, 'Y'},
-    {cmd::Cut, cmd::Cut, "Cut\tCtrl+X", H::Curves, E::MenuItem, cmd::Cut, 'X'},
-    {cmd::Copy, cmd::Copy, "Copy\tCtrl+C", H::Curves, E::MenuItem, cmd::Copy, 'C'},
-    {cmd::Paste, cmd::Paste, "Paste\tCtrl+V", H::Curves, E::MenuItem, cmd::Paste, 'V'},
+    {cmd::Undo, cmd::Undo, "Undo\tCtrl+Z", H::Curves, E::MenuItem, cmd::Undo, 'Z',
+     K::UndoOffered},
+    {cmd::Redo, cmd::Redo, "Redo\tCtrl+Y", H::Curves, E::MenuItem, cmd::Redo, 'Y',
+     K::RedoOffered},
+    {cmd::Cut, cmd::Cut, "Cut\tCtrl+X", H::Curves, E::MenuItem, cmd::Cut, 'X',
+     K::SelectionMade},
+    {cmd::Copy, cmd::Copy, "Copy\tCtrl+C", H::Curves, E::MenuItem, cmd::Copy, 'C',
+     K::SelectionMade},
+    {cmd::Paste, cmd::Paste, "Paste\tCtrl+V", H::Curves, E::MenuItem, cmd::Paste, 'V',
+     K::ClipboardFull},
     {cmd::SelectAll, cmd::SelectAll, "Select all\tCtrl+A", H::Shell, E::MenuItem, cmd::SelectAll,
-     'A'},
+     'A', K::FileOpenSingle},
     {cmd::UndoWaveform, cmd::UndoWaveform, "Undo waveform change", H::Equalizer, E::MenuItem,
      cmd::UndoWaveform, 0},
     {cmd::Play, cmd::Play, "play\tEnter", H::Playback, E::MenuItem, cmd::Play, KeyEnter},
@@ -81,65 +88,33 @@ constexpr CommandRow Commands[] = {
     {cmd::FileList, cmd::FileList, "FileList", H::FileSlots, E::Always, 0, 0},
 };
 
-constexpr MenuItemRow Menu[] = {
-    {Popup::File, cmd::OpenLocation, "Open location info...\tCtrl+O"},
-    {Popup::File, cmd::OpenAudio, "Open audio file...\tCtrl+I"},
-    {Popup::File, 0, ""},
-    {Popup::File, cmd::Close, "Close\tCtrl+W"},
-    {Popup::File, 0, ""},
-    {Popup::File, cmd::SaveLocation, "Save location info\tCtrl+S"},
-    {Popup::File, cmd::SaveLocationAs, "Save location info as..."},
-    {Popup::File, 0, ""},
-    {Popup::File, cmd::ImportLocation, "Import location info..."},
-    {Popup::File, cmd::ReplaceAudio, "Replace wav audio..."},
-    {Popup::File, 0, ""},
-    {Popup::File, cmd::Mixdown, "Audio mixdown..."},
-    {Popup::File, cmd::Export, "Export to wav file..."},
-    {Popup::File, 0, ""},
-    {Popup::File, cmd::Quit, "Quit\tCtrl+Q"},
-    {Popup::Edit, cmd::Undo, "Undo\tCtrl+Z"},
-    {Popup::Edit, cmd::Redo, "Redo\tCtrl+Y"},
-    {Popup::Edit, 0, ""},
-    {Popup::Edit, cmd::UndoWaveform, "Undo waveform change"},
-    {Popup::Edit, 0, ""},
-    {Popup::Edit, cmd::Cut, "Cut\tCtrl+X"},
-    {Popup::Edit, cmd::Copy, "Copy\tCtrl+C"},
-    {Popup::Edit, cmd::Paste, "Paste\tCtrl+V"},
-    {Popup::Edit, 0, ""},
-    {Popup::Edit, cmd::SelectAll, "Select all\tCtrl+A"},
-    {Popup::Playback, cmd::Play, "play\tEnter"},
-    {Popup::Playback, cmd::Loop, "Loop"},
-    {Popup::Playback, cmd::Pause, "Pause"},
-    {Popup::Playback, cmd::Stop, "Stop\tEnter"},
-    {Popup::Playback, cmd::SkipToZero, "Skip to zero"},
-    {Popup::Playback, cmd::SkipToEnd, "Skip to end"},
-    {Popup::Playback, 0, ""},
-    {Popup::Playback, cmd::Streaming, "Streaming..."},
-    {Popup::Recording, cmd::RecordingFolder, "Select recording folder..."},
-    {Popup::Recording, cmd::RecordControl, "Open record control"},
-    {Popup::Waveform, cmd::Equalizer, "Graphic equalizer..."},
-    {Popup::Template, cmd::TemplatePlaceholder, ""},
-    {Popup::Help, cmd::VersionInfo, "Version info"},
-};
+constexpr size_t CountMenuItems() {
+  size_t n = 0;
+  for (size_t i = 0; i < std::size(Commands); ++i) {
+    bool seen = Commands[i].menuItem == 0;
+    for (size_t j = 0; j < i && !seen; ++j) seen = Commands[j].menuItem == Commands[i].menuItem;
+    n += seen ? 0 : 1;
+  }
+  return n;
+}
+static_assert(CountMenuItems() == MenuItemCount, "MenuItemCount follows the table");
 
-constexpr KeyRow Keys[] = {
-    {KeyEnter, KeyRule::None, cmd::Play},
-    {'O', KeyRule::None, cmd::OpenLocation},
-    {'I', KeyRule::None, cmd::OpenAudio},
-    {'W', KeyRule::FileOpenSingle, cmd::Close},
-    {'S', KeyRule::FileOpenSingle, cmd::SaveLocation},
-    {'Q', KeyRule::None, cmd::Quit},
-    {'Z', KeyRule::UndoOffered, cmd::Undo},
-    {'Y', KeyRule::RedoOffered, cmd::Redo},
-    {'X', KeyRule::SelectionMade, cmd::Cut},
-    {'C', KeyRule::SelectionMade, cmd::Copy},
-    {'V', KeyRule::ClipboardFull, cmd::Paste},
-    {'A', KeyRule::FileOpenSingle, cmd::SelectAll},
-};
+constexpr std::array<int, MenuItemCount> CollectMenuItems() {
+  std::array<int, MenuItemCount> ids{};
+  size_t n = 0;
+  for (const CommandRow& row : Commands) {
+    if (row.menuItem == 0) continue;
+    bool seen = false;
+    for (size_t j = 0; j < n; ++j) seen = seen || ids[j] == row.menuItem;
+    if (!seen) ids[n++] = row.menuItem;
+  }
+  return ids;
+}
+constexpr std::array<int, MenuItemCount> ItemIds = CollectMenuItems();
 
 int ItemIndex(int id) {
-  for (size_t i = 0; i < MenuItemIds.size(); ++i)
-    if (MenuItemIds[i] == id) return static_cast<int>(i);
+  for (size_t i = 0; i < ItemIds.size(); ++i)
+    if (ItemIds[i] == id) return static_cast<int>(i);
   return -1;
 }
 
@@ -186,26 +161,22 @@ const CommandRow* FindCommand(int id) {
   return nullptr;
 }
 
-std::span<const MenuItemRow> MenuStructure() { return Menu; }
+std::span<const int> MenuItemIds() { return ItemIds; }
 
-std::string_view PopupCaption(Popup p) {
-  switch (p) {
-    case Popup::File:
-      return "File";
-    case Popup::Edit:
-      return "Edit";
-    case Popup::Playback:
-      return "Playback";
-    case Popup::Recording:
-      return "Recording";
-    case Popup::Waveform:
-      return "Waveform";
-    case Popup::Template:
-      return "Template";
-    case Popup::Help:
-      return "Help";
-  }
-  return "";
+void CommandRouter::Register(Handler handler, Run run) {
+  runs_[static_cast<size_t>(handler)] = std::move(run);
+}
+
+bool CommandRouter::Handles(int command) const {
+  const CommandRow* row = FindCommand(command);
+  return row != nullptr && static_cast<bool>(runs_[static_cast<size_t>(row->handler)]);
+}
+
+bool CommandRouter::Dispatch(int command) const {
+  const CommandRow* row = FindCommand(command);
+  if (row == nullptr) return false;
+  const Run& run = runs_[static_cast<size_t>(row->handler)];
+  return run && run(command);
 }
 
 bool MenuState::Enabled(int id) const {
@@ -287,15 +258,20 @@ void SetUndoMenuState(MenuState& menu, int flag) {
   }
 }
 
-std::span<const KeyRow> KeyTable() { return Keys; }
-
 int KeyCommand(int key, bool ctrl, const KeyContext& ctx) {
   if (key == KeyEnter) return ctx.playing ? cmd::Stop : cmd::Play;
   if (!ctrl) return 0;
   if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
-  for (const KeyRow& row : Keys)
-    if (row.key == key) return KeyAllowed(row.rule, ctx) ? row.command : 0;
+  for (const CommandRow& row : Commands)
+    if (row.key == key) return KeyAllowed(row.keyRule, ctx) ? row.id : 0;
   return 0;
+}
+
+bool IsCommandKey(int key) {
+  if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+  for (const CommandRow& row : Commands)
+    if (row.key != 0 && row.key != KeyEnter && row.key == key) return true;
+  return false;
 }
 
 }  // namespace vesk::shell

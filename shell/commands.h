@@ -5,71 +5,18 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "base/command_numbers.h"
 #include "location/model.h"
 
 namespace vesk::shell {
 
-// Command numbers. Menu items, control ids and the commands handlers issue to each other share
-// one number space. 5000..5101 lie in wx's stock-id range: the wx side maps its window ids onto
-// these, the program's numbers stay as they are.
-namespace cmd {
-constexpr int OpenLocation = 1;
-constexpr int OpenAudio = 2;
-constexpr int SaveLocationAs = 3;
-constexpr int SaveLocation = 4;
-constexpr int Close = 5;
-constexpr int OpenAudioDropped = 6;  // the same command as 2
-constexpr int Export = 7;
-constexpr int ImportLocation = 9;
-constexpr int ReplaceAudio = 10;
-constexpr int Mixdown = 11;
-constexpr int Quit = 99;
-constexpr int Undo = 101;
-constexpr int Redo = 102;
-constexpr int Cut = 103;
-constexpr int Copy = 104;
-constexpr int Paste = 105;
-constexpr int SelectAll = 107;
-constexpr int UndoWaveform = 110;
-constexpr int Play = 301;
-constexpr int Stop = 302;
-constexpr int Pause = 303;
-constexpr int Rewind = 304;
-constexpr int FastForward = 305;
-constexpr int SkipToZero = 306;
-constexpr int SkipToEnd = 307;
-constexpr int Loop = 308;
-constexpr int Streaming = 309;
-constexpr int RecordingFolder = 401;
-constexpr int RecordControl = 402;
-constexpr int TemplatePopup = 500;
-constexpr int TemplatePlaceholder = 501;
-constexpr int FirstTemplate = 502;
-constexpr int LastTemplate = 565;
-constexpr int Equalizer = 602;
-constexpr int VersionInfo = 701;
-constexpr int Single = 1000;
-constexpr int Multi = 1001;
-constexpr int ModeAzimuth = 1011;
-constexpr int ModeElevation = 1012;
-constexpr int ModeDistance = 1013;
-constexpr int Spatial3D = 1014;
-constexpr int VolumeReset = 1023;
-constexpr int PanReset = 1024;
-constexpr int ModeRate3D = 1025;
-constexpr int ClearSolos = 1030;
-constexpr int PointJump = 1032;
-constexpr int PointDialog = 1033;
-constexpr int TransportBgn = 5000;  // 5000..5007 map onto menu commands (TransportToMenu)
-constexpr int TransportRec = 5008;
-constexpr int ZoomIn = 5100;
-constexpr int ZoomOut = 5101;
-constexpr int FileList = 10016;
-}  // namespace cmd
+// The command numbers (base/command_numbers.h), as the shell and the window name them.
+namespace cmd = ::vesk::cmd;
 
 // The menu command a transport control (5000..5007) stands for; 0 for any other id.
 int TransportToMenu(int controlId);
@@ -114,6 +61,7 @@ struct CommandRow {
   EnableRule enable;
   int menuItem;                // the menu item whose state governs it (0: none)
   int key;                     // 'O', 'I', ... with Ctrl, KeyEnter, or 0
+  KeyRule keyRule = KeyRule::None;  // when the key issues the command
 };
 
 // One row per command, in the order of the command table.
@@ -122,32 +70,33 @@ std::span<const CommandRow> CommandTable();
 // nothing.
 const CommandRow* FindCommand(int id);
 
-// ---- Menu -------------------------------------------------------------------------------
+// Runs each command through the module registered for its row's handler. The shell registers
+// its own procedures, the window its modules (playback, export, the dialogs); a handler nobody
+// registered runs nothing, and its menu items stay greyed (Handles).
+class CommandRouter {
+ public:
+  // Returns false for a command the module does not take after all.
+  using Run = std::function<bool(int command)>;
+  void Register(Handler handler, Run run);
+  // false for a number no row has, or whose handler is not registered.
+  bool Dispatch(int command) const;
+  bool Handles(int command) const;
 
-enum class Popup { File, Edit, Playback, Recording, Waveform, Template, Help };
-
-struct MenuItemRow {
-  Popup popup;
-  int id;                      // 0 for a separator
-  std::string_view caption;    // the English set's caption; "" for the template placeholder
+ private:
+  std::array<Run, static_cast<size_t>(Handler::Window) + 1> runs_;
 };
 
-// The menu in display order, separators included (the Template popup holds only its
-// placeholder: template items are inserted above it, see TemplateMenuItems).
-std::span<const MenuItemRow> MenuStructure();
-// The popups' English captions.
-std::string_view PopupCaption(Popup p);
+// ---- Menu -------------------------------------------------------------------------------
 
-// Items whose state the menu-state function sets, 500 being the Template popup itself.
-inline constexpr std::array<int, 29> MenuItemIds{1,   2,   5,   4,   3,   9,   10,  11,
-                                                 7,   99,  101, 102, 110, 103, 104, 105,
-                                                 107, 301, 308, 303, 302, 306, 307, 309,
-                                                 401, 402, 602, 500, 701};
+// Items whose state the menu-state function sets: every menu item a row is governed by, in
+// the order of the table, 500 being the Template popup itself.
+inline constexpr size_t MenuItemCount = 29;
+std::span<const int> MenuItemIds();
 
 // Enabled state of every menu item (no item is ever checked). A loaded menu has everything
 // enabled.
 struct MenuState {
-  std::array<bool, MenuItemIds.size()> enabled;
+  std::array<bool, MenuItemCount> enabled;
   MenuState() { enabled.fill(true); }
   bool Enabled(int id) const;
   void Set(int id, bool on);  // ids outside MenuItemIds are ignored
@@ -175,13 +124,6 @@ void SetUndoMenuState(MenuState& menu, int flag);
 
 // ---- Keyboard ---------------------------------------------------------------------------
 
-struct KeyRow {
-  int key;      // KeyEnter, or an upper-case letter held with Ctrl
-  KeyRule rule;
-  int command;  // for Enter: play, or stop while something plays
-};
-std::span<const KeyRow> KeyTable();
-
 // Interface states.
 constexpr int InterfaceNothingOpen = 0;
 constexpr int InterfaceFileOpen = 1;
@@ -199,8 +141,11 @@ struct KeyContext {
   bool playing = false;    // something plays (not stopped)
 };
 
-// The command a key-down issues, or 0. A letter counts only while Ctrl is held (upper or
-// lower case letter codes both work).
+// The command a key-down issues, or 0, from the rows' keys and key rules. A letter counts only
+// while Ctrl is held (upper or lower case letter codes both work).
 int KeyCommand(int key, bool ctrl, const KeyContext& ctx);
+// A letter that some row takes with Ctrl, whether or not its rule holds now (such a key must not
+// reach the menu's own shortcut either).
+bool IsCommandKey(int key);
 
 }  // namespace vesk::shell

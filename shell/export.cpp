@@ -34,8 +34,8 @@ int ExportCurrentFile(AppState& app, const engine::HrtfSet& set,
   AudioFile& file = app.files[slot];
   ViewState& view = app.views[slot];
   view.cursor = view.cursorBytes = 0;
-  auto failed = [&](int status) {
-    ShowMessage(audio::WriteStatusText(status) + "\n" + path, "書き出しエラー",
+  auto failed = [&](int status, const base::WriteResult& detail) {
+    ShowMessage(audio::WriteStatusText(status, &detail) + "\n" + path, "書き出しエラー",
                 MessageButtons::Ok, MessageIcon::Warning);
     return ExportWriteFailed;
   };
@@ -44,7 +44,7 @@ int ExportCurrentFile(AppState& app, const engine::HrtfSet& set,
   audio::WavStreamWriter writer;
   const int opened =
       writer.Open(path, audio::OutputFormat(), static_cast<uint64_t>(std::max(0, file.bytes)));
-  if (opened != audio::WriteOk) return failed(opened);
+  if (opened != audio::WriteOk) return failed(opened, writer.Detail());
   const engine::LoopResult result = engine::RenderExport(
       set, settings, app, slot, exportTail, {},
       [&](const engine::LoopBlock& block) {
@@ -57,12 +57,13 @@ int ExportCurrentFile(AppState& app, const engine::HrtfSet& set,
       options);
   if (writer.Status() != audio::WriteOk) {
     LoopOutcome(view, result);
-    return failed(writer.Status());
+    return failed(writer.Status(), writer.Detail());
   }
   if (const int outcome = LoopOutcome(view, result); outcome != ExportDone) return outcome;
 
   file.format = audio::OutputFormat();
-  if (const int status = writer.Commit(); status != audio::WriteOk) return failed(status);
+  if (const int status = writer.Commit(); status != audio::WriteOk)
+    return failed(status, writer.Detail());
   return ExportDone;
 }
 

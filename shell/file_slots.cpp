@@ -91,10 +91,14 @@ void DeleteFileRow(ShellContext& ctx, int row) {
 }
 
 void MakeCurrentSlot(ShellContext& ctx, int slot) {
+  const bool other = ctx.app.currentSlot != slot;
   ctx.app.currentSlot = slot;
   ctx.app.locationPath = slot >= 0 && slot < FileSlotCount
                              ? ctx.state.slotLocationPath[static_cast<size_t>(slot)]
                              : std::string();
+  SyncSavedFlag(ctx);
+  // The first part names the shown file's location info, not a path of the file before.
+  if (other) SetStatus(ctx, 0, ctx.app.locationPath);
 }
 
 void ReleaseFileSlot(ShellContext& ctx, int slot) {
@@ -110,6 +114,7 @@ void ReleaseFileSlot(ShellContext& ctx, int slot) {
   f.occupied = 0;
   if (app.openCount > 0) --app.openCount;
   ctx.state.slotLocationPath[static_cast<size_t>(slot)].clear();
+  ForgetSavedFlag(ctx, slot);
   ResetSlotSelection(app, slot);
   SetStatus(ctx, 0, "");
   DeleteFileRow(ctx, row);
@@ -125,8 +130,9 @@ void ReleaseForLoad(ShellContext& ctx, int release, int target, bool removeClips
   if (release != target) {
     ReleaseFileSlot(ctx, release);
   } else {
-    // Loaded over the released file: its row and its count go.
+    // Loaded over the released file: its row, its count and its unsaved edits go.
     DeleteFileRow(ctx, RowOfSlot(app, ctx.state, release));
+    ForgetSavedFlag(ctx, release);
     if (app.openCount > 0) --app.openCount;
   }
 }
@@ -166,6 +172,7 @@ void ListMixdown(ShellContext& ctx, int row, bool appended) {
     ctx.host.ListInsert(row, st.fileRows.back());
   }
   st.slotLocationPath[MixdownSlot].clear();
+  ForgetSavedFlag(ctx, MixdownSlot);
   if (ctx.app.currentSlot == MixdownSlot) ctx.app.locationPath.clear();
   st.rememberedRow = row;
   SelectFileRow(ctx, row);
@@ -384,7 +391,9 @@ void FileListNotify(ShellContext& ctx, FileListEvent event, int row) {
                             : -1;
       return;
     case FileListEvent::FocusLost:
-      if (app.draggedSlot != -1) SelectFileRow(ctx, st.rememberedRow);
+      // In Single mode the highlight goes back to the file shown; in Multi mode the row
+      // clicked stays highlighted as the file the next click on a track places.
+      if (app.draggedSlot != -1 && !app.multiMode) SelectFileRow(ctx, st.rememberedRow);
       return;
     case FileListEvent::DoubleClick: {
       if (st.selectedRow < 0 || st.selectedRow >= rows) return;
@@ -392,6 +401,7 @@ void FileListNotify(ShellContext& ctx, FileListEvent event, int row) {
       ctx.host.ApplyModeSwitch(Mode::Single);
       const int slot = app.listRowToSlot[static_cast<size_t>(st.selectedRow)];
       MakeCurrentSlot(ctx, slot);
+      st.rememberedRow = st.selectedRow;
       app.views[static_cast<size_t>(slot)].dirty = 1;
       // Only a track is kept for Multi mode; the Single-mode entry is never one.
       if (app.currentTrack >= 0 && app.currentTrack < TrackCount) st.savedTrack = app.currentTrack;
@@ -409,6 +419,9 @@ void FileListNotify(ShellContext& ctx, FileListEvent event, int row) {
     }
     case FileListEvent::SelectionChanged:
       if (row >= -1 && row < rows) st.selectedRow = row;
+      // A press on a row takes the focus before it changes the selection: the file to place
+      // is the row pressed, not the one selected before.
+      if (row >= 0 && row < rows) app.draggedSlot = app.listRowToSlot[static_cast<size_t>(row)];
       [[fallthrough]];
     case FileListEvent::Other:
       if (ctx.host.PointerInMultitrack()) ctx.host.DropOnMultitrack();

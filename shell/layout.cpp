@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/command_numbers.h"
+
 namespace vesk::shell {
 
 namespace {
@@ -12,7 +14,7 @@ using G = ChildGroup;
 constexpr std::array<ChildInfo, ChildCount> MakeTable() {
   // child, id, window text, label set after creation, kind, group, shown, enabled
   return {{
-      {Child::FileList, 10016, "FileList", "", K::ListBox, G::Always, true, true},
+      {Child::FileList, cmd::FileList, "FileList", "", K::ListBox, G::Always, true, true},
       {Child::FileInfo, 10001, "TrackLabel", "", K::Static, G::Single, true, true},
       {Child::ChannelStrip, 10014, "ChLabel", "", K::Static, G::Single, true, true},
       {Child::Waveform, 10002, "WavInfo", "", K::Static, G::Single, true, false},
@@ -27,23 +29,23 @@ constexpr std::array<ChildInfo, ChildCount> MakeTable() {
       {Child::TrackHeads, 11001, "TrackLabel", "", K::Static, G::Multi, false, true},
       {Child::Multitrack, 11002, "WavInfo", "", K::Static, G::Multi, false, true},
       {Child::MultiScroll, 11006, "", "", K::ScrollBar, G::Multi, false, true},
-      {Child::SingleRadio, 1000, "Single", "", K::RadioButton, G::Always, true, true, true},
-      {Child::MultiRadio, 1001, "Multi", "", K::RadioButton, G::Always, true, true},
-      {Child::AzimuthButton, 1011, "方位", "", K::PushButton, G::Always, true, true},
-      {Child::ElevationButton, 1012, "高度", "", K::PushButton, G::Always, true, true},
-      {Child::DistanceButton, 1013, "距離", "", K::PushButton, G::Always, true, true},
-      {Child::Rate3DButton, 1025, "立体", "", K::PushButton, G::Always, true, true},
-      {Child::PointJump, 1032, "", "", K::UpDown, G::Always, true, false},
-      {Child::Spatial3D, 1014, "3D", "", K::ToggleButton, G::Always, true, true, true},
-      {Child::AllButton, 1030, "All", "", K::PushButton, G::Always, false, true},
-      {Child::PointDialog, 1033, "P", "", K::PushButton, G::Always, true, false},
+      {Child::SingleRadio, cmd::Single, "Single", "", K::RadioButton, G::Always, true, true, true},
+      {Child::MultiRadio, cmd::Multi, "Multi", "", K::RadioButton, G::Always, true, true},
+      {Child::AzimuthButton, cmd::ModeAzimuth, "方位", "", K::PushButton, G::Always, true, true},
+      {Child::ElevationButton, cmd::ModeElevation, "高度", "", K::PushButton, G::Always, true, true},
+      {Child::DistanceButton, cmd::ModeDistance, "距離", "", K::PushButton, G::Always, true, true},
+      {Child::Rate3DButton, cmd::ModeRate3D, "立体", "", K::PushButton, G::Always, true, true},
+      {Child::PointJump, cmd::PointJump, "", "", K::UpDown, G::Always, true, false},
+      {Child::Spatial3D, cmd::Spatial3D, "3D", "", K::ToggleButton, G::Always, true, true, true},
+      {Child::AllButton, cmd::ClearSolos, "All", "", K::PushButton, G::Always, false, true},
+      {Child::PointDialog, cmd::PointDialog, "P", "", K::PushButton, G::Always, true, false},
       {Child::VolumeSlider, 1015, "", "", K::Slider, G::Always, true, true},
       {Child::VolumeUpDown, 1021, "", "", K::UpDown, G::Always, true, true},
-      {Child::VolumeReset, 1023, "0", "", K::PushButton, G::Always, true, true},
+      {Child::VolumeReset, cmd::VolumeReset, "0", "", K::PushButton, G::Always, true, true},
       {Child::PanSlider, 1016, "", "", K::Slider, G::Always, true, true},
       {Child::VolPanDisplay, 1017, "VolPanDisp", "", K::Static, G::Always, true, true},
       {Child::PanUpDown, 1022, "", "", K::UpDown, G::Always, true, true},
-      {Child::PanReset, 1024, "0", "", K::PushButton, G::Always, true, true},
+      {Child::PanReset, cmd::PanReset, "0", "", K::PushButton, G::Always, true, true},
       {Child::MinDistanceEdit, 1018, "1.0", "", K::Edit, G::Always, true, true},
       {Child::MinDistanceLabel, 1019, "MinDisLabel", "最小減衰距離", K::Static, G::Always, true,
        true},
@@ -54,17 +56,17 @@ constexpr std::array<ChildInfo, ChildCount> MakeTable() {
       {Child::SeparationCombo, 1028, "", "", K::ComboBox, G::Always, true, true},
       {Child::SeparationLabel, 1029, "SurroundLabel", "CH分離角度", K::Static, G::Always, true,
        true},
-      {Child::Bgn, 5000, "Bgn", "", K::Static, G::Always, true, true},
-      {Child::Rew, 5001, "Rew", "", K::Static, G::Always, true, true},
-      {Child::Play, 5002, "Play", "", K::Static, G::Always, true, true},
-      {Child::Pause, 5003, "Pause", "", K::Static, G::Always, true, true},
-      {Child::Stop, 5004, "Stop", "", K::Static, G::Always, true, true},
-      {Child::Fwd, 5005, "Fwd", "", K::Static, G::Always, true, true},
-      {Child::End, 5006, "End", "", K::Static, G::Always, true, true},
-      {Child::Rep, 5007, "Rep", "", K::Static, G::Always, true, true},
-      {Child::Rec, 5008, "REC", "", K::Static, G::Always, true, true},
-      {Child::ZoomIn, 5100, "+", "", K::PushButton, G::Always, true, true},
-      {Child::ZoomOut, 5101, "-", "", K::PushButton, G::Always, true, true},
+      {Child::Bgn, cmd::TransportBgn, "Bgn", "", K::Static, G::Always, true, true},
+      {Child::Rew, cmd::TransportBgn + 1, "Rew", "", K::Static, G::Always, true, true},
+      {Child::Play, cmd::TransportBgn + 2, "Play", "", K::Static, G::Always, true, true},
+      {Child::Pause, cmd::TransportBgn + 3, "Pause", "", K::Static, G::Always, true, true},
+      {Child::Stop, cmd::TransportBgn + 4, "Stop", "", K::Static, G::Always, true, true},
+      {Child::Fwd, cmd::TransportBgn + 5, "Fwd", "", K::Static, G::Always, true, true},
+      {Child::End, cmd::TransportBgn + 6, "End", "", K::Static, G::Always, true, true},
+      {Child::Rep, cmd::TransportBgn + 7, "Rep", "", K::Static, G::Always, true, true},
+      {Child::Rec, cmd::TransportRec, "REC", "", K::Static, G::Always, true, true},
+      {Child::ZoomIn, cmd::ZoomIn, "+", "", K::PushButton, G::Always, true, true},
+      {Child::ZoomOut, cmd::ZoomOut, "-", "", K::PushButton, G::Always, true, true},
   }};
 }
 

@@ -15,6 +15,7 @@
 #include "location/location_files.h"
 #include "location/message.h"
 #include "shell/file_slots.h"
+#include "shell/playback.h"
 #include "shell/shell_commands.h"
 
 namespace vesk::shell {
@@ -52,17 +53,6 @@ std::string FormatMinDistance(double metres) {
   return text;
 }
 
-double ParseMinDistance(const std::string& text) {
-  const std::string head = text.substr(0, 29);
-  size_t i = head.find_first_not_of(" \t\n\r\f\v");
-  if (i == std::string::npos) return 0;
-  if (head[i] == '+') ++i;
-  double value = 0;
-  const char* first = head.data() + i;
-  const auto result = std::from_chars(first, head.data() + head.size(), value);
-  return result.ec == std::errc() ? value : 0;
-}
-
 int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load) {
   WaveFormat format = load.format;
   int32_t count = 0;
@@ -84,8 +74,54 @@ int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load) {
   return 1;
 }
 
+void SyncSavedFlag(ShellContext& ctx) {
+  AppState& app = ctx.app;
+  ShellState& st = ctx.state;
+  const int slot = EditedFileSlot(app, st);
+  if (slot == st.flagSlot) return;
+  if (st.flagSlot >= 0 && st.flagSlot < FileSlotCount &&
+      app.files[static_cast<size_t>(st.flagSlot)].occupied == 1)
+    st.unsavedSlot[static_cast<size_t>(st.flagSlot)] = app.locationSaved == 0 ? 1 : 0;
+  app.locationSaved =
+      slot >= 0 && slot < FileSlotCount && st.unsavedSlot[static_cast<size_t>(slot)] ? 0 : 1;
+  st.flagSlot = slot;
+}
+
+void ForgetSavedFlag(ShellContext& ctx, int slot) {
+  ShellState& st = ctx.state;
+  if (slot < 0 || slot >= FileSlotCount) return;
+  st.unsavedSlot[static_cast<size_t>(slot)] = 0;
+  // The flag in AppState spoke for the released curves; the next file edited brings its own.
+  if (st.flagSlot == slot) st.flagSlot = -1;
+}
+
+bool AskToSaveEveryFile(ShellContext& ctx) {
+  AppState& app = ctx.app;
+  ShellState& st = ctx.state;
+  SyncSavedFlag(ctx);
+  if (AskToSaveChanges(ctx) == PromptAnswer::Cancelled) return false;
+  for (int slot = 0; slot < FileSlotCount; ++slot) {
+    if (app.files[static_cast<size_t>(slot)].occupied != 1 ||
+        st.unsavedSlot[static_cast<size_t>(slot)] == 0 || slot == EditedFileSlot(app, st))
+      continue;
+    // Show the file the question is about.
+    if (app.multiMode == 1) {
+      st.savedSlot = slot;
+    } else {
+      MakeCurrentSlot(ctx, slot);
+      SelectFileRow(ctx, RowOfSlot(app, st, slot));
+      app.views[static_cast<size_t>(slot)].dirty = 1;
+    }
+    SyncSavedFlag(ctx);
+    ctx.host.Invalidate(false);
+    if (AskToSaveChanges(ctx) == PromptAnswer::Cancelled) return false;
+  }
+  return true;
+}
+
 PromptAnswer AskToSaveChanges(ShellContext& ctx) {
   AppState& app = ctx.app;
+  SyncSavedFlag(ctx);
   if (app.locationSaved != 0) return PromptAnswer::NotAsked;
   // Nothing open that could be saved: there is nothing to lose either.
   if (EditedFileSlot(app, ctx.state) < 0) {
@@ -112,11 +148,14 @@ int SaveLocationCommand(ShellContext& ctx, bool saveAs) {
   // In Multi mode the prompt saves the file Single mode shows, which is then not current.
   const int current = app.currentSlot;
   app.currentSlot = slot;
-  const int written = SaveLocationInfo(app, path, ctx.host.MinDistanceText());
+  base::WriteResult detail;
+  const int written = SaveLocationInfo(app, path, ctx.host.MinDistanceText(), &detail);
   app.currentSlot = current;
   if (written != 1) {
     // The edits are not on disk: the prompt must keep guarding them.
-    ShowMessage(SaveFailedText, SaveFailedCaption, MessageButtons::Ok, MessageIcon::Warning);
+    std::string text = SaveFailedText;
+    if (!detail.ok()) text += "\n" + detail.Reason();
+    ShowMessage(text + "\n" + path, SaveFailedCaption, MessageButtons::Ok, MessageIcon::Warning);
     SyncLocationPath(ctx);
     return 0;
   }

@@ -28,8 +28,20 @@ enum class PromptAnswer {
   Cancelled,  // Cancel, or Yes with the save dialog cancelled or the save failed
 };
 
-// The unsaved-changes prompt. The asking command goes on unless the answer is Cancelled.
+// The unsaved-changes prompt for the file being edited. The asking command goes on unless the
+// answer is Cancelled.
 PromptAnswer AskToSaveChanges(ShellContext& ctx);
+
+// The same prompt for every open file whose curves changed, the file being edited first, each
+// of the others shown (selected in the file list) while it is asked about. False: a Cancel, or
+// a save that did not go through; the caller stops.
+bool AskToSaveEveryFile(ShellContext& ctx);
+
+// Hands AppState::locationSaved over to the file being edited now, keeping the previous file's
+// flag in ShellState::unsavedSlot. Called wherever the edited file may have changed.
+void SyncSavedFlag(ShellContext& ctx);
+// A slot whose curves were released or replaced by a load starts with nothing unsaved.
+void ForgetSavedFlag(ShellContext& ctx, int slot);
 
 // Save (saveAs false): to the current file's location info path when it names an existing
 // file, else through the save dialog. Save as: always the dialog. Returns 1 when written.
@@ -49,11 +61,10 @@ int ImportLocationCommand(ShellContext& ctx);
 // Template item 502 + k: applies template k to the current file. Returns 1 when applied.
 int ApplyTemplateCommand(ShellContext& ctx, int command);
 
-// The minimum-distance edit box: the value shown after a read ("%2.1f"), and the text read
-// back for rendering (at most 29 characters, leading blanks skipped, the longest number at the
-// start; 0 when there is none). Independent of the process's locale.
+// The minimum-distance edit box's text after a read ("%2.1f"); MinDistanceFromText
+// (shell/playback.h) reads it back.
 std::string FormatMinDistance(double metres);
-double ParseMinDistance(const std::string& text);
+
 
 // Loads the audio a binaural info file names into `file` and `view` (a missing WAV file loads
 // as silence of file.bytes). Returns 1, or 0 after the reader's message.

@@ -1,7 +1,10 @@
 #include "shell/playback.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
+#include "base/number.h"
 #include "engine/render_loop.h"
 
 namespace vesk::shell {
@@ -60,6 +63,12 @@ void AutoScroll(PlaybackContext& ctx) {
     v.dirty = 1;
     ctx.host.SetScroll(v.viewStart, std::max(0, v.totalFrames - v.visibleFrames));
   }
+}
+
+void ResumeDevice(Playback& pb, PlaybackContext& ctx) {
+  if (!pb.paused) return;
+  pb.paused = 0;
+  ctx.device.Restart();
 }
 
 }  // namespace
@@ -161,7 +170,14 @@ void PlayCommand(Playback& pb, PlaybackContext& ctx, bool loopCommand) {
   if (loopCommand) pb.loop = !pb.loop;
   if (!pb.paused)
     for (int s = 0; s < SlotCount; ++s) pb.playStartBytes[s] = ctx.app.views[s].cursorBytes;
-  if (pb.transport[Play] == 1) {
+  if (pb.paused) {
+    // Play on a paused transport resumes it: a Play that lit the button while the device
+    // stayed paused would leave the user with silence and a frozen cursor.
+    pb.paused = 0;
+    ctx.device.Restart();
+    pb.transport[Pause] = 1;
+    pb.transport[Play] = 2;
+  } else if (pb.transport[Play] == 1) {
     pb.stopped = 0;
     for (int i = 0; i < OutputBufferCount; ++i) {
       pb.buffers[i].fill(0);
@@ -181,8 +197,10 @@ void StopCommand(Playback& pb, PlaybackContext& ctx) {
     RestoreCursors(pb, ctx.app);
     pb.stopped = 1;
     pb.loop = 0;
-    pb.paused = 0;
     pb.drain = OutputBufferCount;
+    // A reset keeps the device paused or running as it was: a stop while paused must leave it
+    // running, or the next Play queues its buffers on a device that never plays them.
+    ResumeDevice(pb, ctx);
     ctx.device.Reset();
     pb.transport[Play] = 1;
     pb.transport[Rep] = 1;
@@ -270,5 +288,29 @@ const std::array<double, 2>& GaugePeaks(const Playback& pb) {
 }
 
 void RestartDrain(Playback& pb) { pb.drain = OutputBufferCount; }
+
+bool StopForLoad(Playback& pb, PlaybackContext& ctx) {
+  if (pb.stopped && pb.transport[Stop] == 0) return false;
+  pb.stopped = 1;
+  pb.loop = 0;
+  pb.drain = OutputBufferCount;
+  ClearPeaks(pb);
+  ResumeDevice(pb, ctx);
+  ctx.device.Reset();
+  // Play must not stay lit with nothing playing (nor dark after a pause).
+  if (pb.transport[Rep] != 0) {
+    pb.transport[Play] = 1;
+    pb.transport[Rep] = 1;
+  }
+  pb.transport[Stop] = 0;
+  pb.transport[Pause] = 0;
+  return true;
+}
+
+double MinDistanceFromText(std::string_view text) {
+  double value = 0;
+  base::ParseLeadingNumber(text.substr(0, 29), value);
+  return value;
+}
 
 }  // namespace vesk::shell

@@ -10,7 +10,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
+#include "base/command_numbers.h"
 #include "engine/hrtf_set.h"
 #include "engine/mixing.h"
 #include "engine/renderer.h"
@@ -26,9 +28,10 @@ constexpr int MaxVoices3D = 3;  // Multi mode renders at most three tracks in 3D
 enum TransportControl { Bgn, Rew, Play, Pause, Stop, Fwd, End, Rep, Rec, TransportCount };
 
 // Command numbers of the transport (menu ids; the transport controls map onto them).
-constexpr int CmdPlay = 301, CmdStop = 302, CmdPause = 303, CmdRewind = 304,
-              CmdFastForward = 305, CmdSkipToZero = 306, CmdSkipToEnd = 307, CmdLoop = 308;
-constexpr int CmdRec = 5008;
+constexpr int CmdPlay = cmd::Play, CmdStop = cmd::Stop, CmdPause = cmd::Pause,
+              CmdRewind = cmd::Rewind, CmdFastForward = cmd::FastForward,
+              CmdSkipToZero = cmd::SkipToZero, CmdSkipToEnd = cmd::SkipToEnd, CmdLoop = cmd::Loop;
+constexpr int CmdRec = cmd::TransportRec;
 
 // What playback needs of the output device (the PortAudio adapter, or a fake in tests).
 class OutputDevice {
@@ -124,5 +127,15 @@ const std::array<double, 2>& GaugePeaks(const Playback& pb);
 
 // A press on a time ruler while playing moves the render position: the drain counter restarts.
 void RestartDrain(Playback& pb);
+
+// A load replaces arrays that playback reads: playback ends at once (no drain), the device is
+// left running and empty, the levels are cleared and the transport is ready again. Returns
+// false when nothing was playing. The caller applies the stopped menu state.
+bool StopForLoad(Playback& pb, PlaybackContext& ctx);
+
+// The minimum-attenuation-distance box's text in metres: at most 29 characters read, leading
+// blanks skipped, the longest decimal number at the start (0 when there is none or it is not
+// finite), whatever the process's locale.
+double MinDistanceFromText(std::string_view text);
 
 }  // namespace vesk::shell

@@ -36,6 +36,12 @@ void SingleCommand(ShellContext& ctx) {
     slot = NextOccupiedSlot(app, slot);
   MakeCurrentSlot(ctx, slot);
   app.views[static_cast<size_t>(slot)].dirty = 1;
+  // A row clicked in Multi mode (to place a clip) stays highlighted otherwise, and Close would
+  // then take another file than the row says.
+  if (const int row = RowOfSlot(app, st, slot); row >= 0) {
+    st.rememberedRow = row;
+    SelectFileRow(ctx, row);
+  }
   ctx.host.ApplyModeSwitch(Mode::Single);
   // Undo and Redo come back as the file's history offers them.
   UpdateHistoryState(app);
@@ -98,7 +104,7 @@ void PointJumpCommand(ShellContext& ctx, int delta) {
 bool CloseMainWindow(ShellContext& ctx) {
   ctx.state.closing = true;
   if (ctx.host.Playing() || ctx.host.Recording()) ctx.host.IssueCommand(cmd::Stop);
-  if (AskToSaveChanges(ctx) == PromptAnswer::Cancelled) {
+  if (!AskToSaveEveryFile(ctx)) {
     ctx.state.closing = false;
     return false;
   }
@@ -121,6 +127,7 @@ int KeyDownCommand(const ShellContext& ctx, int key, bool ctrl) {
 std::string VersionText() { return std::string(ProgramName) + " " + VersionString; }
 
 bool DispatchCommand(ShellContext& ctx, int command) {
+  SyncSavedFlag(ctx);
   switch (command) {
     case cmd::OpenLocation:
       OpenLocationCommand(ctx);

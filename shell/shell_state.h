@@ -71,6 +71,12 @@ struct ShellState {
   // slot's entry, so a save can never write one file's curves over another file's.
   std::array<std::string, FileSlotCount> slotLocationPath;
 
+  // Curves changed since the file's last load or save, one flag per file: AppState::
+  // locationSaved speaks for the file being edited (flagSlot), the others keep theirs here, so
+  // switching files never hands one file's unsaved edits to another or forgets them.
+  std::array<uint8_t, FileSlotCount> unsavedSlot{};
+  int flagSlot = -1;
+
   // The file list as the program keeps it: one row per occupied slot, by name; the list
   // widget mirrors it (ShellHost::List*).
   std::vector<std::string> fileRows;

@@ -149,4 +149,23 @@ bool RunCurveCommand(ShellContext& ctx, int command) {
   return true;
 }
 
+void EnterPlayingState(ShellContext& ctx) {
+  ApplyMenuState(ctx.state.menu, ctx.app, MenuPlaying, MenuNone, MenuNone);
+  ctx.state.menu.Set(cmd::UndoWaveform, false);
+  ctx.host.ApplyMenu(ctx.state.menu);
+  ctx.state.interfaceState = InterfacePlaying;
+}
+
+void EnterStoppedState(ShellContext& ctx, int waveformUndoFlag) {
+  ApplyMenuState(ctx.state.menu, ctx.app, MenuStopped, MenuNone, MenuNone);
+  SetUndoMenuState(ctx.state.menu, waveformUndoFlag);
+  ctx.host.ApplyMenu(ctx.state.menu);
+  ctx.state.interfaceState = InterfaceStopped;
+}
+
+void ApplyHistoryMenu(ShellContext& ctx) {
+  if (ctx.state.interfaceState == InterfacePlaying) return;
+  SetMenu(ctx, MenuNone, MenuNone, ctx.app.historyState);
+}
+
 }  // namespace vesk::shell

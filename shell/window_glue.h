@@ -60,4 +60,14 @@ void ClearSolosAndMutes(AppState& app);
 // no file is current.
 bool RunCurveCommand(ShellContext& ctx, int command);
 
+// The shell's side of playback starting and ending: the playing menu state with "Undo waveform
+// change" greyed and interface state 4; or the stopped menu state, that item from the
+// equalizer's undo flag and interface state 5. Both apply the menu to the window.
+void EnterPlayingState(ShellContext& ctx);
+void EnterStoppedState(ShellContext& ctx, int waveformUndoFlag);
+
+// The Undo and Redo items follow historyState after a curve edit by mouse or by the location
+// dialog (while playing the menus stay as playback set them).
+void ApplyHistoryMenu(ShellContext& ctx);
+
 }  // namespace vesk::shell

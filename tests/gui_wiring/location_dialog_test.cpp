@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/spinbutt.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -34,12 +35,21 @@ class LocationDialogTest : public WiringTest {
   }
   void Type(int id, const std::string& text) { Edit(id)->SetValue(wxString::FromUTF8(text)); }
   std::string Text(int id) { return Edit(id)->GetValue().utf8_string(); }
+  // A real click at a point of a control of the dialog.
+  void ClickAt(wxWindow* control, wxPoint at) {
+    dialog->Dialog()->Raise();
+    Pump(20ms);
+    wxUIActionSimulator sim;
+    sim.MouseMove(control->ClientToScreen(at));
+    Pump(20ms);
+    sim.MouseClick();
+    Pump(60ms);
+  }
   void Press(int id) {
     auto* button = dynamic_cast<wxButton*>(dialog->Dialog()->FindWindow(platform::WxIdOf(id)));
     ASSERT_NE(button, nullptr);
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->ProcessWindowEvent(click);
+    const wxSize size = button->GetClientSize();
+    ClickAt(button, wxPoint(size.x / 2, size.y / 2));
   }
   int Count(int param) { return app->files[0].location.points.count[ParamIndex(param)]; }
   // Value of the breakpoint of param at frame t, or -1.
@@ -77,6 +87,8 @@ TEST_F(LocationDialogTest, AddPlacesTypedValuesAtTheTimeAndDeleteRemovesThem) {
   EXPECT_EQ(app->views[0].cursor, 110250);
   EXPECT_EQ(app->views[0].cursorBytes, 4 * 110250);
   EXPECT_EQ(ValueAt(Azimuth, 110250), 2631);
+  ASSERT_FALSE(host.menus.empty());
+  EXPECT_TRUE(host.menus.back().Enabled(shell::cmd::Undo)) << "the menu offers to undo the Add";
   for (int p : {Elevation, Distance, Rate3D}) EXPECT_EQ(Count(p), 2) << "param " << p;
   EXPECT_EQ(app->editMode, Azimuth);
 
@@ -104,17 +116,17 @@ TEST_F(LocationDialogTest, SideLabelFromTheUpDownAndItsAzimuthRule) {
   auto* spin = dynamic_cast<wxSpinButton*>(dialog->Dialog()->FindWindow(platform::WxIdOf(bin_dial::SideUpDown)));
   ASSERT_NE(spin, nullptr);
   EXPECT_EQ(Text(bin_dial::Side), "");
+  // The arrow on the right names the right side, as the main window's right arrow steps by -1.
   struct Case {
-    wxEventType type;
+    bool rightArrow;
     const char* side;
     double value180;  // where 180 degrees is written
   };
   int second = 1;
-  for (const Case& c : {Case{wxEVT_SPIN_DOWN, "R", 9750}, Case{wxEVT_SPIN_UP, "L", 270}}) {
+  for (const Case& c : {Case{true, "R", 9750}, Case{false, "L", 270}}) {
     SCOPED_TRACE(c.side);
-    wxSpinEvent step(c.type, spin->GetId());
-    step.SetEventObject(spin);
-    spin->ProcessWindowEvent(step);
+    const wxSize size = spin->GetClientSize();
+    ClickAt(spin, wxPoint(c.rightArrow ? size.x * 3 / 4 : size.x / 4, size.y / 2));
     EXPECT_EQ(Text(bin_dial::Side), c.side);
     const std::string time = "0:0:" + std::to_string(second) + ":0";
     Type(bin_dial::Time, time);
@@ -125,35 +137,44 @@ TEST_F(LocationDialogTest, SideLabelFromTheUpDownAndItsAzimuthRule) {
   }
 }
 
-TEST_F(LocationDialogTest, UnusableTimesChangeNoCurveAndSayWhy) {
+TEST_F(LocationDialogTest, UnusableTimesChangeNoCurveAndOnlyAMalformedOneIsExplained) {
   struct Case {
     const char* time;
-    TimeFieldResult result;
+    bool hint;  // the prompt line explains the form of a time
     int32_t cursorAfter;
   };
   const Case cases[] = {
-      {"0:1", TimeFieldResult::TooFewFields, 44100},
-      {"", TimeFieldResult::TooFewFields, 44100},
-      {"9:0:0:0", TimeFieldResult::OutOfRange, 0},
+      {"0:1", true, 44100},
+      {"", true, 44100},
+      {"9:0:0:0", false, 0},  // beyond the end: the cursor goes to the start, silently
   };
+  auto prompt = [&] {
+    auto* label = dynamic_cast<wxStaticText*>(
+        dialog->Dialog()->FindWindow(platform::WxIdOf(bin_dial::Prompt)));
+    return label ? label->GetLabel().utf8_string() : std::string("(no label)");
+  };
+  const std::string original = prompt();
+  ASSERT_FALSE(original.empty());
+  host.status[2] = "mode name";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.time);
     app->views[0].cursor = 44100;
     app->views[0].cursorBytes = 4 * 44100;
-    host.status[DialogStatusPart].clear();
     Type(bin_dial::Time, c.time);
     Type(bin_dial::Azimuth, "30");
     Press(bin_dial::Add);
     EXPECT_EQ(Count(Azimuth), 2);
-    EXPECT_EQ(host.status[DialogStatusPart], DialogTimeStatusText(c.result));
+    EXPECT_EQ(prompt() != original, c.hint);
     EXPECT_EQ(app->views[0].cursor, c.cursorAfter);
     Press(bin_dial::Delete);
     EXPECT_EQ(Count(Azimuth), 2);
+    EXPECT_EQ(host.status[2], "mode name") << "the edit mode's name stays in the status bar";
   }
-  // A usable time clears the message.
+  // A usable time brings the prompt back.
   Type(bin_dial::Time, "0:0:1:0");
   Press(bin_dial::Add);
-  EXPECT_EQ(host.status[DialogStatusPart], "");
+  EXPECT_EQ(prompt(), original);
+  EXPECT_EQ(host.status[2], "mode name");
 }
 
 TEST_F(LocationDialogTest, CloseHidesAndOpenShowsTheSameDialogAgain) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/number.h"
 #include "engine/hrtf_set.h"
 #include "tools/vesk-hrtf/hrtf_grid.h"
 #include "tools/vesk-hrtf/sofa_file.h"
@@ -46,22 +47,13 @@ int UsageError(const std::string& text) {
 }
 
 bool ParseInt(const char* text, int& value) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || v < -1000000 || v > 1000000) return false;
+  int64_t v = 0;
+  if (!base::ParseInteger(text, v, -1000000, 1000000)) return false;
   value = static_cast<int>(v);
   return true;
 }
 
-bool ParseDouble(const char* text, double& value) {
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text, &end);
-  if (errno != 0 || end == text || *end != '\0' || !std::isfinite(v)) return false;
-  value = v;
-  return true;
-}
+bool ParseDouble(const char* text, double& value) { return base::ParseNumber(text, value); }
 
 int Convert(int argc, char** argv) {
   std::string input, output;

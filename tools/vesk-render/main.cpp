@@ -174,7 +174,8 @@ int Run(const tools::RenderOptions& options) {
   if (const int opened = writer.Open(options.output, file.format, static_cast<uint64_t>(file.bytes));
       opened != audio::WriteOk) {
     std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
-                 audio::WriteStatusText(opened).c_str(), options.output.c_str());
+                 audio::WriteStatusText(opened, &writer.Detail()).c_str(),
+                 options.output.c_str());
     return tools::ExitCannotWrite;
   }
   engine::OverlapTail tail;
@@ -195,7 +196,8 @@ int Run(const tools::RenderOptions& options) {
   progress.Finish();
   if (writer.Status() != audio::WriteOk) {
     std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
-                 audio::WriteStatusText(writer.Status()).c_str(), options.output.c_str());
+                 audio::WriteStatusText(writer.Status(), &writer.Detail()).c_str(),
+                 options.output.c_str());
     return tools::ExitCannotWrite;
   }
   if (result.status == engine::LoopStatus::Cancelled) {
@@ -208,7 +210,8 @@ int Run(const tools::RenderOptions& options) {
   }
   if (const int written = writer.Commit(); written != audio::WriteOk) {
     std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
-                 audio::WriteStatusText(written).c_str(), options.output.c_str());
+                 audio::WriteStatusText(written, &writer.Detail()).c_str(),
+                 options.output.c_str());
     return tools::ExitCannotWrite;
   }
   return tools::ExitOk;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/number.h"
 #include "engine/renderer.h"
 
 namespace vesk::tools {
@@ -39,14 +40,7 @@ const char* const RenderUsage =
 
 namespace {
 
-bool ParseReal(const char* text, double& value) {
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text, &end);
-  if (errno != 0 || end == text || *end != '\0' || !std::isfinite(v)) return false;
-  value = v;
-  return true;
-}
+bool ParseReal(const char* text, double& value) { return base::ParseNumber(text, value); }
 
 template <size_t N>
 bool ChoiceIndex(const char* text, const std::array<int, N>& choices, int& index) {

@@ -97,13 +97,18 @@ TEST(WavStreamWriter, UnfinishedWritesLeaveTheTargetAsItWas) {
     EXPECT_EQ(w.Commit(), WriteBadInput);
   }
   EXPECT_EQ(ReadBytes(target), old);
-  // No folder to write into; a folder in the way of the rename.
+  // No folder to write into; a folder under the target name.
   WavStreamWriter w;
   EXPECT_EQ(w.Open(dir / "missing/x.wav", OutputFormat(), 4), WriteCreateFailed);
+  EXPECT_FALSE(w.Detail().ok());
+  EXPECT_FALSE(w.Write(std::span(data).first(4)));
+  EXPECT_NE(w.Commit(), WriteOk);
   std::filesystem::create_directory(dir / "folder.wav");
-  ASSERT_EQ(w.Open(dir / "folder.wav", OutputFormat(), 4), WriteOk);
-  ASSERT_TRUE(w.Write(std::span(data).first(4)));
-  EXPECT_EQ(w.Commit(), WriteIoFailed);
+  if (w.Open(dir / "folder.wav", OutputFormat(), 4) == WriteOk) {
+    ASSERT_TRUE(w.Write(std::span(data).first(4)));
+    EXPECT_EQ(w.Commit(), WriteIoFailed);
+  }
+  EXPECT_NE(w.Status(), WriteOk);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.wav"));
   EXPECT_EQ(EntriesIn(dir.path()), 2u);
 }

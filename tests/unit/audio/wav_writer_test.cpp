@@ -119,9 +119,9 @@ TEST_F(WavWriter, FailuresAreReportedAndKeepTheOldFile) {
 
   // No folder to write into.
   EXPECT_EQ(WriteWavFile(dir_ / "missing/x.wav", slot, exported), WriteCreateFailed);
-  // The target is a folder: the data are written, the rename fails, nothing is left behind.
+  // The target is a folder: refused before anything is written, nothing is left behind.
   std::filesystem::create_directory(dir_ / "folder.wav");
-  EXPECT_EQ(WriteWavFile(dir_ / "folder.wav", slot, exported), WriteIoFailed);
+  EXPECT_EQ(WriteWavFile(dir_ / "folder.wav", slot, exported), WriteCreateFailed);
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "folder.wav"));
   // An export buffer shorter than the slot's length is not read past.
   const std::vector<int16_t> shorter(exported.begin(), exported.end() - 2);

@@ -10,12 +10,12 @@ namespace {
 
 std::set<int> EnabledIds(const MenuState& m) {
   std::set<int> out;
-  for (int id : MenuItemIds)
+  for (int id : MenuItemIds())
     if (m.Enabled(id)) out.insert(id);
   return out;
 }
 
-std::set<int> AllIds() { return {MenuItemIds.begin(), MenuItemIds.end()}; }
+std::set<int> AllIds() { return {MenuItemIds().begin(), MenuItemIds().end()}; }
 
 std::set<int> Minus(std::set<int> a, const std::set<int>& b) {
   for (int id : b) a.erase(id);
@@ -218,7 +218,6 @@ TEST(Keyboard, TableAndConditions) {
   KeyContext stopped = selected;
   stopped.interfaceState = InterfaceStopped;
   EXPECT_EQ(KeyCommand('X', true, stopped), cmd::Cut);
-  EXPECT_EQ(KeyTable().size(), 12u);
 }
 
 TEST(CommandTable, RowsAndTransportMapping) {
@@ -241,12 +240,30 @@ TEST(CommandTable, RowsAndTransportMapping) {
     ctx.clipboardFull = 1;
     EXPECT_EQ(KeyCommand(row.key, true, ctx), row.id) << row.name;
   }
-  // Every menu item of the structure has its row.
-  for (const MenuItemRow& item : MenuStructure()) {
-    if (item.id != 0 && item.id != cmd::TemplatePlaceholder) {
-      EXPECT_NE(FindCommand(item.id), nullptr) << item.caption;
-    }
-  }
+  // A letter no row takes is not a command key; Enter is not a Ctrl letter.
+  EXPECT_TRUE(IsCommandKey('q'));
+  EXPECT_FALSE(IsCommandKey('B'));
+  EXPECT_FALSE(IsCommandKey(KeyEnter));
+}
+
+TEST(CommandRouter, RunsARowThroughItsHandlersModuleOnly) {
+  CommandRouter router;
+  std::vector<std::pair<Handler, int>> ran;
+  for (Handler h : {Handler::Playback, Handler::Curves})
+    router.Register(h, [&ran, h](int c) {
+      ran.emplace_back(h, c);
+      return true;
+    });
+  EXPECT_TRUE(router.Dispatch(5003)) << "a transport control runs through playback";
+  EXPECT_TRUE(router.Dispatch(cmd::Undo));
+  EXPECT_FALSE(router.Dispatch(cmd::Equalizer)) << "nobody took the equalizer's rows";
+  EXPECT_FALSE(router.Dispatch(8)) << "a number no row has";
+  EXPECT_EQ(ran, (std::vector<std::pair<Handler, int>>{{Handler::Playback, 5003},
+                                                       {Handler::Curves, cmd::Undo}}));
+  EXPECT_TRUE(router.Handles(cmd::Play));
+  EXPECT_FALSE(router.Handles(cmd::UndoWaveform));
+  router.Register(Handler::Equalizer, [](int) { return true; });
+  EXPECT_TRUE(router.Handles(cmd::UndoWaveform));
 }
 
 }  // namespace

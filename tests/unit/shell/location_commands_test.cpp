@@ -181,9 +181,14 @@ TEST_F(LocationCommands, EachFileKeepsItsOwnLocationPath) {
 TEST_F(LocationCommands, FailedSaveTellsTheUserAndKeepsTheEditsUnsaved) {
   ASSERT_EQ(Open(MakeWav("a.wav", 0.2)), 1);
   EditCurve(*app, Elevation, 2000, 4000);
-  host.dialogAnswers.push_back((dir / "missing_folder" / "a.bbi").string());
+  const std::string target = (dir / "missing_folder" / "a.bbi").string();
+  host.dialogAnswers.push_back(target);
   EXPECT_EQ(SaveLocationCommand(*ctx, false), 0);
-  EXPECT_EQ(messages.Count(SaveFailedText), 1);
+  // The message says what failed, why, and where.
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text.rfind(SaveFailedText, 0), 0u) << messages.shown[0].text;
+  EXPECT_NE(messages.shown[0].text.find("No such file or directory"), std::string::npos);
+  EXPECT_NE(messages.shown[0].text.find(target), std::string::npos);
   EXPECT_EQ(app->locationSaved, 0);
   EXPECT_TRUE(app->locationPath.empty());
 
@@ -205,6 +210,57 @@ TEST_F(LocationCommands, CloseWindowStopsPlaybackAndAsksOnlyWhenUnsaved) {
   EXPECT_TRUE(CloseMainWindow(*ctx));
   EXPECT_EQ(host.issued, std::vector<int>{cmd::Stop});
   EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(LocationCommands, QuitOffersEveryFileWithUnsavedCurvesOneAfterTheOther) {
+  ASSERT_EQ(Open(MakeWav("a.wav", 0.2)), 1);
+  const int slotA = app->currentSlot;
+  EditCurve(*app, Azimuth, 2000, 3000);
+  ASSERT_EQ(Open(MakeWav("b.wav", 0.2)), 1);
+  ASSERT_EQ(Open(MakeWav("c.wav", 0.2)), 1);
+  const int slotC = app->currentSlot;
+  EditCurve(*app, Elevation, 3000, 4000);
+  // Looking at the clean file in between neither hides nor moves the other two's edits.
+  Show("b");
+  EXPECT_EQ(app->locationSaved, 1);
+  Show("c");
+  EXPECT_EQ(app->locationSaved, 0);
+
+  // No to both: the window closes after exactly two questions, c (shown) first, then a.
+  messages.answers = {AnswerNo, AnswerCancel};
+  EXPECT_FALSE(CloseMainWindow(*ctx)) << "Cancel at the second file cancels the quit";
+  EXPECT_EQ(messages.Count(UnsavedLocationText), 2);
+  EXPECT_EQ(app->currentSlot, slotA) << "the file asked about is shown";
+  EXPECT_EQ(host.list[host.selected], "a");
+  EXPECT_FALSE(host.destroyed);
+
+  // c was declined; a is still unsaved. Yes on a saves a's curves to a's own file.
+  const std::string aBbi = (dir / "a.bbi").string();
+  messages.answers = {AnswerYes};
+  host.dialogAnswers.push_back(aBbi);
+  EXPECT_TRUE(CloseMainWindow(*ctx));
+  EXPECT_EQ(messages.Count(UnsavedLocationText), 3);
+  EXPECT_EQ(state.slotLocationPath[static_cast<size_t>(slotA)], aBbi);
+  EXPECT_TRUE(state.slotLocationPath[static_cast<size_t>(slotC)].empty());
+  EXPECT_TRUE(host.destroyed);
+}
+
+TEST_F(LocationCommands, ClosingOrReplacingAFileForgetsOnlyItsOwnUnsavedEdits) {
+  ASSERT_EQ(Open(MakeWav("a.wav", 0.2)), 1);
+  EditCurve(*app, Azimuth, 2000, 3000);
+  ASSERT_EQ(Open(MakeWav("b.wav", 0.2)), 1);
+  EditCurve(*app, Azimuth, 2000, 3000);
+  messages.answers = {AnswerNo};
+  ASSERT_EQ(CloseCommand(*ctx), 1);  // b, declined
+  EXPECT_EQ(Current().name, "a");
+  EXPECT_EQ(app->locationSaved, 0) << "a's edits are still unsaved";
+  SetStatus(*ctx, 0, (dir / "export of a.wav").string());  // as an export leaves it
+  ASSERT_EQ(Open(MakeWav("d.wav", 0.2)), 1);
+  EXPECT_EQ(app->locationSaved, 1) << "a new file has nothing to save";
+  EXPECT_EQ(host.status[0], "") << "no path of another file stays in the status bar";
+  messages.answers = {AnswerNo};
+  EXPECT_TRUE(CloseMainWindow(*ctx));
+  EXPECT_EQ(messages.Count(UnsavedLocationText), 2);
 }
 
 TEST_F(LocationCommands, ImportTextAndBinaryInfo) {
@@ -349,16 +405,7 @@ TEST_F(LocationCommands, EditModeButtonsAndPointJump) {
   EXPECT_EQ(app->views[app->currentSlot].cursorBytes, 40000);
 }
 
-TEST(MinDistanceText, FormatAndParse) {
-  struct Case {
-    const char* text;
-    double value;
-  };
-  const Case cases[] = {{"1.0", 1.0}, {"  2.5m", 2.5}, {"-3", -3}, {"+4.25", 4.25},
-                        {"abc", 0},   {"", 0},         {"1e1", 10}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseMinDistance(c.text), c.value) << c.text;
-  // Only the first 29 characters count.
-  EXPECT_DOUBLE_EQ(ParseMinDistance(std::string(29, ' ') + "5"), 0);
+TEST(MinDistanceText, Format) {
   EXPECT_EQ(FormatMinDistance(1.0), "1.0");
   EXPECT_EQ(FormatMinDistance(12.345), "12.3");
   EXPECT_EQ(FormatMinDistance(0.05), "0.1");

@@ -122,6 +122,7 @@ TEST_F(DialogEditTest, UnusableTimesChangeNothing) {
   EXPECT_EQ(app.views[0].cursor, 0);
   EXPECT_EQ(Points().count[0], 2);
   EXPECT_FALSE(DialogTimeStatusText(TimeFieldResult::TooFewFields).empty());
+  EXPECT_TRUE(DialogTimeStatusText(TimeFieldResult::OutOfRange).empty()) << "silently";
 }
 
 }  // namespace

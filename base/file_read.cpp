@@ -1,4 +1,4 @@
-#include "audio/file_image.h"
+#include "base/file_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,22 +6,22 @@
 
 #include <cerrno>
 
-namespace vesk::audio {
+namespace vesk::base {
 
-FileImageResult ReadFileImage(const std::string& path, std::vector<uint8_t>& image,
-                              uint64_t maxBytes) {
+ReadResult ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes,
+                         uint64_t maxBytes) {
   // O_NONBLOCK keeps a FIFO or device from blocking the open; only regular files are read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return FileImageResult::CannotOpen;
+  if (fd < 0) return ReadResult::CannotOpen;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return FileImageResult::CannotOpen;
+    return ReadResult::CannotOpen;
   }
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   if (size > maxBytes) {
     ::close(fd);
-    return FileImageResult::TooLarge;
+    return ReadResult::TooLarge;
   }
   std::vector<uint8_t> data(size);
   size_t done = 0;
@@ -30,15 +30,15 @@ FileImageResult ReadFileImage(const std::string& path, std::vector<uint8_t>& ima
     if (n < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
-      return FileImageResult::ReadFailed;
+      return ReadResult::ReadFailed;
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
   ::close(fd);
   data.resize(done);
-  image.swap(data);
-  return FileImageResult::Ok;
+  bytes.swap(data);
+  return ReadResult::Ok;
 }
 
-}  // namespace vesk::audio
+}  // namespace vesk::base

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include "curves_fixture.h"
 #include "location/graph_gesture.h"
 #include "location/history.h"
 

@@ -6,9 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include "fixture.h"
+#include "curves_fixture.h"
 #include "location/curve_edit.h"
 #include "location/graph_gesture.h"
 #include "location/history.h"
@@ -393,24 +394,46 @@ TEST(BinaryInfo, WholeSlotCommitsOnlyAfterTheAudioLoaded) {
   EXPECT_TRUE(testing::CurveWhole(*app, Azimuth));
 }
 
+// Lowers this process's file-size limit while it lives (the writer ignores the limit's signal
+// and reports the failed write).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
 TEST(BinaryInfo, AFailedSaveLeavesThePreviousFile) {
   TempDir dir;
   auto app = EditedApp();
   const std::string path = dir.File("kept.bbi");
   WriteAll(path, {1, 2, 3});
-  fs::create_directory(path + ".vesk-tmp");  // the temporary file cannot be made
-  EXPECT_EQ(WriteBinaryInfo(path, *app, 0), 0);
+  {
+    // A file-size limit of a few bytes: the disk is as good as full.
+    const FileSizeLimit limit(64);
+    base::WriteResult detail;
+    EXPECT_EQ(WriteBinaryInfo(path, *app, 0, &detail), 0);
+    EXPECT_EQ(detail.failed, base::WriteStep::Write);
+    EXPECT_EQ(ReadAll(path), (std::vector<uint8_t>{1, 2, 3}));
+    // The save command leaves the location unsaved when the write fails.
+    app->locationSaved = 0;
+    EXPECT_EQ(SaveLocationInfo(*app, path, "4.5"), 0);
+    EXPECT_EQ(app->locationSaved, 0);
+    EXPECT_TRUE(app->locationPath.empty());
+  }
   EXPECT_EQ(ReadAll(path), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("")), fs::directory_iterator()), 1);
   EXPECT_EQ(WriteBinaryInfo(dir.File("no/such/folder.bbi"), *app, 0), 0);
   fs::create_directory(dir.File("folder.bbi"));  // cannot replace a folder
   EXPECT_EQ(WriteBinaryInfo(dir.File("folder.bbi"), *app, 0), 0);
   EXPECT_TRUE(fs::is_directory(dir.File("folder.bbi")));
-
-  // The save command leaves the location unsaved when the write fails.
-  app->locationSaved = 0;
-  EXPECT_EQ(SaveLocationInfo(*app, path, "4.5"), 0);
-  EXPECT_EQ(app->locationSaved, 0);
-  EXPECT_TRUE(app->locationPath.empty());
   const std::string good = dir.File("good.bbi");
   EXPECT_EQ(SaveLocationInfo(*app, good, " 4.5 m"), 1);
   EXPECT_EQ(app->locationSaved, 1);

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "fixture.h"
+#include "curves_fixture.h"
 #include "location/curve_edit.h"
 #include "location/graph_gesture.h"
 #include "location/history.h"

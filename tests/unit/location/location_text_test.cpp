@@ -6,7 +6,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "fixture.h"
+#include "curves_fixture.h"
 #include "location/binary_info.h"
 #include "location/graph_gesture.h"
 #include "location/history.h"

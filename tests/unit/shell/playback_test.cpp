@@ -177,11 +177,15 @@ TEST_F(PlaybackTest, PauseHoldsAndResumes) {
   EXPECT_TRUE(device.paused);
   EXPECT_EQ(pb.transport[Pause], 2);
   EXPECT_EQ(pb.transport[Play], 0);
-  PlayCommand(pb, ctx, false);  // play while paused leaves the device paused
-  EXPECT_TRUE(device.paused);
   PauseCommand(pb, ctx);
   EXPECT_FALSE(device.paused);
   EXPECT_EQ(pb.transport[Play], 2);
+  // Play while paused resumes too.
+  PauseCommand(pb, ctx);
+  PlayCommand(pb, ctx, false);
+  EXPECT_FALSE(device.paused);
+  EXPECT_EQ(pb.transport[Play], 2);
+  EXPECT_EQ(pb.transport[Pause], 1);
   // Skip to zero while paused resumes from the beginning.
   PauseCommand(pb, ctx);
   SkipToZeroCommand(pb, ctx);
