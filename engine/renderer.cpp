@@ -79,6 +79,16 @@ VESK_ALWAYS_INLINE void FinishEar(const int16_t* __restrict q0, const int16_t* _
   }
 }
 
+// The window of a block rendered at frame 0: 1 over the first half, then BlockWindow.
+const std::array<double, WindowFrames>& FirstBlockWindow() {
+  static const std::array<double, WindowFrames> window = [] {
+    std::array<double, WindowFrames> w = BlockWindow();
+    std::fill(w.begin(), w.begin() + RenderFrames, 1.0);
+    return w;
+  }();
+  return window;
+}
+
 struct BlockLocation {
   double azimuth = 0, elevation = 0, distance = 0;
 };
@@ -90,7 +100,6 @@ VESK_ALWAYS_INLINE void RenderBody(const HrtfSet& set, const EngineSettings& set
                                    int16_t* outRight, const BlockLocation& location,
                                    OverlapTail& tail, double minDistance) {
   Scratch& s = ThreadScratch();
-  const double* w = BlockWindow().data();
   const int separation = std::clamp(settings.separationIndex, 0, SeparationAngleCount - 1);
   const int passes = separation == 0 ? 1 : 2;
   const int halfAngle = SeparationAngleDeg[separation] / 2;
@@ -101,32 +110,30 @@ VESK_ALWAYS_INLINE void RenderBody(const HrtfSet& set, const EngineSettings& set
   const int16_t* left = inside ? sourceLeft.data() + frame : nullptr;
   const int16_t* right = inside ? sourceRight.data() + frame : nullptr;
 
+  // A render that starts at the beginning of the file starts at full level: its window is
+  // flat over the first half (a product with 1 is exact).
+  const double* w = frame == 0 ? FirstBlockWindow().data() : BlockWindow().data();
   double* x = s.input + FrontPad;
   for (int p = 0; p < passes; ++p) {
     int offset = 0;
+    // The source converted and windowed in one sweep.
     if (passes == 1) {
       if (inside) {
-        for (int n = 0; n < WindowFrames; ++n) x[n] = (left[n] + right[n]) / 2;
+        for (int n = 0; n < WindowFrames; ++n) x[n] = ((left[n] + right[n]) / 2) * w[n];
       } else {
         for (int n = 0; n < WindowFrames; ++n)
-          x[n] = (SampleAt(sourceLeft, int64_t{frame} + n) +
-                  SampleAt(sourceRight, int64_t{frame} + n)) / 2;
+          x[n] = ((SampleAt(sourceLeft, int64_t{frame} + n) +
+                   SampleAt(sourceRight, int64_t{frame} + n)) / 2) * w[n];
       }
     } else {
       offset = p == 0 ? halfAngle : -halfAngle;
       const int16_t* src = p == 0 ? left : right;
       if (inside) {
-        for (int n = 0; n < WindowFrames; ++n) x[n] = src[n];
+        for (int n = 0; n < WindowFrames; ++n) x[n] = src[n] * w[n];
       } else {
         const auto source = p == 0 ? sourceLeft : sourceRight;
-        for (int n = 0; n < WindowFrames; ++n) x[n] = SampleAt(source, int64_t{frame} + n);
+        for (int n = 0; n < WindowFrames; ++n) x[n] = SampleAt(source, int64_t{frame} + n) * w[n];
       }
-    }
-    // A render that starts at the beginning of the file starts at full level.
-    if (frame == 0) {
-      for (int n = RenderFrames; n < WindowFrames; ++n) x[n] *= w[n];
-    } else {
-      for (int n = 0; n < WindowFrames; ++n) x[n] *= w[n];
     }
 
     if (set.rowCount < 1) {
