@@ -152,9 +152,10 @@ class BlockLoop {
     std::vector<OverlapTail> initial(static_cast<size_t>(voiceCount_));
     for (int v = 0; v < voiceCount_; ++v) initial[v] = *tails_[v];
 
-    // Two runs per worker in the ring: one being rendered while the other waits for the
-    // calling thread.
-    const int32_t slotCount = std::min<int32_t>(runCount, 2 * workers);
+    // Four runs per worker in the ring: the others go on while the run the calling thread waits
+    // for is late (its worker descheduled on a busy machine). At most 64 blocks a run, that is
+    // 1 MB per worker.
+    const int32_t slotCount = std::min<int32_t>(runCount, 4 * workers);
     std::vector<Slot> ring(static_cast<size_t>(slotCount));
     for (Slot& slot : ring) slot.frames.resize(static_cast<size_t>(runBlocks) * MixSamples);
 
