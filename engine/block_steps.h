@@ -34,6 +34,11 @@ VESK_ALWAYS_INLINE int WrapAzimuth(int azimuth) {
   return azimuth;
 }
 
+// 1 / 65538 rounded up. For every 32-bit integer t, trunc(t x this) is exactly t / 65538 in
+// integer arithmetic (checked for all of them once; the unit test checks the neighbours of every
+// multiple), and it costs one multiply where the integer division costs a long vector sequence.
+constexpr double QuantisationReciprocal = 0x1.fffc0007fff01p-17;
+
 // Truncation to 32 bits, saturating (a plain conversion would wrap a loud sum into noise),
 // then the integer division by 65538. The result always fits 16 bits (|INT32_MIN| / 65538 <
 // 32768). Written as the max and min instructions behave, so that they are used: NaN (never
@@ -41,7 +46,8 @@ VESK_ALWAYS_INLINE int WrapAzimuth(int azimuth) {
 VESK_ALWAYS_INLINE int32_t Quantise(double y) {
   double c = y > -2147483648.0 ? y : -2147483648.0;
   c = c < 2147483647.0 ? c : 2147483647.0;
-  return static_cast<int32_t>(c) / QuantisationDivisor;
+  const double t = static_cast<int32_t>(c);
+  return static_cast<int32_t>(t * QuantisationReciprocal);
 }
 
 // Limit to 16 bits, compared before truncation; for outputs and, so that a loud block does not
