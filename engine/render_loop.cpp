@@ -1,5 +1,9 @@
 #include "engine/render_loop.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -301,7 +305,13 @@ LoopResult RenderExport(const HrtfSet& set, const EngineSettings& settings, cons
 
 int RenderThreadCount(int threads) {
   if (threads > 0) return std::min(threads, 256);
-  const unsigned cores = std::thread::hardware_concurrency();
+  unsigned cores = std::thread::hardware_concurrency();
+#ifdef __linux__
+  // The cores this process may run on (taskset, a container's CPU set), not all the machine's.
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+    cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
   return cores == 0 ? 1 : static_cast<int>(std::min(cores, 256u));
 }
 
