@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "audio/audio_load.h"
@@ -104,27 +106,47 @@ int LoadAudioFileLean(AppState& app, int slot, const std::string& path) {
   const bool stereo = format.channels == 2;
   const uint64_t frames = size / blockAlign;
   const size_t pieceFrames = PieceBytes / blockAlign;
-  std::vector<uint8_t> piece(pieceFrames * blockAlign);
-  for (uint64_t first = 0; first < frames; first += pieceFrames) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(pieceFrames, frames - first));
-    const ssize_t got = in.ReadAt(piece.data(), n * blockAlign, offset + first * blockAlign);
-    if (got < 0) {
-      // The slot goes back to what it was: empty.
-      file = emptyFile;
-      view = emptyView;
-      ShowMessage(FileReadFailedText, WavErrorCaption, MessageButtons::Ok, MessageIcon::None);
-      return LoadFailed;
+  const uint64_t pieces = (frames + pieceFrames - 1) / pieceFrames;
+  // Several readers, each on its own share of the pieces: reading and splitting a long file
+  // is memory-bound work that one core does at a fraction of the machine's bandwidth.
+  const unsigned readers = static_cast<unsigned>(
+      std::clamp<uint64_t>(std::min<uint64_t>(std::thread::hardware_concurrency(), pieces), 1, 8));
+  std::atomic<bool> failed{false};
+  auto read = [&](unsigned reader) {
+    std::vector<uint8_t> piece(pieceFrames * blockAlign);
+    const uint64_t from = pieces * reader / readers, to = pieces * (reader + 1) / readers;
+    for (uint64_t p = from; p < to && !failed; ++p) {
+      const uint64_t first = p * pieceFrames;
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(pieceFrames, frames - first));
+      const ssize_t got = in.ReadAt(piece.data(), n * blockAlign, offset + first * blockAlign);
+      if (got < 0) {
+        failed = true;
+        return;
+      }
+      // A file that shrinks while it is read keeps the frames that were there (zeros after).
+      const size_t whole = static_cast<size_t>(got) / blockAlign;
+      int16_t* left = file.left.data() + first;
+      int16_t* right = file.right.data() + first;
+      for (size_t i = 0; i < whole; ++i) {
+        const uint8_t* frame = piece.data() + i * blockAlign;
+        std::memcpy(&left[i], frame, 2);
+        std::memcpy(&right[i], stereo ? frame + 2 : frame, 2);
+      }
+      if (whole < n) return;
     }
-    // A file that shrinks while it is read keeps the frames that were there (zeros after).
-    const size_t whole = static_cast<size_t>(got) / blockAlign;
-    int16_t* left = file.left.data() + first;
-    int16_t* right = file.right.data() + first;
-    for (size_t i = 0; i < whole; ++i) {
-      const uint8_t* frame = piece.data() + i * blockAlign;
-      std::memcpy(&left[i], frame, 2);
-      std::memcpy(&right[i], stereo ? frame + 2 : frame, 2);
-    }
-    if (whole < n) break;
+  };
+  {
+    std::vector<std::thread> others;
+    for (unsigned r = 1; r < readers; ++r) others.emplace_back(read, r);
+    read(0);
+    for (std::thread& t : others) t.join();
+  }
+  if (failed) {
+    // The slot goes back to what it was: empty.
+    file = emptyFile;
+    view = emptyView;
+    ShowMessage(FileReadFailedText, WavErrorCaption, MessageButtons::Ok, MessageIcon::None);
+    return LoadFailed;
   }
 
   SetFilePath(file, path);
