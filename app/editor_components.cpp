@@ -9,13 +9,13 @@ namespace vesk::app {
 EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
                                    const engine::HrtfSet& set,
                                    const std::function<wxWindow*(shell::Child)>& child,
-                                   platform::DeviceBackend backend) {
+                                   platform::DeviceBackend backend,
+                                   shell::EditorState* editor) {
   using shell::Child;
-  wxWindow* diffusion = child(Child::DiffusionCombo);
-  wxWindow* separation = child(Child::SeparationCombo);
-  playback_ = std::make_unique<PlaybackController>(owner, ctx, set, diffusion, separation, backend);
-  render_ = std::make_unique<RenderCommands>(owner, ctx, set, playback_.get(), diffusion,
-                                             separation);
+  playback_ = std::make_unique<PlaybackController>(owner, ctx, set, backend,
+                                                   editor ? &editor->playback : nullptr);
+  render_ = std::make_unique<RenderCommands>(owner, ctx, set, playback_.get(),
+                                             editor ? &editor->exportTail : nullptr);
   MouseTargets targets;
   targets.graph = child(Child::Graph);
   targets.waveform = child(Child::Waveform);
@@ -26,6 +26,9 @@ EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
   targets.trackHeads = child(Child::TrackHeads);
   mouse_ = std::make_unique<MouseHandlers>(ctx, targets, playback_.get());
   dialog_ = std::make_unique<LocationDialogWindow>(owner, ctx, targets.graph);
+  recording_ = std::make_unique<RecordingWindow>(owner, ctx, *playback_, child(Child::Rec),
+                                                 child(Child::Stop),
+                                                 editor ? &editor->recording : nullptr);
 }
 
 EditorComponents::~EditorComponents() = default;
@@ -33,6 +36,7 @@ EditorComponents::~EditorComponents() = default;
 bool EditorComponents::HandleCommand(int command) {
   if (playback_->HandleCommand(command)) return true;
   if (render_->HandleCommand(command)) return true;
+  if (recording_->HandleCommand(command)) return true;
   if (command == shell::cmd::PointDialog) {
     dialog_->Open();
     return true;

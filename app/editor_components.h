@@ -9,9 +9,9 @@
 // then, for a command number no shell procedure took: `if (components_->HandleCommand(n)) ...`.
 // The window's ShellHost forwards to it: Playing, StopForLoad, ResetOutputDevice
 // (Playback().ResetDevice), EnableTransport, ClearExportTail (Render()), CloseLocationDialog
-// (LocationDialog().Hide), RefreshLocationDialog (LocationDialog().ShowCursorTime) and
-// DropOnMultitrack (Mouse()); the gauge paints Playback().GaugePeaks(), and the transport
-// controls follow Playback().OnTransportChanged.
+// (LocationDialog().Hide), RefreshLocationDialog (LocationDialog().ShowCursorTime),
+// Recording (Recorder().Recording()) and DropOnMultitrack (Mouse()); the gauge paints
+// Playback().GaugePeaks(), and the transport controls follow Playback().OnTransportChanged.
 // The components hold the children by weak reference, so the window may destroy its children
 // before this. GUI thread only.
 #pragma once
@@ -22,7 +22,9 @@
 #include "app/location_dialog_window.h"
 #include "app/mouse_handlers.h"
 #include "app/playback_controller.h"
+#include "app/recording_window.h"
 #include "app/render_commands.h"
+#include "shell/editor_state.h"
 #include "shell/layout.h"
 
 namespace vesk::app {
@@ -32,23 +34,26 @@ class EditorComponents {
   // child: the main window's child of a role (nullptr where it has none).
   EditorComponents(wxWindow* owner, shell::ShellContext& ctx, const engine::HrtfSet& set,
                    const std::function<wxWindow*(shell::Child)>& child,
-                   platform::DeviceBackend backend = platform::DeviceBackend::Default);
+                   platform::DeviceBackend backend = platform::DeviceBackend::Default,
+                   shell::EditorState* editor = nullptr);
   ~EditorComponents();
 
-  // The transport (301..308, 5000..5007), export (7), mixdown (11), "P" (1033) and the
-  // dialog's cursor time (100): the program's numbers, not wx ids. False for any other.
+  // The transport (301..308, 5000..5007), REC (5008), export (7), mixdown (11), "P" (1033)
+  // and the dialog's cursor time (100): the program's numbers, not wx ids. False for any other.
   bool HandleCommand(int command);
 
   PlaybackController& Playback() { return *playback_; }
   RenderCommands& Render() { return *render_; }
   MouseHandlers& Mouse() { return *mouse_; }
   LocationDialogWindow& LocationDialog() { return *dialog_; }
+  RecordingWindow& Recorder() { return *recording_; }
 
  private:
   std::unique_ptr<PlaybackController> playback_;
   std::unique_ptr<RenderCommands> render_;
   std::unique_ptr<MouseHandlers> mouse_;
   std::unique_ptr<LocationDialogWindow> dialog_;
+  std::unique_ptr<RecordingWindow> recording_;
 };
 
 }  // namespace vesk::app

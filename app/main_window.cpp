@@ -76,7 +76,9 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   Transport(Child::Rec)->SetState(1);
   components_ = std::make_unique<EditorComponents>(
       this, commands_->Context(), *TheProgram().hrtf,
-      [this](shell::Child c) { return ChildWindow(c); });
+      [this](shell::Child c) { return ChildWindow(c); }, platform::DeviceBackend::Default,
+      editor_.get());
+  components_->Recorder().SetFolderSource([this] { return commands_->RecordingFolder(); });
   components_->Playback().OnTransportChanged(
       [this](const std::array<int, shell::TransportCount>& states) {
         for (int i = shell::Bgn; i < shell::Rec; ++i)
@@ -121,6 +123,18 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   Bind(wxEVT_RADIOBUTTON, &MainWindow::OnMenuOrButton, this);
   // A drop-down list that closed with a choice: the views repaint before anything else.
   Bind(wxEVT_CHOICE, &MainWindow::OnComboCloseUp, this);
+  // The rendering controls write their settings as they change; refills read only those.
+  Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) {
+    e.Skip();
+    if (e.GetEventObject() == ChildWindow(Child::DiffusionCombo))
+      shell::DiffusionChosen(commands_->Context(), e.GetSelection());
+    else if (e.GetEventObject() == ChildWindow(Child::SeparationCombo))
+      shell::SeparationChosen(commands_->Context(), e.GetSelection());
+  });
+  MinDistanceEdit()->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+    e.Skip();
+    shell::MinDistanceEdited(commands_->Context(), e.GetString().utf8_string());
+  });
   Bind(wxEVT_CHAR_HOOK, &MainWindow::OnCharHook, this);
   Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnClose, this);
   // A closed menu gives the focus back where GTK chooses: take it home once it has.

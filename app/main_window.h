@@ -14,6 +14,7 @@
 
 #include "app/platform/wx_canvas.h"
 #include "location/model.h"
+#include "shell/editor_state.h"
 #include "shell/layout.h"
 #include "views/view_caches.h"
 
@@ -36,6 +37,8 @@ class MainWindow : public wxFrame {
   ~MainWindow() override;
 
   AppState& State() { return app_; }
+  // The editor's state beside the model: the shell's, playback's and the export's.
+  shell::EditorState& Editor() { return *editor_; }
   WindowCommands& Commands() { return *commands_; }
   // Playback, export and mixdown, the mouse on the editing controls, the location dialog.
   EditorComponents* Components() { return components_.get(); }
@@ -92,6 +95,7 @@ class MainWindow : public wxFrame {
   bool frameStale_ = true;
   bool destroying_ = false;
   views::ViewCaches caches_;
+  std::unique_ptr<shell::EditorState> editor_ = std::make_unique<shell::EditorState>();
   std::unique_ptr<WindowCommands> commands_;
   // After commands_: destroyed first, since they act through its shell context.
   std::unique_ptr<EditorComponents> components_;

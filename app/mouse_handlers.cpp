@@ -203,14 +203,7 @@ void MouseHandlers::OnRightUp(wxMouseEvent& e) {
   } else if (w == t_.waveform || w == t_.toggleStrip) {
     Focus();
   } else if (w == t_.multitrack) {
-    const int clip = MultitrackRightClick(app, p.x, p.y, p.height);
-    if (clip >= 0 && app.currentTrack >= 0 && app.currentTrack < TrackCount &&
-        ShowMessage(RemoveClipText, RemoveClipCaption, MessageButtons::YesNo) == AnswerYes) {
-      RemoveClip(app.multitrack.tracks[static_cast<size_t>(app.currentTrack)], clip);
-      // The index now names the clip that moved down into its place.
-      app.selectedClip = -1;
-    }
-    app.views[MultitrackSlot].dirty = 1;
+    shell::OfferClipRemoval(ctx_, p.x, p.y, p.height);
     Repaint();
   }
 }
@@ -254,15 +247,7 @@ void MouseHandlers::GraphRelease() {
 }
 
 void MouseHandlers::StripRelease(bool toggle) {
-  shell::ShellContext& ctx = ctx_;
-  const int type = vesk::StripRelease(ctx.app, StripView(ctx.app, toggle));
-  if (ctx.state.interfaceState != shell::InterfacePlaying) {
-    shell::SetMenu(ctx, type, shell::MenuNone, shell::MenuNone);
-    ctx.state.interfaceState = type == shell::MenuSelectionMade
-                                   ? shell::InterfaceSelectionMade
-                                   : shell::InterfaceSelectionChanged;
-  }
-  ctx.host.RefreshLocationDialog();
+  shell::FinishStripGesture(ctx_, toggle);
   Focus();
   Repaint();
 }

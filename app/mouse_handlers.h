@@ -46,10 +46,6 @@ struct MouseTargets {
   wxWindow* trackHeads = nullptr;   // "TrackLabel" of Multi mode
 };
 
-// The multitrack's question before a clip is removed.
-inline constexpr char RemoveClipText[] =
-    "選択されたクリップをトラックから取り除きます。よろしいですか？";
-inline constexpr char RemoveClipCaption[] = "確認";
 
 class MouseHandlers {
  public:

@@ -4,7 +4,6 @@
 
 
 #include "app/platform/sound_events.h"
-#include "app/wx_helpers.h"
 #include "shell/commands.h"
 #include "shell/window_glue.h"
 
@@ -28,12 +27,12 @@ class PlaybackController::Host : public shell::PlaybackHost {
     c_.ctx_.host.SetWaveScroll(position, rangeMax);
   }
   double MinDistance() override {
-    return shell::MinDistanceFromText(c_.ctx_.host.MinDistanceText());
+    return shell::MinDistanceFromText(c_.ctx_.state.settings.minDistanceText);
   }
   engine::EngineSettings Settings() override {
     engine::EngineSettings s;
-    s.diffusionIndex = SelectionOf(c_.diffusion_.get());
-    s.separationIndex = SelectionOf(c_.separation_.get());
+    s.diffusionIndex = c_.ctx_.state.settings.diffusionIndex;
+    s.separationIndex = c_.ctx_.state.settings.separationIndex;
     return s;
   }
   bool Recording() override { return c_.ctx_.host.Recording(); }
@@ -73,13 +72,13 @@ class PlaybackController::Output : public shell::OutputDevice {
 };
 
 PlaybackController::PlaybackController(wxEvtHandler* owner, shell::ShellContext& ctx,
-                                       const engine::HrtfSet& set, wxWindow* diffusion,
-                                       wxWindow* separation, platform::DeviceBackend backend)
+                                       const engine::HrtfSet& set,
+                                       platform::DeviceBackend backend, shell::Playback* state)
     : owner_(owner),
       ctx_(ctx),
       set_(set),
-      diffusion_(diffusion),
-      separation_(separation),
+      pbStorage_(state ? nullptr : std::make_unique<shell::Playback>()),
+      pb_(state ? *state : *pbStorage_),
       host_(std::make_unique<Host>(*this)),
       output_(std::make_unique<Output>(*this)) {
   pctx_ = std::make_unique<shell::PlaybackContext>(

@@ -8,8 +8,7 @@
 // order the device returned the buffers and never overlap a command or a paint.
 //
 // Attach (in the main window's constructor, after the shell context exists):
-//   playback_ = std::make_unique<PlaybackController>(this, ctx, hrtfSet, diffusionCombo,
-//                                                    separationCombo);
+//   playback_ = std::make_unique<PlaybackController>(this, ctx, hrtfSet);
 // and hand it the transport commands: `if (playback_->HandleCommand(command)) return;`.
 #pragma once
 
@@ -33,19 +32,14 @@ class wxThreadEvent;
 
 namespace vesk::app {
 
-// The minimum-attenuation-distance edit box's text in metres (the shell's parser).
-inline double MinDistanceFromText(const std::string& text) {
-  return shell::MinDistanceFromText(text);
-}
-
 class PlaybackController {
  public:
   // owner: the window whose event queue receives the device's notices (the main window).
-  // ctx: the shell context (menus, interface state, scroll bar, minimum-distance text).
-  // diffusion, separation: the two combo boxes (any window with a selection; nullptr reads 0).
+  // ctx: the shell context (menus, interface state, scroll bar, the rendering settings).
+  // state: the editor's playback state (the controller keeps one of its own when null).
   PlaybackController(wxEvtHandler* owner, shell::ShellContext& ctx, const engine::HrtfSet& set,
-                     wxWindow* diffusion, wxWindow* separation,
-                     platform::DeviceBackend backend = platform::DeviceBackend::Default);
+                     platform::DeviceBackend backend = platform::DeviceBackend::Default,
+                     shell::Playback* state = nullptr);
   // Closes the device (its pending notices are delivered first and dropped).
   ~PlaybackController();
   PlaybackController(const PlaybackController&) = delete;
@@ -64,8 +58,8 @@ class PlaybackController {
   void OnWaveformUndoFlag(std::function<int()> f) { waveformUndoFlag_ = std::move(f); }
 
   // What the ShellHost of the main window forwards here.
-  // Rendering, or still playing out the rendered tail (Stop enabled).
-  bool Playing() const { return pb_.stopped == 0 || pb_.transport[shell::Stop] != 0; }
+  // Rendering, playing out the rendered tail, or paused.
+  bool Playing() const { return shell::PlaybackActive(pb_); }
   // A load replaces arrays that playback reads: playback ends at once, levels cleared.
   void StopForLoad();
   void ResetDevice();
@@ -90,12 +84,9 @@ class PlaybackController {
   wxEvtHandler* owner_;
   shell::ShellContext& ctx_;
   const engine::HrtfSet& set_;
-  // The combo boxes may go before this (the main window destroys its children first).
-  wxWeakRef<wxWindow> diffusion_;
-  wxWeakRef<wxWindow> separation_;
-  // Large (ten 4 KiB buffers, the mix blocks, fifteen tail pairs): on the heap.
-  std::unique_ptr<shell::Playback> pbStorage_ = std::make_unique<shell::Playback>();
-  shell::Playback& pb_ = *pbStorage_;
+  // Large (ten 4 KiB buffers, the mix blocks, fifteen tail pairs): on the heap when owned.
+  std::unique_ptr<shell::Playback> pbStorage_;
+  shell::Playback& pb_;
   platform::OutputDevice device_;
   std::array<platform::BufferHeader, shell::OutputBufferCount> headers_;
   std::unique_ptr<Host> host_;

@@ -9,7 +9,6 @@
 
 #include "app/playback_controller.h"
 #include "app/progress_dialog.h"
-#include "app/wx_helpers.h"
 #include "shell/commands.h"
 #include "shell/export.h"
 #include "shell/file_slots.h"
@@ -32,14 +31,13 @@ void Pump() {
 
 RenderCommands::RenderCommands(wxWindow* owner, shell::ShellContext& ctx,
                                const engine::HrtfSet& set, PlaybackController* playback,
-                               wxWindow* diffusion, wxWindow* separation)
+                               engine::OverlapTail* exportTail)
     : owner_(owner),
       ctx_(ctx),
       set_(set),
       playback_(playback),
-      diffusion_(diffusion),
-      separation_(separation),
-      exportTail_(std::make_unique<engine::OverlapTail>()),
+      ownExportTail_(exportTail ? nullptr : std::make_unique<engine::OverlapTail>()),
+      exportTail_(exportTail ? exportTail : ownExportTail_.get()),
       ownTrackTails_(std::make_unique<std::array<engine::OverlapTail, TrackCount>>()) {}
 
 RenderCommands::~RenderCommands() = default;
@@ -58,8 +56,8 @@ bool RenderCommands::HandleCommand(int command) {
 
 engine::EngineSettings RenderCommands::Settings() const {
   engine::EngineSettings s;
-  s.diffusionIndex = SelectionOf(diffusion_.get());
-  s.separationIndex = SelectionOf(separation_.get());
+  s.diffusionIndex = ctx_.state.settings.diffusionIndex;
+  s.separationIndex = ctx_.state.settings.separationIndex;
   return s;
 }
 
@@ -108,7 +106,7 @@ int RenderCommands::Export(const std::string* path) {
     return shell::ExportNothing;
   }
   StopPlayback();
-  const double minDistance = MinDistanceFromText(ctx_.host.MinDistanceText());
+  const double minDistance = shell::MinDistanceFromText(ctx_.state.settings.minDistanceText);
   const engine::EngineSettings settings = Settings();
   const std::string target = ctx_.state.audioPath;
   const int blocks = ctx_.app.files[static_cast<size_t>(slot)].bytes / BlockBytes;
@@ -127,7 +125,7 @@ int RenderCommands::Mixdown() {
   const int32_t totalBytes = engine::MixdownBytes(ctx_.app.multitrack);
   if (totalBytes <= 0) return shell::ExportNothing;
   StopPlayback();
-  const double minDistance = MinDistanceFromText(ctx_.host.MinDistanceText());
+  const double minDistance = shell::MinDistanceFromText(ctx_.state.settings.minDistanceText);
   const engine::EngineSettings settings = Settings();
   auto& tails = playback_ ? playback_->State().trackTails : *ownTrackTails_;
   shell::MixdownListChange change;

@@ -34,9 +34,10 @@ class PlaybackController;
 class RenderCommands {
  public:
   // owner: the main window (dialogs' parent). playback may be null (then the mixdown keeps
-  // its own six tail pairs). diffusion, separation: the combo boxes (nullptr reads 0).
+  // its own six tail pairs). The settings come from the shell state.
+  // exportTail: the editor's export tail pair (one of its own when null).
   RenderCommands(wxWindow* owner, shell::ShellContext& ctx, const engine::HrtfSet& set,
-                 PlaybackController* playback, wxWindow* diffusion, wxWindow* separation);
+                 PlaybackController* playback, engine::OverlapTail* exportTail = nullptr);
   ~RenderCommands();
 
   // Commands 7 and 11; false for any other number. A render asked for while one runs does
@@ -67,9 +68,8 @@ class RenderCommands {
   shell::ShellContext& ctx_;
   const engine::HrtfSet& set_;
   PlaybackController* playback_;
-  wxWeakRef<wxWindow> diffusion_;
-  wxWeakRef<wxWindow> separation_;
-  std::unique_ptr<engine::OverlapTail> exportTail_;
+  std::unique_ptr<engine::OverlapTail> ownExportTail_;
+  engine::OverlapTail* exportTail_;
   std::unique_ptr<std::array<engine::OverlapTail, TrackCount>> ownTrackTails_;
   bool running_ = false;
   std::function<void(const engine::LoopBlock&)> onBlock_;

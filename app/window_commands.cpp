@@ -53,7 +53,7 @@ int TemplatePopupIndex(wxMenuBar* bar) {
 }  // namespace
 
 WindowCommands::WindowCommands(MainWindow& window)
-    : window_(window), ctx_{window.State(), state_, *this} {
+    : window_(window), state_(window.Editor().shell), ctx_{window.State(), state_, *this} {
   RegisterHandlers();
 }
 
@@ -89,7 +89,8 @@ void WindowCommands::RegisterHandlers() {
     RunWindowCommand(c);
     return true;
   });
-  router_.Register(Handler::Recording, [this](int c) {
+  router_.Register(Handler::Recording, [this, component](int c) {
+    if (c == shell::cmd::TransportRec) return component(c);
     if (c == shell::cmd::RecordingFolder) SelectRecordingFolder();
     else if (c == shell::cmd::RecordControl) OpenRecordControl();
     else return false;
@@ -112,8 +113,8 @@ void WindowCommands::RunWindowCommand(int command) {
     case shell::cmd::VolumeReset:
     case shell::cmd::PanReset: {
       const bool volume = command == shell::cmd::VolumeReset;
-      (volume ? app.volume : app.pan)[app.currentTrack] = 0;
-      Slider(volume ? Child::VolumeSlider : Child::PanSlider)->SetValue(0);
+      Slider(volume ? Child::VolumeSlider : Child::PanSlider)
+          ->SetValue(shell::ResetSetting(app, volume));
       FocusMainWindow();
       Invalidate(false);
       return;
@@ -307,10 +308,6 @@ void WindowCommands::SetMinDistanceText(const std::string& text) {
   window_.MinDistanceEdit()->ChangeValue(Utf8(text));
 }
 
-std::string WindowCommands::MinDistanceText() {
-  return window_.MinDistanceEdit()->GetValue().utf8_string();
-}
-
 void WindowCommands::EnableTransport(bool on) {
   for (Child c : {Child::Play, Child::Bgn, Child::Rew, Child::Fwd, Child::End})
     window_.Transport(c)->SetState(on ? 1 : 0);
@@ -318,12 +315,24 @@ void WindowCommands::EnableTransport(bool on) {
     window_.Transport(Child::Pause)->SetState(0);
     window_.Transport(Child::Stop)->SetState(0);
   }
-  if (EditorComponents* c = window_.Components()) c->Playback().EnableTransport(on);
+  EditorComponents* c = window_.Components();
+  if (c == nullptr) return;
+  c->Playback().EnableTransport(on);
+  // Stop still ends a recording after the last file has gone.
+  if (!on && c->Recorder().Recording()) {
+    c->Playback().State().transport[shell::Stop] = 1;
+    window_.Transport(Child::Stop)->SetState(1);
+  }
 }
 
 bool WindowCommands::Playing() {
   EditorComponents* c = window_.Components();
   return c && c->Playback().Playing();
+}
+
+bool WindowCommands::Recording() {
+  EditorComponents* c = window_.Components();
+  return c && c->Recorder().Recording();
 }
 
 void WindowCommands::StopForLoad() {

@@ -74,9 +74,9 @@ class WindowCommands : public shell::ShellHost {
   void ApplyModeSwitch(shell::Mode to) override;
   void SetSliders(double volume, double pan) override;
   void SetMinDistanceText(const std::string& text) override;
-  std::string MinDistanceText() override;
   void EnableTransport(bool on) override;
   bool Playing() override;
+  bool Recording() override;
   void StopForLoad() override;
   void ResetOutputDevice() override;
   void ClearExportTail() override;
@@ -96,7 +96,7 @@ class WindowCommands : public shell::ShellHost {
   void SelectRecordingFolder();
 
   MainWindow& window_;
-  shell::ShellState state_;
+  shell::ShellState& state_;  // the main window's editor state
   shell::ShellContext ctx_;
   std::string recordingFolder_;
   PathChooser pathChooser_;

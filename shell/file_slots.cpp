@@ -276,7 +276,6 @@ int OpenAudioCommand(ShellContext& ctx) {
 
   const ViewState& view = app.views[static_cast<size_t>(target)];
   host.ClearExportTail();
-  host.SetOutputHeaders();
   host.SetWaveScroll(0, std::max(0, view.totalFrames - view.visibleFrames));
   host.ClearWaveformUndo();
   SetUndoMenuState(st.menu, 0);
@@ -391,9 +390,15 @@ void FileListNotify(ShellContext& ctx, FileListEvent event, int row) {
                             : -1;
       return;
     case FileListEvent::FocusLost:
-      // In Single mode the highlight goes back to the file shown; in Multi mode the row
-      // clicked stays highlighted as the file the next click on a track places.
-      if (app.draggedSlot != -1 && !app.multiMode) SelectFileRow(ctx, st.rememberedRow);
+      // In Single mode the highlight goes back to the file shown (a single click picks a file
+      // for the multitrack, a double click shows it); in Multi mode the row clicked stays
+      // highlighted as the file the next click on a track places. The row of the file shown,
+      // not the one remembered at focus: the toolkit may report the focus after the press
+      // has already moved the selection.
+      if (app.draggedSlot != -1 && !app.multiMode) {
+        const int shown = RowOfSlot(app, st, app.currentSlot);
+        SelectFileRow(ctx, shown >= 0 ? shown : st.rememberedRow);
+      }
       return;
     case FileListEvent::DoubleClick: {
       if (st.selectedRow < 0 || st.selectedRow >= rows) return;

@@ -53,6 +53,11 @@ std::string FormatMinDistance(double metres) {
   return text;
 }
 
+void ShowMinDistance(ShellContext& ctx, double metres) {
+  ctx.state.settings.minDistanceText = FormatMinDistance(metres);
+  ctx.host.SetMinDistanceText(ctx.state.settings.minDistanceText);
+}
+
 int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load) {
   WaveFormat format = load.format;
   int32_t count = 0;
@@ -149,7 +154,7 @@ int SaveLocationCommand(ShellContext& ctx, bool saveAs) {
   const int current = app.currentSlot;
   app.currentSlot = slot;
   base::WriteResult detail;
-  const int written = SaveLocationInfo(app, path, ctx.host.MinDistanceText(), &detail);
+  const int written = SaveLocationInfo(app, path, ctx.state.settings.minDistanceText, &detail);
   app.currentSlot = current;
   if (written != 1) {
     // The edits are not on disk: the prompt must keep guarding them.
@@ -228,13 +233,12 @@ int OpenLocationCommand(ShellContext& ctx) {
   // Opening empties the path, so a following Save asks for a name.
   st.slotLocationPath[static_cast<size_t>(target)].clear();
   MakeCurrentSlot(ctx, target);
-  host.SetMinDistanceText(FormatMinDistance(file.minDistance));
+  ShowMinDistance(ctx, file.minDistance);
   st.audioPath.clear();
   SetStatus(ctx, 0, app.locationPath);
   AppendFileRow(ctx, target);
 
   host.ClearExportTail();
-  host.SetOutputHeaders();
   app.multiMode = 0;
   host.ApplyModeSwitch(Mode::Single);
   const ViewState& view = app.views[static_cast<size_t>(target)];
@@ -272,7 +276,7 @@ int ImportLocationCommand(ShellContext& ctx) {
   const int result = ImportLocationInfo(app, path);
   if (!text) {
     if (result != 1) return 0;  // the reader has told the user; the curves are as they were
-    ctx.host.SetMinDistanceText(FormatMinDistance(app.files[static_cast<size_t>(slot)].minDistance));
+    ShowMinDistance(ctx, app.files[static_cast<size_t>(slot)].minDistance);
   }
   app.selectedPoint[static_cast<size_t>(slot)] = 0;
   AfterCurvesRead(ctx);

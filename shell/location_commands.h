@@ -64,6 +64,9 @@ int ApplyTemplateCommand(ShellContext& ctx, int command);
 // The minimum-distance edit box's text after a read ("%2.1f"); MinDistanceFromText
 // (shell/playback.h) reads it back.
 std::string FormatMinDistance(double metres);
+// A value read from a file: the setting and the box show it.
+void ShowMinDistance(ShellContext& ctx, double metres);
+
 
 
 // Loads the audio a binaural info file names into `file` and `view` (a missing WAV file loads

@@ -192,8 +192,14 @@ void PlayCommand(Playback& pb, PlaybackContext& ctx, bool loopCommand) {
   ctx.host.Invalidate(false);
 }
 
+bool PlaybackActive(const Playback& pb) {
+  return pb.stopped == 0 || pb.transport[Play] == 2 || pb.transport[Pause] != 0;
+}
+
 void StopCommand(Playback& pb, PlaybackContext& ctx) {
-  if (pb.transport[Stop] != 0) {
+  // With only a recording running there is no playback to end: its cursors, device and menu
+  // states stay as they are.
+  if (pb.transport[Stop] != 0 && PlaybackActive(pb)) {
     RestoreCursors(pb, ctx.app);
     pb.stopped = 1;
     pb.loop = 0;

@@ -94,6 +94,10 @@ struct PlaybackContext {
   OutputDevice& device;
 };
 
+// Playback is rendering, playing out its tail or paused; Stop alone may be enabled by a
+// recording.
+bool PlaybackActive(const Playback& pb);
+
 // The first file was opened: Play 1, play mode 1, Bgn/Rew/Fwd/End 1.
 void EnableTransport(Playback& pb);
 // The last file was closed: the transport goes back to disabled (REC keeps its state).

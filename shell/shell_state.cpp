@@ -63,6 +63,20 @@ int CurrentFileSlot(const AppState& app) {
   return app.files[static_cast<size_t>(s)].occupied == 1 ? s : -1;
 }
 
+void MinDistanceEdited(ShellContext& ctx, const std::string& text) {
+  ctx.state.settings.minDistanceText = text;
+}
+
+void DiffusionChosen(ShellContext& ctx, int index) {
+  if (index >= 0 && index < static_cast<int>(DiffusionItems.size()))
+    ctx.state.settings.diffusionIndex = index;
+}
+
+void SeparationChosen(ShellContext& ctx, int index) {
+  if (index >= 0 && index < static_cast<int>(SeparationItems.size()))
+    ctx.state.settings.separationIndex = index;
+}
+
 int EditedFileSlot(const AppState& app, const ShellState& state) {
   // Curves are edited in Single mode only: in Multi mode (where a mixdown may have made slot 8
   // current) the edits belong to the file Single mode shows.

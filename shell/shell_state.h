@@ -56,8 +56,17 @@ inline constexpr char ProgramName[] = "Vesk";
 
 // ---- Shell state ------------------------------------------------------------------------
 
+// What the rendering controls hold: each control writes its value here when it changes, and
+// playback, export and mixdown read it from here, never from a widget.
+struct RenderSettings {
+  std::string minDistanceText = "1.0";  // the minimum-distance box as typed (it is saved so)
+  int diffusionIndex = DiffusionInitial;
+  int separationIndex = SeparationInitial;
+};
+
 struct ShellState {
   int interfaceState = InterfaceNothingOpen;
+  RenderSettings settings;
   int clipboardFull = 0;
   int rememberedRow = 0;
   int savedTrack = 0;  // currentTrack kept across Single/Multi switches
@@ -126,8 +135,8 @@ class ShellHost {
   virtual void SetWaveScroll(int /*position*/, int /*maximum*/) {}
   virtual void ApplyModeSwitch(Mode /*to*/) {}  // ModeSwitchChanges(to) on the children
   virtual void SetSliders(double /*volume*/, double /*pan*/) {}
+  // The minimum-distance box shows a value the program set (RenderSettings has it already).
   virtual void SetMinDistanceText(const std::string& /*text*/) {}
-  virtual std::string MinDistanceText() { return "1.0"; }
 
   // Playback and the output device.
   virtual bool Playing() { return false; }
@@ -135,7 +144,6 @@ class ShellHost {
   // Playback ends at once for a load: stopped set, peak levels cleared.
   virtual void StopForLoad() {}
   virtual void ResetOutputDevice() {}
-  virtual void SetOutputHeaders() {}
   virtual void ClearExportTail() {}
   // Play, Bgn, Rew, Fwd, End and the play mode enabled (first file) or, with Pause and Stop,
   // disabled (last file closed; REC keeps its state).
@@ -172,6 +180,12 @@ int CurrentFileSlot(const AppState& app);
 // The file slot whose location info the shell saves: the current file, or in Multi mode the
 // file that Single mode will show again.
 int EditedFileSlot(const AppState& app, const ShellState& state);
+
+// The user's edits of the minimum-distance box and choices in the two lists become the
+// settings (an index outside its list changes nothing).
+void MinDistanceEdited(ShellContext& ctx, const std::string& text);
+void DiffusionChosen(ShellContext& ctx, int index);
+void SeparationChosen(ShellContext& ctx, int index);
 bool AnyFileOpen(const AppState& app);
 
 }  // namespace vesk::shell

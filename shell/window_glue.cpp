@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "location/clip_edit.h"
 #include "location/curve_edit.h"
 #include "location/history.h"
+#include "location/message.h"
 #include "shell/commands.h"
 
 namespace vesk::shell {
@@ -161,6 +163,37 @@ void EnterStoppedState(ShellContext& ctx, int waveformUndoFlag) {
   SetUndoMenuState(ctx.state.menu, waveformUndoFlag);
   ctx.host.ApplyMenu(ctx.state.menu);
   ctx.state.interfaceState = InterfaceStopped;
+}
+
+void FinishStripGesture(ShellContext& ctx, bool toggle) {
+  const int type = StripRelease(ctx.app, StripView(ctx.app, toggle));
+  if (ctx.state.interfaceState != InterfacePlaying) {
+    SetMenu(ctx, type, MenuNone, MenuNone);
+    ctx.state.interfaceState =
+        type == MenuSelectionMade ? InterfaceSelectionMade : InterfaceSelectionChanged;
+  }
+  ctx.host.RefreshLocationDialog();
+}
+
+bool OfferClipRemoval(ShellContext& ctx, int x, int y, int height) {
+  AppState& app = ctx.app;
+  const int clip = MultitrackRightClick(app, x, y, height);
+  bool removed = false;
+  if (clip >= 0 && app.currentTrack >= 0 && app.currentTrack < TrackCount &&
+      ShowMessage(RemoveClipText, RemoveClipCaption, MessageButtons::YesNo) == AnswerYes) {
+    RemoveClip(app.multitrack.tracks[static_cast<size_t>(app.currentTrack)], clip);
+    // The index now names the clip that moved down into its place.
+    app.selectedClip = -1;
+    removed = true;
+  }
+  app.views[MultitrackSlot].dirty = 1;
+  return removed;
+}
+
+int ResetSetting(AppState& app, bool volume) {
+  const int entry = std::clamp(app.currentTrack, 0, SettingsCount - 1);
+  (volume ? app.volume : app.pan)[static_cast<size_t>(entry)] = 0;
+  return 0;
 }
 
 void ApplyHistoryMenu(ShellContext& ctx) {

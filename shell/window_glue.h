@@ -66,6 +66,23 @@ bool RunCurveCommand(ShellContext& ctx, int command);
 void EnterPlayingState(ShellContext& ctx);
 void EnterStoppedState(ShellContext& ctx, int waveformUndoFlag);
 
+// The release that ends a range-strip gesture (the waveform, or the lower ruler when toggle):
+// the selection is put in order and, while stopped, the menu offers Cut and Copy or not and the
+// interface state says selection made or changed. The location dialog shows the new cursor.
+void FinishStripGesture(ShellContext& ctx, bool toggle);
+
+// A right-click on the multitrack at (x, y) of a view height pixels tall: the clip under the
+// pointer is offered for removal with the question and removed on Yes. Returns true when a
+// clip was removed.
+bool OfferClipRemoval(ShellContext& ctx, int x, int y, int height);
+inline constexpr char RemoveClipText[] =
+    "選択されたクリップをトラックから取り除きます。よろしいですか？";
+inline constexpr char RemoveClipCaption[] = "確認";
+
+// The reset buttons "0": the volume (or the pan) of the selected track, or of Single mode,
+// back to 0. Returns the slider's new position.
+int ResetSetting(AppState& app, bool volume);
+
 // The Undo and Redo items follow historyState after a curve edit by mouse or by the location
 // dialog (while playing the menus stay as playback set them).
 void ApplyHistoryMenu(ShellContext& ctx);

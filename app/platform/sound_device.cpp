@@ -76,12 +76,22 @@ DeviceCore::~DeviceCore() {
 }
 
 int DeviceCore::OpenPortAudio() {
-  if (!InitPortAudio()) return DeviceOpenFailed;
+  openError_.clear();
+  if (!InitPortAudio()) {
+    openError_ = "PortAudio could not be initialised";
+    return DeviceOpenFailed;
+  }
   PaStreamParameters params{};
   params.device = input_ ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
-  if (params.device == paNoDevice) return DeviceOpenFailed;
+  if (params.device == paNoDevice) {
+    openError_ = Pa_GetErrorText(paDeviceUnavailable);
+    return DeviceOpenFailed;
+  }
   const PaDeviceInfo* info = Pa_GetDeviceInfo(params.device);
-  if (!info) return DeviceOpenFailed;
+  if (!info) {
+    openError_ = Pa_GetErrorText(paInvalidDevice);
+    return DeviceOpenFailed;
+  }
   params.channelCount = DeviceChannels;
   params.sampleFormat = paInt16;
   // The high default latency: the program keeps its own queue of buffers in flight, so the
@@ -92,7 +102,14 @@ int DeviceCore::OpenPortAudio() {
       Pa_OpenStream(&stream, input_ ? &params : nullptr, input_ ? nullptr : &params,
                     DeviceSampleRate, paFramesPerBufferUnspecified, paClipOff | paDitherOff,
                     input_ ? InputCallback : OutputCallback, this);
-  if (err != paNoError || !stream) return DeviceOpenFailed;
+  if (err != paNoError || !stream) {
+    openError_ = Pa_GetErrorText(err != paNoError ? err : paInternalError);
+    if (err == paUnanticipatedHostError) {
+      const PaHostErrorInfo* host = Pa_GetLastHostErrorInfo();
+      if (host && host->errorText && *host->errorText) openError_ += std::string(": ") + host->errorText;
+    }
+    return DeviceOpenFailed;
+  }
   stream_ = stream;
   return DeviceOk;
 }
@@ -101,6 +118,7 @@ int DeviceCore::Open(BufferNotice notice, DeviceBackend backend) {
   if (open_) return DeviceRefused;
   notice_ = std::move(notice);
   callbacks_.store(0);
+  openError_.clear();
   null_ = backend == DeviceBackend::Null || OpenPortAudio() != DeviceOk;
   frontOffset_ = 0;
   paused_.store(false);
@@ -129,8 +147,9 @@ int DeviceCore::StartClock() {
   if (null_) {
     nullStop_.store(false);
     nullClock_ = std::thread([this] { NullClockLoop(); });
-  } else if (Pa_StartStream(static_cast<PaStream*>(stream_)) != paNoError) {
+  } else if (const PaError err = Pa_StartStream(static_cast<PaStream*>(stream_)); err != paNoError) {
     // The device went away between open and start: go on without it.
+    openError_ = Pa_GetErrorText(err);
     Pa_CloseStream(static_cast<PaStream*>(stream_));
     stream_ = nullptr;
     null_ = true;

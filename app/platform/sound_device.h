@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace vesk::platform {
@@ -140,6 +141,8 @@ class DeviceCore {
   void ProcessInput(const uint8_t* in, size_t bytes);
 
   uint64_t BytesMoved() const { return bytesMoved_.load(std::memory_order_acquire); }
+  // Why the machine's device did not open (PortAudio's words), empty when it did.
+  const std::string& OpenError() const { return openError_; }
 
  private:
   void Finish(BufferHeader* h);  // callback side: header to the notice queue
@@ -167,6 +170,7 @@ class DeviceCore {
   std::thread notifier_;
   std::thread nullClock_;
   void* stream_ = nullptr;  // PaStream*
+  std::string openError_;
 };
 
 }  // namespace detail
@@ -227,6 +231,8 @@ class InputDevice {
   int Reset() { return core_.Reset(false); }
   int Close() { return core_.Close(); }
   uint64_t BytesRecorded() const { return core_.BytesMoved(); }
+  // Why the machine's input did not open (then IsNull() is true), empty when it did.
+  const std::string& OpenError() const { return core_.OpenError(); }
 
  private:
   detail::DeviceCore core_;

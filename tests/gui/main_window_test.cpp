@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <wx/app.h>
+#include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/scrolbar.h>
 #include <wx/slider.h>
+#include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -673,6 +675,37 @@ TEST_F(EditorWindow, ControlEventsRunTheirCommands) {
   window_->ProcessWindowEvent(menu);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_THAT(messages_[0].text, testing::HasSubstr("Vesk"));
+}
+
+// What the user types into the minimum-distance box and chooses in the two lists becomes the
+// settings that playback and export read.
+TEST_F(EditorWindow, RenderingControlsWriteTheirSettingsAsTheUserChangesThem) {
+  const vesk::shell::RenderSettings& settings = window_->Commands().State().settings;
+  auto* edit = dynamic_cast<wxTextCtrl*>(W(Child::MinDistanceEdit));
+  ASSERT_NE(edit, nullptr);
+  window_->Raise();
+  Pump(100);
+  wxUIActionSimulator sim;
+  const wxSize size = edit->GetClientSize();
+  sim.MouseMove(edit->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
+  Pump();
+  sim.MouseClick();
+  ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == edit; }));
+  edit->SelectAll();
+  sim.Text("2.5");
+  ASSERT_TRUE(WaitFor([&] { return settings.minDistanceText == "2.5"; }))
+      << "the box holds " << edit->GetValue().utf8_string();
+
+  auto* diffusion = dynamic_cast<wxChoice*>(W(Child::DiffusionCombo));
+  ASSERT_NE(diffusion, nullptr);
+  EXPECT_EQ(settings.diffusionIndex, vesk::shell::DiffusionInitial);
+  // A choice as the list reports it when the user picks an item.
+  diffusion->SetSelection(3);
+  wxCommandEvent chosen(wxEVT_CHOICE, diffusion->GetId());
+  chosen.SetEventObject(diffusion);
+  chosen.SetInt(3);
+  diffusion->ProcessWindowEvent(chosen);
+  EXPECT_EQ(settings.diffusionIndex, 3);
 }
 
 // The real window plays a file to its natural end and gives the cursor back; a real click on

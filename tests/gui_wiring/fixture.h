@@ -120,7 +120,6 @@ class FakeHost : public shell::ShellHost {
     sliders = {volume, pan};
     ++sliderSets;
   }
-  std::string MinDistanceText() override { return minDistance; }
   bool Recording() override { return false; }
   void IssueCommand(int command) override { issued.push_back(command); }
   void RefreshLocationDialog() override { ++dialogRefreshes; }
@@ -136,7 +135,6 @@ class FakeHost : public shell::ShellHost {
   int invalidates = 0, focuses = 0, dialogRefreshes = 0, sliderSets = 0;
   int scrollPosition = -1, scrollMaximum = -1;
   std::pair<double, double> sliders{0, 0};
-  std::string minDistance = "1.0";
   std::vector<int> issued;
 };
 

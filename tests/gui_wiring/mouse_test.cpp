@@ -10,6 +10,7 @@
 #include "location/conversion.h"
 #include "location/curve_edit.h"
 #include "shell/commands.h"
+#include "shell/window_glue.h"
 
 namespace vesk::app::testing {
 namespace {
@@ -164,7 +165,7 @@ TEST_F(MouseTest, StripDragRightToLeftSelectsTheRangeInOrder) {
 
 TEST_F(MouseTest, StripPressDuringPlaybackPlaysOnFromThePressedFrame) {
   ASSERT_NE(Hrtf(), nullptr);
-  PlaybackController playback(frame, ctx, *Hrtf(), frame->diffusion, frame->separation,
+  PlaybackController playback(frame, ctx, *Hrtf(),
                               platform::DeviceBackend::Null);
   MouseTargets t;
   t.waveform = frame->waveform;
@@ -233,7 +234,7 @@ TEST_F(MouseTest, FileThenTrackPlacesClipsAndRightClickRemovesOne) {
   messages.clear();
   Click(frame->multitrack, 320, 2 * rowHeight + 5, wxMOUSE_BTN_RIGHT);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], RemoveClipText);
+  EXPECT_EQ(messages[0], shell::RemoveClipText);
   EXPECT_EQ(track.clipCount, 2);
   answer = AnswerYes;
   Click(frame->multitrack, 320, 2 * rowHeight + 5, wxMOUSE_BTN_RIGHT);

@@ -36,8 +36,7 @@ class PlaybackTest : public WiringTest {
   }
   void Start(const fs::path& wav) {
     OpenFile(0, wav);
-    playback = std::make_unique<PlaybackController>(frame, ctx, *Hrtf(), frame->diffusion,
-                                                    frame->separation);
+    playback = std::make_unique<PlaybackController>(frame, ctx, *Hrtf());
     playback->EnableTransport(true);
   }
   shell::Playback& Pb() { return playback->State(); }
@@ -52,8 +51,8 @@ TEST_F(PlaybackTest, NaturalEndPlaysTheExportAfterTenSilentBuffers) {
   const PrivateSink sink;
   Start(NoiseWav("play.wav", 1.5));
   ASSERT_FALSE(playback->UsingNullDevice());
-  frame->separation->SetSelection(4);
-  host.minDistance = "1.5";
+  shell::SeparationChosen(ctx, 4);
+  shell::MinDistanceEdited(ctx, "1.5");
 
   // The reference: the export loop over the same file and settings.
   app->files[0].minDistance = 1.5;

@@ -26,8 +26,7 @@ class RenderTest : public WiringTest {
     WiringTest::SetUp();
     if (IsSkipped()) return;
     if (!Hrtf()) GTEST_FAIL() << "no HRTF set in the run folder";
-    render = std::make_unique<RenderCommands>(frame, ctx, *Hrtf(), nullptr, frame->diffusion,
-                                              frame->separation);
+    render = std::make_unique<RenderCommands>(frame, ctx, *Hrtf(), nullptr);
   }
   void TearDown() override {
     render.reset();
@@ -89,9 +88,9 @@ TEST_F(RenderTest, ExportWritesTheSameBytesAsVeskRender) {
     SCOPED_TRACE(c.name);
     OpenFile(0, input);
     if (c.withTemplate) ApplyTemplate(0);
-    host.minDistance = c.minDistance;
-    frame->diffusion->SetSelection(c.diffusion);
-    frame->separation->SetSelection(c.separation);
+    shell::MinDistanceEdited(ctx, c.minDistance);
+    shell::DiffusionChosen(ctx, c.diffusion);
+    shell::SeparationChosen(ctx, c.separation);
     app->volume[SingleModeSettings] = c.volume;
     app->pan[SingleModeSettings] = c.pan;
 

@@ -283,7 +283,7 @@ TEST_F(FileSlots, FileListNotifications) {
   EXPECT_EQ(state.rememberedRow, 0);
   FileListNotify(*ctx, FileListEvent::SelectionChanged, 1);
   FileListNotify(*ctx, FileListEvent::FocusLost);
-  EXPECT_EQ(host.selected, 0);  // dragging: the remembered row is selected again
+  EXPECT_EQ(host.selected, 1);  // dragging: the row of the file shown ("b") is selected again
   host.pointerInMultitrack = true;
   FileListNotify(*ctx, FileListEvent::Other);
   EXPECT_EQ(host.multitrackDrops, 1);

@@ -37,7 +37,7 @@ TEST_F(LocationCommands, SaveAndReopenThroughTheCommands) {
   ASSERT_EQ(Open(wav), 1);
   EditCurve(*app, Azimuth, 20000, 3000);
   EditCurve(*app, Distance, 30000, 6000);
-  host.minDistanceText = " 2.5";
+  MinDistanceEdited(*ctx, " 2.5");
   const LocationInfo before = Current().location;
 
   // Save with no path yet: the dialog asks.
@@ -62,7 +62,7 @@ TEST_F(LocationCommands, SaveAndReopenThroughTheCommands) {
   EXPECT_TRUE(messages.shown.empty());
 
   host.dialogAnswers.push_back(bbi);
-  host.minDistanceText = "1.0";
+  MinDistanceEdited(*ctx, "1.0");
   ASSERT_EQ(DispatchCommand(*ctx, cmd::OpenLocation), true);
   ASSERT_EQ(app->openCount, 1);
   EXPECT_EQ(Current().path, wav);
@@ -71,6 +71,7 @@ TEST_F(LocationCommands, SaveAndReopenThroughTheCommands) {
   EXPECT_TRUE(SameCurves(Current().location.points, before.points));
   EXPECT_TRUE(SameCurves(Current().location.blocks, before.blocks));
   EXPECT_EQ(host.minDistanceText, "2.5");
+  EXPECT_EQ(state.settings.minDistanceText, "2.5") << "the setting follows the file";
   EXPECT_FALSE(Current().left.empty());
   EXPECT_TRUE(host.fileViews);
   EXPECT_TRUE(host.menu.Enabled(cmd::SaveLocation));

@@ -77,7 +77,6 @@ struct FakeHost : ShellHost {
   void EnableFileViews(bool on) override { fileViews = on; }
   void ApplyModeSwitch(Mode to) override { modeSwitches.push_back(to); }
   void SetMinDistanceText(const std::string& text) override { minDistanceText = text; }
-  std::string MinDistanceText() override { return minDistanceText; }
   bool Playing() override { return playing; }
   void StopForLoad() override {
     ++stopsForLoad;

@@ -1,0 +1,147 @@
+#include "shell/recording.h"
+
+#include <limits>
+
+#include "location/message.h"
+
+namespace vesk::shell {
+
+namespace {
+
+void Warn(const std::string& text) {
+  ShowMessage(text, RecordingErrorCaption, MessageButtons::Ok, MessageIcon::Warning);
+}
+
+std::string CreateFailedText(const std::string& folder) {
+  return "録音ファイルを作成できません。録音フォルダに書き込めるか確認してください。\n" + folder;
+}
+
+std::string KeptAtText(const std::string& what, const std::string& tempPath) {
+  return what + "録音は次のファイルに残っています。\n" + tempPath;
+}
+
+// The recording clock may push a cursor past its file; once the recording ends every cursor
+// is back inside its slot, as the editing commands expect.
+void ClampCursors(AppState& app) {
+  for (ViewState& v : app.views) {
+    if (v.cursor > v.totalFrames) {
+      v.cursor = v.totalFrames;
+      v.cursorBytes = v.totalBytes;
+    }
+  }
+}
+
+}  // namespace
+
+int StartRecording(Recording& rec, RecordingContext& ctx) {
+  const std::string folder = ctx.host.Folder();
+  std::string error;
+  const int r = ctx.recorder.Start(folder, error);
+  if (r == -2) {
+    Warn(CreateFailedText(folder));
+    return -1;
+  }
+  if (r != 1) {
+    // The device's own words, in a plain warning box.
+    ShowMessage(error, "", MessageButtons::Ok, MessageIcon::Warning);
+    return -1;
+  }
+  rec.folder = folder;
+  ctx.host.StartTimer();
+  return 1;
+}
+
+RecorderResult StopRecording(Recording& /*rec*/, RecordingContext& ctx) {
+  RecorderResult result = ctx.recorder.Stop(RecordingTailMs);
+  ctx.host.KillTimer();
+  return result;
+}
+
+void ToggleRecording(Recording& rec, RecordingContext& ctx) {
+  Playback& pb = ctx.pb;
+  ShellContext& shell = ctx.shell;
+  if (rec.flag == 0) {
+    pb.timeDisplayMode = PlaybackActive(pb) ? 2 : 1;
+    ++rec.counter;
+    if (StartRecording(rec, ctx) != 1) {
+      // A start that recorded nothing takes no number: the run's files stay 1, 3, 5, ...
+      --rec.counter;
+      pb.timeDisplayMode = 0;
+      ctx.host.ShowRecButton(false);
+      shell.host.Invalidate(false);
+      return;
+    }
+    rec.flag = 1;
+    ctx.host.ShowRecButton(true);
+    if (pb.transport[Stop] == 0) {
+      pb.transport[Stop] = 1;
+      ctx.host.ShowStop(1);
+    }
+    shell.host.Invalidate(false);
+    return;
+  }
+
+  const audio::RecordingTime time = ctx.host.Now();
+  const RecorderResult result = StopRecording(rec, ctx);
+  rec.flag = 0;
+  pb.timeDisplayMode = 0;
+  ClampCursors(shell.app);
+  if (!PlaybackActive(pb) && pb.transport[Stop] != 0) {
+    pb.transport[Stop] = 0;
+    ctx.host.ShowStop(0);
+  }
+  ctx.host.ShowRecButton(false);
+  shell.host.Invalidate(false);
+
+  const int counter = rec.counter;
+  ++rec.counter;
+  if (result.tempPath.empty()) {
+    Warn(CreateFailedText(rec.folder));
+    return;
+  }
+  std::string finalPath;
+  if (audio::PlaceRecording(result.tempPath, rec.folder, time, counter, finalPath) !=
+      audio::RecordOk) {
+    Warn(KeptAtText("録音を保存できませんでした。", result.tempPath));
+    return;
+  }
+  rec.lastPath = finalPath;
+  if (result.status == audio::RecordIoFailed) {
+    // The disk filled up or went away: what reached the file is kept under its name.
+    Warn("録音ファイルへの書き込みに失敗したため、録音を停止しました。書き込めた分は次のファイルに"
+         "保存されています。\n" +
+         finalPath);
+  } else if (result.status == audio::RecordFull) {
+    Warn("録音ファイルが WAV ファイルの上限 (4 GB) に達したため、録音を停止して保存しました。\n" +
+         finalPath);
+  }
+  if (shell.state.closing) return;
+  if (shell.app.openCount > 0 &&
+      ShowMessage(OpenRecordingText, ConfirmCaption, MessageButtons::YesNo) != AnswerYes)
+    return;
+  shell.state.audioPath = finalPath;
+  shell.state.pathGiven = true;
+  shell.host.IssueCommand(cmd::OpenAudio);
+}
+
+void RecordingTick(Recording& rec, RecordingContext& ctx) {
+  if (rec.flag == 0) return;
+  if (ctx.recorder.Status() != audio::RecordOk) {
+    ToggleRecording(rec, ctx);
+    return;
+  }
+  if (!PlaybackActive(ctx.pb)) {
+    AppState& app = ctx.shell.app;
+    if (app.currentSlot >= 0 && app.currentSlot < SlotCount) {
+      ViewState& v = app.views[static_cast<size_t>(app.currentSlot)];
+      constexpr int32_t Max = std::numeric_limits<int32_t>::max();
+      if (v.cursor <= Max - RecordingTickFrames) v.cursor += RecordingTickFrames;
+      // Bytes run out of range after about 3 h 22 min; the frames (what the display shows)
+      // go on, and the stop puts both back inside the file.
+      if (v.cursorBytes <= Max - 4 * RecordingTickFrames) v.cursorBytes += 4 * RecordingTickFrames;
+    }
+  }
+  ctx.shell.host.Invalidate(false);
+}
+
+}  // namespace vesk::shell

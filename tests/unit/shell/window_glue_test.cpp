@@ -1,0 +1,106 @@
+// What the small controls and the end of a mouse gesture do to the shell: the range strip's
+// release, the clip removal question, the reset buttons, the menu after a curve edit.
+#include <gtest/gtest.h>
+
+#include "location/history.h"
+#include "shell/window_glue.h"
+#include "shell_fixture.h"
+
+namespace vesk::shell::testing_support {
+namespace {
+
+class WindowGlue : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    ASSERT_EQ(Open(MakeWav("a.wav", 1.0)), 1);
+  }
+  ViewState& View() { return app->views[static_cast<size_t>(app->currentSlot)]; }
+};
+
+TEST_F(WindowGlue, AStripReleaseOrdersTheSelectionAndSetsTheMenuOnlyWhileStopped) {
+  const struct {
+    const char* what;
+    int selecting;
+    int interfaceBefore;
+    bool copyOffered;
+    int interfaceAfter;
+  } cases[] = {
+      {"a drag while stopped", 1, InterfaceFileOpen, true, InterfaceSelectionMade},
+      {"a click while stopped", 0, InterfaceSelectionMade, false, InterfaceSelectionChanged},
+      {"a drag while playing", 1, InterfacePlaying, false, InterfacePlaying},
+  };
+  for (const auto& c : cases) {
+    host.menu.Set(cmd::Copy, false);
+    state.interfaceState = c.interfaceBefore;
+    ViewState& v = View();
+    v.cursor = 5000;
+    v.cursorBytes = 20000;
+    v.selectionEnd = 1000;
+    v.selectionEndBytes = 4000;
+    v.selecting = c.selecting;
+    FinishStripGesture(*ctx, false);
+    EXPECT_EQ(host.menu.Enabled(cmd::Copy), c.copyOffered) << c.what;
+    EXPECT_EQ(state.interfaceState, c.interfaceAfter) << c.what;
+    if (c.selecting) {
+      EXPECT_EQ(v.cursor, 1000) << c.what << ": a drag to the left selects from its end";
+      EXPECT_EQ(v.selectionEnd, 5000) << c.what;
+    }
+  }
+}
+
+TEST_F(WindowGlue, ARightClickOnAClipAsksAndRemovesOnlyOnYes) {
+  ViewState& timeline = app->views[MultitrackSlot];
+  timeline.visibleFrames = app->graphWidth * 100;  // 100 frames per pixel
+  Track& track = app->multitrack.tracks[2];
+  track.clipCount = 1;
+  track.start[0] = 10000;
+  track.slot[0] = app->currentSlot;
+  track.inPoint[0] = 0;
+  track.outPoint[0] = track.length[0] = 44100;
+  const int height = 600, y = 2 * 100 + 50;  // the middle of row 2
+
+  EXPECT_FALSE(OfferClipRemoval(*ctx, 50, y, height)) << "left of the clip: no question";
+  EXPECT_TRUE(messages.shown.empty());
+  messages.answers.push_back(AnswerNo);
+  EXPECT_FALSE(OfferClipRemoval(*ctx, 300, y, height));
+  EXPECT_EQ(track.clipCount, 1) << "No keeps the clip";
+  messages.answers.push_back(AnswerYes);
+  EXPECT_TRUE(OfferClipRemoval(*ctx, 300, y, height));
+  EXPECT_EQ(track.clipCount, 0);
+  ASSERT_EQ(messages.Count(RemoveClipText), 2);
+  EXPECT_EQ(messages.shown.back().caption, RemoveClipCaption);
+  EXPECT_EQ(app->selectedClip, -1);
+}
+
+TEST_F(WindowGlue, TheResetButtonsClearOnlyTheSelectedEntry) {
+  app->currentTrack = 3;
+  app->volume[3] = 50;
+  app->pan[3] = -20;
+  app->volume[SingleModeSettings] = 15;
+  EXPECT_EQ(ResetSetting(*app, true), 0);
+  EXPECT_EQ(app->volume[3], 0);
+  EXPECT_EQ(app->pan[3], -20);
+  EXPECT_EQ(ResetSetting(*app, false), 0);
+  EXPECT_EQ(app->pan[3], 0);
+  EXPECT_EQ(app->volume[SingleModeSettings], 15);
+}
+
+TEST_F(WindowGlue, TheHistoryMenuFollowsAnEditUnlessPlaying) {
+  app->historyState = 1;
+  ApplyHistoryMenu(*ctx);
+  EXPECT_TRUE(host.menu.Enabled(cmd::Undo));
+  EXPECT_FALSE(host.menu.Enabled(cmd::Redo));
+  EnterPlayingState(*ctx);
+  EXPECT_EQ(state.interfaceState, InterfacePlaying);
+  app->historyState = 3;
+  ApplyHistoryMenu(*ctx);
+  EXPECT_FALSE(host.menu.Enabled(cmd::Redo)) << "playback's menu stays while playing";
+  EnterStoppedState(*ctx, 1);
+  EXPECT_EQ(state.interfaceState, InterfaceStopped);
+  EXPECT_TRUE(host.menu.Enabled(cmd::UndoWaveform)) << "from the equalizer's undo flag";
+  EXPECT_TRUE(host.menu.Enabled(cmd::Play));
+}
+
+}  // namespace
+}  // namespace vesk::shell::testing_support
