@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -205,7 +206,15 @@ class BlockLoop {
     };
     std::vector<std::thread> pool;
     pool.reserve(static_cast<size_t>(workers));
-    for (int w = 0; w < workers; ++w) pool.emplace_back(work);
+    for (int w = 0; w < workers; ++w) {
+      // A system out of threads renders on those it gave, or on this one.
+      try {
+        pool.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    if (pool.empty()) return RunHere();
 
     LoopResult result = StartResult();
     std::array<int32_t, MaxVoices> lastRendered;
