@@ -50,6 +50,12 @@ fs::path ExecutableDir() {
   return ec ? fs::path() : exe.parent_path();
 }
 
+// The set at p; the diffused versions only when the render uses them (building them takes
+// longer than rendering a minute of audio on every core).
+bool ReadSet(const fs::path& p, bool diffused, engine::HrtfSet& set) {
+  return engine::ReadHrtfSet(p, set, diffused) == 0;
+}
+
 // ./hrtf/head01.bir, else the one beside the executable; a set that does not read as a valid
 // one counts as missing.
 bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set) {
@@ -64,7 +70,7 @@ bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set) {
   for (const fs::path& p : candidates) {
     std::error_code ec;
     if (!fs::exists(p, ec)) continue;
-    if (engine::ReadHrtfSet(p, set) == 0) return true;
+    if (ReadSet(p, options.diffusionIndex > 0, set)) return true;
     std::fprintf(stderr, "vesk-render: %s is not a valid HRTF set\n", p.c_str());
   }
   // The editor's start-up message for a missing set.
