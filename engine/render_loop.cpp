@@ -33,10 +33,12 @@ inline int32_t NextOf(int32_t block) {
   return static_cast<int32_t>(std::min<int64_t>(int64_t{block + 1} * BlockBytes, INT32_MAX));
 }
 
-// Blocks per run: long enough that rendering the block before a run once more costs little,
-// short enough that every worker gets several runs and Cancel is served within milliseconds.
+// Blocks per run: long enough that rendering the block before a run once more costs little
+// and that the calling thread keeps up with the hand-over of runs from every worker (runs of
+// 16 blocks on 15 cores made it the bottleneck), short enough that every worker gets a few
+// runs and Cancel is served within milliseconds.
 int RunBlocksFor(int32_t blockCount, int threads) {
-  return std::clamp<int32_t>(blockCount / (8 * threads), 4, 64);
+  return std::clamp<int32_t>(blockCount / (4 * threads), 32, 64);
 }
 
 // voiceAt(position, v, voice) fills voice v of the block at position (everything but its tail)
@@ -157,16 +159,20 @@ class BlockLoop {
     std::vector<OverlapTail> initial(static_cast<size_t>(voiceCount_));
     for (int v = 0; v < voiceCount_; ++v) initial[v] = *tails_[v];
 
-    // Four runs per worker in the ring: the others go on while the run the calling thread waits
-    // for is late (its worker descheduled on a busy machine). At most 64 blocks a run, that is
-    // 1 MB per worker.
-    const int32_t slotCount = std::min<int32_t>(runCount, 4 * workers);
+    // Four runs per worker and at least 4096 blocks (16 MB) in the ring: the others go on while
+    // the run the calling thread waits for is late (its worker descheduled on a busy machine).
+    const int32_t slotCount =
+        std::min<int32_t>(runCount, std::max<int32_t>(4 * workers, 4096 / runBlocks + 1));
     std::vector<Slot> ring(static_cast<size_t>(slotCount));
     for (Slot& slot : ring) slot.frames.resize(static_cast<size_t>(runBlocks) * MixSamples);
 
     std::mutex mutex;
+    // Each side wakes the other only when it waits (a wake-up for every run of every worker
+    // costs more than short runs take to render).
     std::condition_variable rendered, freed;
     int32_t consumedRuns = 0;  // runs the calling thread has delivered and given back
+    int32_t awaitedRun = -1;   // the run the calling thread sleeps for
+    int sleepingWorkers = 0;   // workers that wait for a free slot
     bool stop = false;
     std::atomic<int32_t> nextRun{0};
 
@@ -181,7 +187,11 @@ class BlockLoop {
         Slot& slot = ring[r % slotCount];
         {
           std::unique_lock lock(mutex);
-          freed.wait(lock, [&] { return stop || r < consumedRuns + slotCount; });
+          while (!stop && r >= consumedRuns + slotCount) {
+            ++sleepingWorkers;
+            freed.wait(lock);
+            --sleepingWorkers;
+          }
           if (stop) return;
         }
         for (int v = 0; v < voiceCount_; ++v) {
@@ -197,11 +207,13 @@ class BlockLoop {
         for (int32_t k = first; k < end; ++k)
           MixBlock(k, tails.data(), *blocks,
                    slot.frames.data() + static_cast<size_t>(k - first) * MixSamples);
+        bool awaited = false;
         {
           std::lock_guard lock(mutex);
           slot.run = r;
+          awaited = awaitedRun == r;
         }
-        rendered.notify_all();
+        if (awaited) rendered.notify_one();
       }
     };
     std::vector<std::thread> pool;
@@ -223,7 +235,9 @@ class BlockLoop {
       Slot& slot = ring[r % slotCount];
       {
         std::unique_lock lock(mutex);
+        awaitedRun = r;
         rendered.wait(lock, [&] { return slot.run == r; });
+        awaitedRun = -1;
       }
       const int32_t first = r * runBlocks;
       const int32_t end = std::min<int32_t>(first + runBlocks, blockCount_);
@@ -236,13 +250,15 @@ class BlockLoop {
           break;
         }
       }
+      bool sleeping = false;
       {
         std::lock_guard lock(mutex);
         slot.run = -1;
         consumedRuns = r + 1;
         stop = result.status != LoopStatus::Done;
+        sleeping = sleepingWorkers > 0;
       }
-      freed.notify_all();
+      if (sleeping) freed.notify_all();
     }
     {
       std::lock_guard lock(mutex);

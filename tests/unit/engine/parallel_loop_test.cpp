@@ -2,7 +2,9 @@
 // handed to the callback, the position where it stops, and the tails it leaves.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "engine/render_loop.h"
 #include "synthetic_set.h"
@@ -142,6 +144,28 @@ TEST(ParallelLoop, CancelStopsAtTheSameBlockWithTheSameTail) {
                  "cancel after " + std::to_string(cancelAfter) + " threads " +
                      std::to_string(o.threads));
   }
+}
+
+// A file longer than the ring of finished runs and a callback that stalls now and then: the
+// workers wait for free slots and go on, and every block still arrives once, in order.
+TEST(ParallelLoop, ASlowCallbackHoldsTheWorkersBackWithoutLosingBlocks) {
+  auto set = MakeImpulseSet({0, 90}, 30, 8);
+  auto app = MakeApp();
+  PutFile(*app, 0, 5000, 21, false, true);
+  const Rendered one = Export(*set, {1, 3}, *app, {1, 0});
+  Rendered many;
+  many.output.assign(app->files[0].bytes / 2, 0);
+  OverlapTail tail;
+  int32_t expected = 0;
+  many.result = RenderExport(*set, {1, 3}, *app, 0, tail, many.output, [&](const LoopBlock& b) {
+    EXPECT_EQ(b.positionBytes, expected);
+    expected = b.nextBytes;
+    many.delivered.insert(many.delivered.end(), b.frames, b.frames + MixSamples);
+    if (b.blocksDone % 1000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    return true;
+  }, {4, 1});
+  many.tails = {tail};
+  ExpectSame(one, many, "slow callback");
 }
 
 Rendered Mixdown(const HrtfSet& set, const AppState& app, const LoopOptions& options,
