@@ -10,8 +10,10 @@
 #include <immintrin.h>
 #endif
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <random>
 #include <vector>
 
@@ -139,6 +141,28 @@ double MeasuredPeak(ConvolutionPath path) {
   return best;
 }
 
+// The peak of `threads` cores together (each running the FMA loop), measured now: on a shared
+// machine the cores a parallel loop can have differ from run to run.
+double MeasuredParallelPeak(ConvolutionPath path, int threads) {
+  std::vector<double> macs(static_cast<size_t>(threads), 0.0);
+  std::atomic<bool> go{false};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t)
+    pool.emplace_back([&, t] {
+      while (!go) std::this_thread::yield();
+      const auto t0 = std::chrono::steady_clock::now();
+      while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(50))
+        macs[static_cast<size_t>(t)] += FmaLoop(path, 4);
+    });
+  const auto t0 = std::chrono::steady_clock::now();
+  go = true;
+  for (std::thread& t : pool) t.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  double total = 0;
+  for (double m : macs) total += m;
+  return total / seconds;
+}
+
 void BM_FmaPeak(benchmark::State& state, ConvolutionPath path) {
   if (!UsePath(state, path) || path == ConvolutionPath::Portable) return;
   double macs = 0;
@@ -239,12 +263,17 @@ void BM_ExportLoop(benchmark::State& state, ConvolutionPath path) {
   f.location.blocks = Blocks(blocks);
   std::vector<int16_t> out(f.bytes / 2);
   OverlapTail tail;
+  const double peak = MeasuredParallelPeak(path, RenderThreadCount(options.threads));
+  const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     RenderExport(BenchSet(), {0, 2}, *app, 0, tail, out, {}, options);
     benchmark::DoNotOptimize(out.data());
   }
+  const double seconds = SecondsSince(t0);
   state.counters["audio s/s"] = benchmark::Counter(
       static_cast<double>(f.frames) / 44100, benchmark::Counter::kIsIterationInvariantRate);
+  // The convolutions' multiply-adds over the peak of as many cores as the loop uses.
+  ReportRate(state, 2.0 * 2 * WindowFrames * 128 * blocks, peak, seconds);
 }
 
 BENCHMARK_CAPTURE(BM_FmaPeak, avx512, ConvolutionPath::Avx512);
