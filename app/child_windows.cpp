@@ -3,6 +3,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
+#include <wx/toplevel.h>
 
 #include <algorithm>
 
@@ -185,6 +186,45 @@ void UpDownControl::OnPaint(wxPaintEvent&) {
     triangle(first, -1, 0);
     triangle(second, 1, 0);
   }
+}
+
+StartSize::StartSize(wxTopLevelWindow* window, wxSize outer) : window_(window), outer_(outer) {
+  settle_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Settled(); });
+  window_->Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+    e.Skip();
+    if (e.IsShown() && settling_) settle_.StartOnce(500);
+  });
+  window_->Bind(wxEVT_SIZE, &StartSize::OnSize, this);
+}
+
+void StartSize::Apply() {
+  settling_ = true;
+  // What the menu bar, the status bar and the decorations known so far take from the window.
+  const wxSize chrome = window_->GetSize() - window_->GetClientSize();
+  window_->SetClientSize(outer_ - chrome);
+}
+
+void StartSize::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  if (!settling_ || !window_->IsShown()) return;
+  if (window_->GetSize() == outer_) {
+    // Back at the asked size after the decorations came: placed.
+    if (corrected_) Settled();
+    return;
+  }
+  // The decorations became known and the window grew by them: back to the asked outer size,
+  // once the event is through (GTK takes no new size from inside its own size handling).
+  window_->CallAfter([this] {
+    if (settling_ && window_->GetSize() != outer_) {
+      corrected_ = true;
+      window_->SetSize(outer_);
+    }
+  });
+}
+
+void StartSize::Settled() {
+  settling_ = false;
+  settle_.Stop();
 }
 
 }  // namespace vesk::app

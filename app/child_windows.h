@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class wxTopLevelWindow;
+
 namespace vesk::app {
 
 // Hands out the frame picture: a device context over the off-screen bitmap of the main
@@ -74,6 +76,30 @@ class UpDownControl : public wxWindow {
   std::function<void(int)> onDelta_;
   wxTimer repeat_;
   int held_ = 0;
+};
+
+// Gives a top-level window its outer size at start under any window manager. A window created
+// with an outer size is first mapped by GTK at a tiny size while the manager's decorations are
+// still unknown (its size events then ask for a snap, and GTK warns about the menu bar); asked
+// for a client size instead it maps at once, and the outer size is put right as soon as the
+// decorations are known. Apply() after the menu and status bars exist.
+class StartSize {
+ public:
+  StartSize(wxTopLevelWindow* window, wxSize outer);
+  void Apply();
+  // True from Apply() until the window is back at its size after the decorations came, or
+  // half a second after it was shown without any: size events of this time are the manager's
+  // placing, not the user's.
+  bool Settling() const { return settling_; }
+
+ private:
+  void OnSize(wxSizeEvent& event);
+  void Settled();
+  wxTopLevelWindow* window_;
+  wxSize outer_;
+  bool settling_ = false;
+  bool corrected_ = false;
+  wxTimer settle_;
 };
 
 }  // namespace vesk::app

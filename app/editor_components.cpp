@@ -10,7 +10,8 @@ EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
                                    const engine::HrtfSet& set,
                                    const std::function<wxWindow*(shell::Child)>& child,
                                    platform::DeviceBackend backend,
-                                   shell::EditorState* editor) {
+                                   shell::EditorState* editor)
+    : owner_(owner) {
   using shell::Child;
   playback_ = std::make_unique<PlaybackController>(owner, ctx, set, backend,
                                                    editor ? &editor->playback : nullptr);
@@ -29,16 +30,33 @@ EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
   recording_ = std::make_unique<RecordingWindow>(owner, ctx, *playback_, child(Child::Rec),
                                                  child(Child::Stop),
                                                  editor ? &editor->recording : nullptr);
+  equalizer_ = std::make_unique<EqualizerWindow>(owner, ctx, backend);
+  playback_->OnWaveformUndoFlag([&ctx] { return ctx.state.waveformUndo.available ? 1 : 0; });
 }
 
 EditorComponents::~EditorComponents() = default;
+
+void EditorComponents::AttachHrtfSets(engine::HrtfSet& set, const std::string& runDirectory) {
+  hrtf_ = std::make_unique<HrtfMenu>(dynamic_cast<wxFrame*>(owner_), set, runDirectory, [this] {
+    return playback_->Playing() || render_->Running();
+  });
+}
 
 bool EditorComponents::HandleCommand(int command) {
   if (playback_->HandleCommand(command)) return true;
   if (render_->HandleCommand(command)) return true;
   if (recording_->HandleCommand(command)) return true;
+  if (hrtf_ && hrtf_->HandleCommand(command)) return true;
   if (command == shell::cmd::PointDialog) {
     dialog_->Open();
+    return true;
+  }
+  if (command == shell::cmd::Equalizer) {
+    equalizer_->Open();
+    return true;
+  }
+  if (command == shell::cmd::UndoWaveform) {
+    equalizer_->UndoWaveformChange();
     return true;
   }
   if (command == bin_dial::ShowCursorTime) {

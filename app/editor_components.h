@@ -18,7 +18,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "app/eq_dialog.h"
+#include "app/hrtf_menu.h"
 #include "app/location_dialog_window.h"
 #include "app/mouse_handlers.h"
 #include "app/playback_controller.h"
@@ -38,15 +41,24 @@ class EditorComponents {
                    shell::EditorState* editor = nullptr);
   ~EditorComponents();
 
-  // The transport (301..308, 5000..5007), REC (5008), export (7), mixdown (11), "P" (1033)
-  // and the dialog's cursor time (100): the program's numbers, not wx ids. False for any other.
+  // The transport (301..308, 5000..5007), REC (5008), export (7), mixdown (11), "P" (1033),
+  // the dialog's cursor time (100), the equalizer (602) and its undo (110) and, once
+  // attached, the "HRTF set" submenu (310..374): the program's numbers, not wx ids. False for
+  // any other.
   bool HandleCommand(int command);
+
+  // The "HRTF set" submenu of owner (a frame) over the run folder's hrtf/. set is the object
+  // given to the constructor: a new set is swapped into it in place, never while playback, an
+  // export or a mixdown reads it. Call HrtfSets()->Start() once the default set is loaded.
+  void AttachHrtfSets(engine::HrtfSet& set, const std::string& runDirectory);
+  HrtfMenu* HrtfSets() { return hrtf_.get(); }
 
   PlaybackController& Playback() { return *playback_; }
   RenderCommands& Render() { return *render_; }
   MouseHandlers& Mouse() { return *mouse_; }
   LocationDialogWindow& LocationDialog() { return *dialog_; }
   RecordingWindow& Recorder() { return *recording_; }
+  EqualizerWindow& Equalizer() { return *equalizer_; }
 
  private:
   std::unique_ptr<PlaybackController> playback_;
@@ -54,6 +66,9 @@ class EditorComponents {
   std::unique_ptr<MouseHandlers> mouse_;
   std::unique_ptr<LocationDialogWindow> dialog_;
   std::unique_ptr<RecordingWindow> recording_;
+  std::unique_ptr<EqualizerWindow> equalizer_;
+  std::unique_ptr<HrtfMenu> hrtf_;
+  wxWindow* owner_;
 };
 
 }  // namespace vesk::app

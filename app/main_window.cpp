@@ -19,6 +19,7 @@
 
 #include "app/child_windows.h"
 #include "app/editor_components.h"
+#include "app/platform/compact_controls.h"
 #include "app/platform/resources.h"
 #include "app/platform/window_system.h"
 #include "app/startup.h"
@@ -51,9 +52,10 @@ bool IsLabel(const shell::ChildInfo& info) { return !info.label.empty(); }
 }  // namespace
 
 MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
-    : wxFrame(nullptr, wxID_ANY, "Vesk", wxDefaultPosition, wxSize(950, 800),
+    : wxFrame(nullptr, wxID_ANY, "Vesk", wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE, "win32app"),
       app_(app) {
+  startSize_ = std::make_unique<StartSize>(this, wxSize(950, 800));
   platform::LoadResources();
   SetIcon(platform::LoadProgramIcon());
   SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
@@ -69,6 +71,7 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   const std::array<int, 3> parts = shell::CreationStatusParts(app_.graphWidth);
   const int widths[3] = {parts[0], parts[1] - parts[0], -1};
   SetStatusWidths(3, widths);
+  startSize_->Apply();
   platform::AcceptDroppedFiles(this, [this](const std::string& path) { DropFile(path); });
   commands_ = std::make_unique<WindowCommands>(*this);
   commands_->Create(runDirectory);
@@ -79,6 +82,7 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
       [this](shell::Child c) { return ChildWindow(c); }, platform::DeviceBackend::Default,
       editor_.get());
   components_->Recorder().SetFolderSource([this] { return commands_->RecordingFolder(); });
+  components_->AttachHrtfSets(*TheProgram().hrtf, runDirectory);
   components_->Playback().OnTransportChanged(
       [this](const std::array<int, shell::TransportCount>& states) {
         for (int i = shell::Bgn; i < shell::Rec; ++i)
@@ -262,6 +266,7 @@ void MainWindow::CreateChildren() {
         auto* combo = new wxChoice(this, id, wxDefaultPosition, wxDefaultSize, items, 0,
                                    wxDefaultValidator, "choice");
         combo->SetSelection(selection);
+        platform::MakeCompact(combo);  // fits its 20-pixel slot between two labels
         w = combo;
         break;
       }
@@ -287,6 +292,8 @@ void MainWindow::LoadTransportStrips() {
     Transport(static_cast<Child>(c))->SetStrips(strips_.data());
 }
 
+bool MainWindow::Placed() const { return !startSize_->Settling(); }
+
 wxListBox* MainWindow::FileList() const {
   return static_cast<wxListBox*>(ChildWindow(Child::FileList));
 }
@@ -303,8 +310,10 @@ void MainWindow::LayoutChildren() {
   const wxSize client = GetClientSize();
   const shell::Layout layout = shell::ComputeLayout(client.x, client.y);
   if (layout.snap) {
-    // Below the smallest layout the window itself is resized and nothing moves.
-    SetSize(wxSize(shell::SnapOuterWidth, shell::SnapOuterHeight));
+    // Below the smallest layout the window itself is resized and nothing moves; not while the
+    // window manager is still placing a new window.
+    if (!startSize_->Settling())
+      SetSize(wxSize(shell::SnapOuterWidth, shell::SnapOuterHeight));
     return;
   }
   for (int i = 0; i < shell::ChildCount; ++i) {

@@ -27,6 +27,7 @@ class wxTextCtrl;
 namespace vesk::app {
 
 class EditorComponents;
+class StartSize;
 class TransportButton;
 class WindowCommands;
 
@@ -47,6 +48,8 @@ class MainWindow : public wxFrame {
   wxTextCtrl* MinDistanceEdit() const;
   // A transport control, Bgn .. REC.
   TransportButton* Transport(shell::Child control) const;
+  // False while the window manager is still placing the new window (its start size).
+  bool Placed() const;
   shell::Mode CurrentMode() const { return app_.multiMode ? shell::Mode::Multi : shell::Mode::Single; }
 
   // Runs a command number as if its menu item, key or control had sent it.
@@ -95,6 +98,7 @@ class MainWindow : public wxFrame {
   bool frameStale_ = true;
   bool destroying_ = false;
   views::ViewCaches caches_;
+  std::unique_ptr<StartSize> startSize_;
   std::unique_ptr<shell::EditorState> editor_ = std::make_unique<shell::EditorState>();
   std::unique_ptr<WindowCommands> commands_;
   // After commands_: destroyed first, since they act through its shell context.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/editor_components.h"
 #include "app/main_window.h"
 #include "app/platform/window_system.h"
 
@@ -31,6 +32,9 @@ bool StartEditor(Program& program) {
     program.window.Release();
     return false;
   }
+  // The remembered head replaces the default only now that the default is known to load.
+  if (EditorComponents* c = program.window->Components(); c != nullptr && c->HrtfSets())
+    c->HrtfSets()->Start();
   engine::LoadFilterSet(program.filters);
   program.workingDirectory = ec ? std::string(".") : here.string();
   program.window->Show();

@@ -37,16 +37,11 @@ wxSlider* WindowCommands::Slider(Child child) const {
 
 namespace {
 
-// Items of modules that are not wired to this window yet (playback, export and mixdown,
-// streaming, the equalizer): they stay greyed whatever the menu state says.
-// The streaming dialog, the equalizer and its undo come later.
-// The Template popup: the menu that holds the placeholder item.
-int TemplatePopupIndex(wxMenuBar* bar) {
-  wxMenu* holder = nullptr;
-  if (bar == nullptr || bar->FindItem(shell::cmd::TemplatePlaceholder, &holder) == nullptr)
-    return wxNOT_FOUND;
+// The index of popup in the menu bar.
+int MenuIndex(wxMenuBar* bar, const wxMenu* popup) {
+  if (bar == nullptr || popup == nullptr) return wxNOT_FOUND;
   for (size_t i = 0; i < bar->GetMenuCount(); ++i)
-    if (bar->GetMenu(i) == holder) return static_cast<int>(i);
+    if (bar->GetMenu(i) == popup) return static_cast<int>(i);
   return wxNOT_FOUND;
 }
 
@@ -63,10 +58,18 @@ void WindowCommands::Create(const std::string& runDirectory) {
   wxMenuBar* bar = window_.GetMenuBar();
   wxMenu* popup = nullptr;
   if (bar == nullptr || bar->FindItem(shell::cmd::TemplatePlaceholder, &popup) == nullptr) return;
-  // Top to bottom above the placeholder, which stays last.
+  templatePopup_ = popup;
+  // Top to bottom above the placeholder; the blank placeholder goes once templates stand in
+  // its place, and says that there are none otherwise.
   size_t position = 0;
   for (const TemplateMenuItem& item : TemplateMenuItems(state_.templates))
     popup->Insert(position++, item.command, Utf8(item.caption));
+  if (position > 0) {
+    popup->Destroy(shell::cmd::TemplatePlaceholder);
+  } else {
+    popup->SetLabel(shell::cmd::TemplatePlaceholder, wxString::FromUTF8("(テンプレートがありません)"));
+    popup->Enable(shell::cmd::TemplatePlaceholder, false);
+  }
   // Items inserted after the states were applied start enabled: apply them again.
   ApplyMenu(state_.menu);
 }
@@ -83,7 +86,9 @@ void WindowCommands::RegisterHandlers() {
     EditorComponents* components = window_.Components();
     return components != nullptr && components->HandleCommand(c);
   };
-  for (Handler h : {Handler::Playback, Handler::Export, Handler::LocationDialog})
+  for (Handler h :
+       {Handler::Playback, Handler::Export, Handler::LocationDialog, Handler::HrtfSets,
+        Handler::Equalizer})
     router_.Register(h, component);
   router_.Register(Handler::Window, [this](int c) {
     RunWindowCommand(c);
@@ -271,7 +276,7 @@ void WindowCommands::ApplyMenu(const shell::MenuState& menu) {
     const bool on = menu.Enabled(id) &&
                     (id == shell::cmd::TemplatePopup || router_.Handles(id));
     if (id == shell::cmd::TemplatePopup) {
-      const int index = TemplatePopupIndex(bar);
+      const int index = MenuIndex(bar, templatePopup_);
       if (index != wxNOT_FOUND) bar->EnableTop(static_cast<size_t>(index), on);
     } else if (bar->FindItem(platform::WxIdOf(id)) != nullptr) {
       bar->Enable(platform::WxIdOf(id), on);

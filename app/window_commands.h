@@ -17,6 +17,8 @@
 class wxSlider;
 class wxWindow;
 
+class wxMenu;
+
 namespace vesk::app {
 
 class MainWindow;
@@ -100,6 +102,7 @@ class WindowCommands : public shell::ShellHost {
   shell::ShellContext ctx_;
   std::string recordingFolder_;
   PathChooser pathChooser_;
+  wxMenu* templatePopup_ = nullptr;  // the menu bar's Template menu
   shell::CommandRouter router_;
 };
 

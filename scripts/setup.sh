@@ -20,13 +20,19 @@ packages=(
   # toolchain and tests
   g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   # window system, sound devices, decoders, HRTF data
-  libwxgtk3.2-dev wx-common portaudio19-dev libmpg123-dev libmysofa-dev libmysofa1
-  # Japanese text
-  fonts-ipafont-gothic
+  libwxgtk3.2-dev libgtk-3-dev libcairo2-dev wx-common portaudio19-dev libmpg123-dev libmysofa-dev libmysofa1
+  # Japanese text; Liberation Sans stands in for the "Arial" the painted views ask for
+  fonts-ipafont-gothic fonts-liberation2
   # display and audio for tests, fixtures made at test time
   xvfb xauth xdotool pulseaudio pulseaudio-utils libasound2-plugins sox ffmpeg mpg123
   # SOFA fixtures written from text at test time (ncgen)
   netcdf-bin
+  # the window manager the GUI tests run under, and the tool that waits for it (xprop)
+  openbox x11-utils
+  # what the editor starts for "Open record control"
+  pavucontrol
+  # fuzzers and sanitizer builds
+  clang
 )
 missing=()
 for p in "${packages[@]}"; do

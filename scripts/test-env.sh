@@ -1,14 +1,61 @@
-# Sourced by the test scripts: a private Xvfb display and a private PulseAudio server whose
+# Sourced by the test scripts: a private Xvfb display on a display number that is free, with
+# openbox as its window manager (as on a user's desktop), and a private PulseAudio server whose
 # null sink "vsink" is the default output and whose monitor is the default input.
+#   start_test_env            display, window manager and sound server
+#   VESK_NO_WM=1 start_test_env   the same without a window manager
+# start_display / stop_display alone are used by scripts/with-display.sh.
+
+# Starts Xvfb on the first free display number (Xvfb picks it and reports it) and, unless
+# VESK_NO_WM is set, openbox on it; exports DISPLAY and VESK_WM.
+start_display() {
+  local numfile
+  numfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+  VESK_XVFB_PID=$!
+  local i
+  for i in $(seq 1 100); do
+    [ -s "$numfile" ] && break
+    kill -0 "$VESK_XVFB_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ ! -s "$numfile" ]; then
+    echo "test-env: Xvfb did not start" >&2
+    rm -f "$numfile"
+    return 1
+  fi
+  export DISPLAY=:$(head -n1 "$numfile")
+  rm -f "$numfile"
+  VESK_WM_PID=
+  export VESK_WM=none
+  if [ -z "${VESK_NO_WM:-}" ]; then
+    if ! command -v openbox >/dev/null 2>&1; then
+      echo "test-env: openbox is missing (scripts/setup.sh installs it)" >&2
+      return 1
+    fi
+    openbox --sm-disable >/dev/null 2>&1 &
+    VESK_WM_PID=$!
+    # Ready once it has claimed the screen.
+    for i in $(seq 1 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.05
+    done
+    export VESK_WM=openbox
+  fi
+}
+
+stop_display() {
+  [ -n "${VESK_WM_PID:-}" ] && kill "$VESK_WM_PID" 2>/dev/null || true
+  [ -n "${VESK_XVFB_PID:-}" ] && kill "$VESK_XVFB_PID" 2>/dev/null || true
+  VESK_WM_PID=
+  VESK_XVFB_PID=
+}
+
 start_test_env() {
   export GSETTINGS_BACKEND=memory
   export NO_AT_BRIDGE=1
   export XDG_RUNTIME_DIR=$(mktemp -d)
   chmod 700 "$XDG_RUNTIME_DIR"
-  local display=:$(( 90 + RANDOM % 400 ))
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  VESK_XVFB_PID=$!
-  export DISPLAY=$display
+  start_display || return 1
   pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
     --load="module-null-sink sink_name=vsink rate=44100" \
     --load=module-native-protocol-unix --load=module-always-sink >/dev/null 2>&1 || true
@@ -19,5 +66,5 @@ start_test_env() {
 
 stop_test_env() {
   pulseaudio --kill >/dev/null 2>&1 || true
-  [ -n "${VESK_XVFB_PID:-}" ] && kill "$VESK_XVFB_PID" 2>/dev/null || true
+  stop_display
 }

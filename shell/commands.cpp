@@ -58,6 +58,8 @@ constexpr CommandRow Commands[] = {
     {cmd::Loop, cmd::Loop, "Loop", H::Playback, E::MenuItem, cmd::Loop, 0},
     {cmd::Streaming, cmd::Streaming, "Streaming...", H::Streaming, E::MenuItem, cmd::Streaming,
      0},
+    {cmd::HrtfImport, cmd::HrtfImport, "Import SOFA file...", H::HrtfSets, E::Always, 0, 0},
+    {cmd::FirstHrtfSet, cmd::LastHrtfSet, "HRTF set item", H::HrtfSets, E::Always, 0, 0},
     {cmd::RecordingFolder, cmd::RecordingFolder, "Select recording folder...", H::Recording,
      E::MenuItem, cmd::RecordingFolder, 0},
     {cmd::RecordControl, cmd::RecordControl, "Open record control", H::Recording, E::MenuItem,

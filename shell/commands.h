@@ -32,6 +32,7 @@ enum class Handler {
   Playback,       // transport
   Export,         // export, mixdown
   Streaming,
+  HrtfSets,       // the "HRTF set" submenu
   Recording,      // folder, record control, REC
   LocationDialog, // "P"
   Window,         // display-only controls: 3D, resets, All, zoom

@@ -15,6 +15,7 @@ constexpr char VersionString[] = "0.1.0";
 void InitShell(ShellContext& ctx, const std::string& workingDir) {
   ctx.state.templates = ListTemplates(workingDir);
   ctx.state.menu = MenuState{};
+  SetUndoMenuState(ctx.state.menu, 0);  // no waveform change to undo yet
   SetMenu(ctx, MenuNothingOpen, 0, 0);
   ctx.state.interfaceState = InterfaceNothingOpen;
   ctx.state.clipboardFull = 0;
@@ -124,7 +125,10 @@ int KeyDownCommand(const ShellContext& ctx, int key, bool ctrl) {
   return KeyCommand(key, ctrl, k);
 }
 
-std::string VersionText() { return std::string(ProgramName) + " " + VersionString; }
+// Long enough that the box is wide enough for its title under a window manager's decorations.
+std::string VersionText() {
+  return std::string(ProgramName) + " " + VersionString + "\nバイノーラル 3D サウンドエディタ";
+}
 
 bool DispatchCommand(ShellContext& ctx, int command) {
   SyncSavedFlag(ctx);

@@ -412,6 +412,13 @@ void PaintMultitrack(Canvas& canvas, const Rect& area, const AppState& app,
   const int spp = MultitrackSpp(view, app.graphWidth);
   const int64_t cx = (static_cast<int64_t>(view.cursor) - view.viewStart) / spp;
   DrawCursor(canvas, static_cast<int>(std::clamp<int64_t>(cx, -1, w + 1)), h);
+  // Column 0 is the rows' black border already, so a cursor there shows nothing; the left
+  // edge of a clip that starts there does (a clip placed at the start, the cursor with it).
+  if (cx == 0) {
+    canvas.SetPen(SolidPen(White));
+    for (int r = 0; r < TrackCount; ++r)
+      if (cache.tracks[r].clip[0] != NoColumn) canvas.DrawLine(0, r * h / 6, 0, (r + 1) * h / 6);
+  }
 }
 
 }  // namespace vesk::views

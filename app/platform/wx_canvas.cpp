@@ -1,11 +1,13 @@
 #include "app/platform/wx_canvas.h"
 
+#include <cairo.h>
 #include <wx/dcgraph.h>
 #include <wx/fontenum.h>
 #include <wx/graphics.h>
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vesk::platform {
 namespace {
@@ -40,13 +42,14 @@ bool IsJapaneseFace(const std::string& face) {
   return std::any_of(face.begin(), face.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-// Line height of font as measured on a memory surface.
-int MeasureCell(const wxFont& font) {
+// Line height of font as measured on a memory surface, with text of the face's own script
+// (a Japanese probe in a Latin face would measure the fallback font's taller lines).
+int MeasureCell(const wxFont& font, bool japanese) {
   static wxBitmap probe(8, 8);
   wxMemoryDC dc(probe);
   dc.SetFont(font);
-  wxCoord w = 0, h = 0, descent = 0, leading = 0;
-  dc.GetTextExtent(wxString::FromUTF8("Ag\xE6\x97\xA5"), &w, &h, &descent, &leading);
+  wxCoord w = 0, h = 0;
+  dc.GetTextExtent(japanese ? wxString::FromUTF8("Ag\xE6\x97\xA5") : wxString("Ag"), &w, &h);
   return h;
 }
 
@@ -63,14 +66,24 @@ wxString ResolveFace(const std::string& face) {
 wxFont MakeFont(const views::Font& wanted) {
   if (wanted.systemDefault) return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
   const int cell = std::max(wanted.height, 1);
-  wxFont font(wxFontInfo(wxSize(0, cell)).Family(wxFONTFAMILY_SWISS).FaceName(ResolveFace(wanted.face)));
+  const wxString face = ResolveFace(wanted.face);
+  const bool japanese = IsJapaneseFace(wanted.face) || face == CjkFallback();
+  // The painters give the whole cell (ascent plus descent), wx and Pango the em. Starting from
+  // an em of the cell's height, the largest size whose cell fits, in quarter points: whole
+  // pixels (what wxFont::SetPixelSize rounds to) leave small fonts a size too small, with
+  // digits that touch.
+  static const int ppi = [] {
+    wxMemoryDC dc;
+    const int y = dc.GetPPI().y;
+    return y > 0 ? y : 96;
+  }();
+  double points = std::max(0.25, std::floor(cell * 72.0 / ppi * 4) / 4);
+  wxFont font(wxFontInfo(points).Family(wxFONTFAMILY_SWISS).FaceName(face));
   font.SetNumericWeight(std::clamp(wanted.weight, 1, 1000));
-  // wx sizes fonts by their em; the painters mean the whole cell. Shrink until the cell fits.
-  for (int em = cell, tries = 0; tries < 4 && em > 1; ++tries) {
-    const int measured = MeasureCell(font);
-    if (measured <= cell) break;
-    em = std::max(1, em * cell / measured - (tries ? 1 : 0));
-    font.SetPixelSize(wxSize(0, em));
+  font.SetFractionalPointSize(points);
+  while (points > 0.5 && MeasureCell(font, japanese) > cell) {
+    points -= 0.25;
+    font.SetFractionalPointSize(points);
   }
   return font;
 }
@@ -102,7 +115,19 @@ void WxCanvas::SelectSurface() {
   // Selecting a bitmap makes a new graphics context: everything the painters set is selected
   // into it again, beginning with pixel-exact drawing (every line and rectangle the painters
   // draw lies on whole pixels).
-  if (wxGraphicsContext* gc = dc_.GetGraphicsContext()) gc->SetAntialiasMode(wxANTIALIAS_NONE);
+  if (wxGraphicsContext* gc = dc_.GetGraphicsContext()) {
+    gc->SetAntialiasMode(wxANTIALIAS_NONE);
+    // Text in whole pixels as well, from the glyphs' outlines: the desktop's hinting fits the
+    // small view fonts' stems to the pixel grid so that zeros touch and points vanish
+    // ("100.00" reads "100 00").
+    cairo_t* cr = static_cast<cairo_t*>(gc->GetNativeContext());
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+  }
   dc_.SetFont(font_);
   dc_.SetTextForeground(textColour_);
   dc_.SetTextBackground(textBackground_);

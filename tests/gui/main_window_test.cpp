@@ -38,6 +38,8 @@
 #include "location/model.h"
 #include "shell/commands.h"
 #include "shell/layout.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/event_pump.h"
 
 namespace fs = std::filesystem;
 using vesk::app::MainWindow;
@@ -47,22 +49,10 @@ using vesk::shell::ChildRect;
 namespace {
 
 // Lets wx handle what is queued (size and paint events, idle work, deferred deletions).
-void Pump(int ms = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  do {
-    wxYield();
-    wxTheApp->ProcessIdle();
-    wxMilliSleep(2);
-  } while (std::chrono::steady_clock::now() < end);
-}
+void Pump(int ms = 30) { vesk::testing::PumpEvents(std::chrono::milliseconds(ms)); }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    Pump(10);
-  }
-  return done();
+  return vesk::testing::PumpEventsUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
 ChildRect RectOf(const wxWindow* w) {
@@ -122,7 +112,7 @@ class EditorWindow : public ::testing::Test {
       return true;
     });
     window_->Show();
-    ASSERT_TRUE(WaitFor([this] { return window_->IsShownOnScreen(); }));
+    ASSERT_TRUE(WaitFor([this] { return window_->IsShownOnScreen() && window_->Placed(); }));
     Pump(100);
   }
 
@@ -140,10 +130,8 @@ class EditorWindow : public ::testing::Test {
     return Menu()->IsEnabled(vesk::platform::WxIdOf(command));
   }
   bool TemplatePopupEnabled() {
-    wxMenu* holder = nullptr;
-    Menu()->FindItem(vesk::shell::cmd::TemplatePlaceholder, &holder);
     for (size_t i = 0; i < Menu()->GetMenuCount(); ++i)
-      if (Menu()->GetMenu(i) == holder) return Menu()->IsEnabledTop(i);
+      if (Menu()->GetMenuLabelText(i) == wxString::FromUTF8("テンプレート")) return Menu()->IsEnabledTop(i);
     return false;
   }
   // A pixel of the painted frame inside a child's rectangle (a little in from its top left,
@@ -175,15 +163,13 @@ class EditorWindow : public ::testing::Test {
     Pump(100);
   }
 
-  void Screenshot(const std::string& name) {
+  // The window as it is on the screen, decorations left out, written as a PNG test artifact.
+  wxImage Screenshot(const std::string& name) {
     Pump(200);
-    const wxRect r = window_->GetScreenRect();
+    const wxImage shot = vesk::test::GrabWindow(*window_);
     const fs::path out = ArtifactDir() / name;
-    const std::string cmd = "import -window root -crop " + std::to_string(r.width) + "x" +
-                            std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
-                            std::to_string(r.y) + " '" + out.string() + "' 2>/dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    EXPECT_TRUE(fs::exists(out));
+    EXPECT_TRUE(shot.IsOk() && shot.SaveFile(out.string(), wxBITMAP_TYPE_PNG)) << out;
+    return shot;
   }
 
   vesk::AppState app_;
@@ -334,10 +320,9 @@ TEST_F(EditorWindow, MenuStatesFollowTheFirstFileAndTheLastClose) {
   EXPECT_TRUE(W(Child::Waveform)->IsEnabled());
   EXPECT_TRUE(W(Child::PointDialog)->IsEnabled());
   EXPECT_EQ(window_->Transport(Child::Play)->State(), 1);
-  // Export and playback follow the state; the mixdown is for Multi mode; the equalizer is not
-  // wired to this window yet and stays greyed whatever the state says.
-  for (int id : {Export, Play, Loop}) EXPECT_TRUE(ItemEnabled(id)) << id;
-  for (int id : {Equalizer, Mixdown}) EXPECT_FALSE(ItemEnabled(id)) << id;
+  // Export, playback and the equalizer follow the state; the mixdown is for Multi mode.
+  for (int id : {Export, Play, Loop, Equalizer}) EXPECT_TRUE(ItemEnabled(id)) << id;
+  EXPECT_FALSE(ItemEnabled(Mixdown));
   EXPECT_FALSE(TemplatePopupEnabled());
   EXPECT_EQ(FramePixelIn(Child::FileInfo), wxColour(128, 128, 128));
 
@@ -548,7 +533,9 @@ TEST_F(EditorWindow, ZoomScrollAndArrowsMoveTheCurrentView) {
   MakeWav(files_ / "long.wav", 10.0);
   OpenAudio(files_ / "long.wav");
   ASSERT_EQ(app_.openCount, 1);
-  ASSERT_EQ(app_.graphWidth, 678);
+  // 950 pixels wide, less the window manager's borders.
+  const int gw = window_->GetClientSize().x - 272;
+  ASSERT_EQ(app_.graphWidth, gw);
   const vesk::ViewState& v = app_.views[app_.currentSlot];
   const int total = v.totalFrames;  // 441344: ten seconds in whole blocks
   ASSERT_EQ(v.visibleFrames, total);
@@ -560,7 +547,7 @@ TEST_F(EditorWindow, ZoomScrollAndArrowsMoveTheCurrentView) {
   EXPECT_EQ(bar->GetRange() - bar->GetThumbSize(), total - total / 2);
 
   // Lines are 10 pixels and pages 50 pixels of frames; the thumb follows the pointer.
-  const int spp = (total / 2) / 678;
+  const int spp = (total / 2) / gw;
   window_->Commands().Scroll(Child::WaveScroll, ScrollRequest::LineRight, 678, 0);
   EXPECT_EQ(v.viewStart, 10 * spp);
   window_->Commands().Scroll(Child::WaveScroll, ScrollRequest::PageRight, 678, 0);
@@ -579,8 +566,8 @@ TEST_F(EditorWindow, ZoomScrollAndArrowsMoveTheCurrentView) {
 
   // Zoom in stops once a pixel holds 44 frames or fewer; zoom out shows the whole file again.
   for (int i = 0; i < 10; ++i) window_->RunCommand(vesk::shell::cmd::ZoomIn);
-  EXPECT_LE(v.visibleFrames / 678, 44);
-  EXPECT_GT(2 * v.visibleFrames / 678, 44);
+  EXPECT_LE(v.visibleFrames / gw, 44);
+  EXPECT_GT(2 * v.visibleFrames / gw, 44);
   for (int i = 0; i < 10; ++i) window_->RunCommand(vesk::shell::cmd::ZoomOut);
   EXPECT_EQ(v.visibleFrames, total);
   EXPECT_EQ(v.viewStart, 0);
@@ -754,16 +741,26 @@ class TemplateFolder : public EditorWindow {
   }
 };
 
-TEST_F(TemplateFolder, SeventyTemplatesGiveSixtyFourItemsAboveThePlaceholder) {
-  wxMenu* holder = nullptr;
-  ASSERT_NE(Menu()->FindItem(vesk::shell::cmd::TemplatePlaceholder, &holder), nullptr);
-  ASSERT_NE(holder, nullptr);
-  ASSERT_EQ(holder->GetMenuItemCount(), 65u);
-  // The last template found is at the top, the placeholder last.
-  const wxMenuItemList& items = holder->GetMenuItems();
+TEST_F(TemplateFolder, SeventyTemplatesGiveSixtyFourItemsAndNoBlankOne) {
+  wxMenu* popup = nullptr;
+  ASSERT_NE(Menu()->FindItem(vesk::shell::cmd::FirstTemplate, &popup), nullptr);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_EQ(popup->GetMenuItemCount(), 64u);
+  // The last template found is at the top; the blank placeholder is gone.
+  const wxMenuItemList& items = popup->GetMenuItems();
   EXPECT_EQ(items.front()->GetId(), vesk::shell::cmd::FirstTemplate + 63);
-  EXPECT_EQ(items.back()->GetId(), vesk::shell::cmd::TemplatePlaceholder);
   EXPECT_EQ(items.front()->GetItemLabelText(), "move63");
+  EXPECT_EQ(items.back()->GetItemLabelText(), "move00");
+  EXPECT_EQ(Menu()->FindItem(vesk::shell::cmd::TemplatePlaceholder), nullptr);
+}
+
+// A folder without templates: one greyed item that says so, instead of a blank one.
+TEST_F(EditorWindow, WithoutTemplatesTheTemplateMenuSaysSo) {
+  wxMenuItem* item = Menu()->FindItem(vesk::shell::cmd::TemplatePlaceholder);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetMenu()->GetMenuItemCount(), 1u);
+  EXPECT_EQ(item->GetItemLabelText().utf8_string(), "(テンプレートがありません)");
+  EXPECT_FALSE(item->IsEnabled());
 }
 
 // The editor in a folder without hrtf/: only the HRTF set's message, exit code 0, and no main

@@ -38,6 +38,7 @@
 #include "app/platform/sound_events.h"
 #include "app/platform/window_system.h"
 #include "app/platform/wx_canvas.h"
+#include "tests/support/glyphs.h"
 #if defined(VESK_HAVE_RASTER_CANVAS)
 #include "views/raster_canvas.h"
 #endif
@@ -167,16 +168,18 @@ const MenuItemCase MenuItems[] = {
     {306, "Skip to zero", "先頭へ移動"},
     {307, "Skip to end", "末尾へ移動"},
     {309, "Streaming...", "ストリーミング..."},
+    {310, "Import SOFA file...", "SOFAファイルのインポート..."},
     {401, "Select recording folder...", "録音フォルダの選択..."},
     {402, "Open record control", "録音コントロールを開く"},
     {602, "Graphic equalizer...", "グラフィックイコライザ..."},
     {701, "Version info", "バージョン情報"},
 };
 
-// Items of one menu in order, separators as 0.
+// Items of one menu in order, separators as 0, submenus as -1.
 std::vector<int> ItemIds(const wxMenu* menu) {
   std::vector<int> ids;
-  for (const wxMenuItem* item : menu->GetMenuItems()) ids.push_back(item->IsSeparator() ? 0 : item->GetId());
+  for (const wxMenuItem* item : menu->GetMenuItems())
+    ids.push_back(item->IsSeparator() ? 0 : item->IsSubMenu() ? -1 : item->GetId());
   return ids;
 }
 
@@ -198,7 +201,11 @@ TEST(Resources, MenuBarsHoldEveryCommandWithItsCaptionInOrder) {
     // Order and separators.
     EXPECT_EQ(ItemIds(bar->GetMenu(0)), (std::vector<int>{1, 2, 0, 5, 0, 4, 3, 0, 9, 10, 0, 11, 7, 0, 99}));
     EXPECT_EQ(ItemIds(bar->GetMenu(1)), (std::vector<int>{101, 102, 0, 110, 0, 103, 104, 105, 0, 107}));
-    EXPECT_EQ(ItemIds(bar->GetMenu(2)), (std::vector<int>{301, 308, 303, 302, 306, 307, 0, 309}));
+    EXPECT_EQ(ItemIds(bar->GetMenu(2)), (std::vector<int>{301, 308, 303, 302, 306, 307, 0, 309, 0, -1}));
+    const wxMenuItem* hrtf = bar->GetMenu(2)->FindItemByPosition(9);
+    ASSERT_TRUE(hrtf->IsSubMenu());
+    EXPECT_EQ(Utf8(hrtf->GetItemLabel()), english ? "HRTF set" : "頭部伝達関数");
+    EXPECT_EQ(ItemIds(hrtf->GetSubMenu()), (std::vector<int>{310}));
     EXPECT_EQ(ItemIds(bar->GetMenu(3)), (std::vector<int>{401, 402}));
     EXPECT_EQ(ItemIds(bar->GetMenu(4)), (std::vector<int>{602}));
     EXPECT_EQ(ItemIds(bar->GetMenu(5)), (std::vector<int>{501}));
@@ -590,6 +597,56 @@ TEST(Canvas, JapaneseTextIsDrawnOpaqueInAFontOfTheAskedCellHeight) {
     }
   EXPECT_GT(ink, 60);
   EXPECT_GT(background, extent.width * extent.height / 3);
+}
+
+// The painted views' "Arial" at the heights they ask for: Liberation Sans (its metric twin),
+// a cell of the asked height, digits of about the height Arial's digits have in that cell, and
+// the small glyphs that go missing in a face that does not fit (the point in "100.00", the
+// loops of an 8) drawn.
+TEST(Canvas, ViewFontsAreLiberationSansWithCellsOfTheirHeightAndLegibleDigits) {
+  REQUIRE_WX();
+  EXPECT_EQ(Utf8(ResolveFace("Arial")), "Liberation Sans") << "scripts/setup.sh installs fonts-liberation2";
+  const views::Rgb grey{125, 125, 125};
+  const struct {
+    int height, weight;
+  } cases[] = {{10, 400}, {12, 600}, {12, 700}, {14, 400}, {16, 600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("height " + std::to_string(c.height) + " weight " + std::to_string(c.weight));
+    WxCanvas canvas;
+    canvas.Begin(160, 40);
+    canvas.FillRect({0, 0, 160, 40}, grey);
+    views::Font font;
+    font.height = c.height;
+    font.weight = c.weight;
+    canvas.SetFont(font);
+    canvas.SetTextColour(views::Rgb{0, 0, 0});
+    canvas.SetTextBackground(grey);
+    const views::Size cell = canvas.TextExtent("100.00");
+    // (the glyph checks below would pass on a face too small to read, were the cell not right)
+    EXPECT_LE(cell.height, c.height);
+    EXPECT_GE(cell.height, c.height - 1);
+    canvas.DrawText(2, 2, "100.00");
+    canvas.DrawText(2, 20, "L180 3");
+    const wxImage img = canvas.Snapshot().ConvertToImage();
+
+    // Each glyph's columns from the font's own advances.
+    auto columns = [&](std::string_view before, std::string_view upTo, int top) {
+      const int from = 2 + canvas.TextExtent(before).width;
+      return wxRect(from, top, 2 + canvas.TextExtent(upTo).width - from, c.height);
+    };
+    const test::InkBox one = test::InkIn(img, columns("", "1", 2));
+    EXPECT_GE(one.Height(), c.height * 0.55) << "digits of about 0.72 em in a cell of 1.15 em";
+    EXPECT_LE(one.Height(), c.height * 0.72 + 1);
+    EXPECT_GE(canvas.TextExtent("0000000000").width, 10 * c.height * 0.4) << "digits 0.56 em wide";
+    const test::InkBox point = test::InkIn(img, columns("100", "100.", 2));
+    ASSERT_GT(point.Width(), 0) << "\"100.00\" must not read \"100 00\"";
+    EXPECT_LE(point.Height(), 3);
+    EXPECT_GE(point.top, one.bottom - 2) << "the point sits on the line";
+    const test::InkBox eight = test::InkIn(img, columns("L1", "L18", 20));
+    const test::InkBox three = test::InkIn(img, columns("L180 ", "L180 3", 20));
+    EXPECT_TRUE(test::ClosedOnTheLeft(img, eight)) << "\"L180\" must not read \"L130\"";
+    EXPECT_FALSE(test::ClosedOnTheLeft(img, three)) << "the 3 is open on the left";
+  }
 }
 
 // --- Timers, drops, processes, dialogs' helpers ---------------------------------------------

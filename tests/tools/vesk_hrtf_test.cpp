@@ -31,6 +31,31 @@ TEST(VeskHrtf, InfoDescribesTheBuiltKemarSet) {
     EXPECT_NE(r.out.find(line), std::string::npos) << "missing \"" << line << "\" in\n" << r.out;
 }
 
+TEST(VeskHrtf, InfoDescribesASofaFileAsItWouldConvert) {
+  TempDir dir;
+  RunResult r = RunTool(Tool, {"info", Kemar}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const RunResult built = RunTool(Tool, {"info", BuiltSet}, dir.path());
+  EXPECT_EQ(r.out, "converted from SOFA with 128 taps\n" + built.out);
+
+  // Off the whole degrees: the KEMAR grid, and why.
+  SofaFixture f = MakeFixture({{0, 2.5, 1}, {180, 2.5, 1}, {0, 90, 1}}, 4);
+  f.ir[0][0] = f.ir[1][0] = 0.5;
+  ASSERT_TRUE(WriteSofa(f, dir / "half.sofa"));
+  r = RunTool(Tool, {"info", "half.sofa"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("elevation 2.5 is not a whole degree; sampling onto the KEMAR grid\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("rows: 14\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("taps: 4\n"), std::string::npos) << r.out;
+
+  WriteText(dir / "text.sofa", "plain text\n");
+  r = RunTool(Tool, {"info", "text.sofa"}, dir.path());
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_NE(r.err.find("text.sofa: it is not a SOFA file"), std::string::npos) << r.err;
+}
+
 TEST(VeskHrtf, ConvertOptions) {
   TempDir dir;
   // Fewer taps, and a gain.

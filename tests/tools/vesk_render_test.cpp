@@ -14,6 +14,7 @@
 #include "engine/render_loop.h"
 #include "location/binary_info.h"
 #include "location/model.h"
+#include "tests/tools/sofa_fixture.h"
 #include "tests/tools/tool_run.h"
 #include "tools/vesk-render/location_input.h"
 
@@ -267,8 +268,37 @@ TEST_F(VeskRender, PrefersTheHrtfSetOfTheWorkingFolder) {
   EXPECT_EQ(ReadText(work_ / "given.wav"), ReadText(work_ / "beside.wav"));
 }
 
+TEST_F(VeskRender, TakesASofaFileConvertedAsTheConverterWouldWriteIt) {
+  const std::string in = File("stereo.wav").string();
+  RunResult r = RunTool(Render, {in, "-o", "set.wav", "--hrtf", BuiltSet}, work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // The KEMAR file itself is what the run folder's set was converted from.
+  r = RunTool(Render, {in, "-o", "sofa.wav", "--hrtf", Kemar}, work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadText(work_ / "sofa.wav"), ReadText(work_ / "set.wav"));
+
+  // Measurements off whole degrees take the KEMAR-grid fallback, in memory as on disk.
+  SofaFixture f = MakeFixture({{0, 0.5, 1}, {90, 0.5, 1}, {180, 0.5, 1}, {270, 0.5, 1},
+                               {0, 90, 1}},
+                              16);
+  for (size_t m = 0; m < 5; ++m) {
+    f.ir[2 * m][m] = 0.9;
+    f.ir[2 * m + 1][m + 3] = 0.4;
+  }
+  ASSERT_TRUE(WriteSofa(f, work_ / "own.SOFA"));
+  r = RunTool(HrtfTool, {"convert", "own.SOFA", "-o", "own.bir"}, work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = RunTool(Render, {in, "-o", "own_bir.wav", "--hrtf", "own.bir"}, work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = RunTool(Render, {in, "-o", "own_sofa.wav", "--hrtf", "own.SOFA"}, work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadText(work_ / "own_sofa.wav"), ReadText(work_ / "own_bir.wav"));
+  EXPECT_NE(ReadText(work_ / "own_sofa.wav"), ReadText(work_ / "set.wav"));
+}
+
 TEST_F(VeskRender, RejectsBadInputAndLeavesNoFile) {
   WriteText(work_ / "cut.bir", ReadText(BuiltSet).substr(0, 1000));
+  WriteText(work_ / "text.sofa", "not HDF5\n");
   fs::create_directories(work_ / "folder.wav");
   const std::string in = File("stereo.wav").string();
   struct Case {
@@ -298,6 +328,10 @@ TEST_F(VeskRender, RejectsBadInputAndLeavesNoFile) {
        3,
        {"Veskオープンエラー", "not a valid HRTF set"}},
       {"missing HRTF set", {in, "-o", "out.wav", "--hrtf", "none.bir"}, 3, {"no usable HRTF set"}},
+      {"SOFA file that is not one",
+       {in, "-o", "out.wav", "--hrtf", "text.sofa"},
+       3,
+       {"text.sofa: it is not a SOFA file", "no usable HRTF set"}},
       {"no such folder", {in, "-o", "no/such/out.wav"}, 4, {"cannot write no/such/out.wav"}},
       {"output is a folder", {in, "-o", "folder.wav"}, 4, {"cannot write folder.wav"}},
       {"output is the input", {in, "-o", in}, 2, {"would replace the input"}},
@@ -309,13 +343,14 @@ TEST_F(VeskRender, RejectsBadInputAndLeavesNoFile) {
       EXPECT_NE(r.err.find(m), std::string::npos) << c.name << ": no \"" << m << "\" in\n" << r.err;
     EXPECT_FALSE(fs::exists(work_ / "out.wav")) << c.name;
   }
-  // Nothing but what the test made: no temporary or partial file anywhere.
+  // Nothing but what the test made (cut.bir, text.sofa, folder.wav): no temporary or partial
+  // file anywhere.
   int entries = 0;
   for (const auto& e : fs::directory_iterator(work_.path())) {
     (void)e;
     ++entries;
   }
-  EXPECT_EQ(entries, 2);
+  EXPECT_EQ(entries, 3);
 
   // An existing output is kept when the input is rejected.
   WriteText(work_ / "keep.wav", "old");

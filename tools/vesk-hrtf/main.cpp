@@ -12,8 +12,8 @@
 
 #include "base/number.h"
 #include "engine/hrtf_set.h"
-#include "tools/vesk-hrtf/hrtf_grid.h"
-#include "tools/vesk-hrtf/sofa_file.h"
+#include "engine/hrtf_grid.h"
+#include "engine/sofa_import.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr int ExitCannotWrite = 4;
 
 const char* const Usage =
     "Usage: vesk-hrtf convert IN.sofa -o OUT.bir [--taps N] [--gain DB] [--kemar-grid]\n"
-    "       vesk-hrtf info FILE.bir\n"
+    "       vesk-hrtf info FILE.bir|FILE.sofa\n"
     "\n"
     "convert  reads the head-related impulse responses of a SOFA file (resampled to 44.1 kHz,\n"
     "         the file's delays applied) and writes them as an HRTF set: rows of equal\n"
@@ -38,6 +38,7 @@ const char* const Usage =
     "  --gain DB     gain applied to every tap (default 0; a SOFA value of 1.0 is unity)\n"
     "  --kemar-grid  sample onto the KEMAR grid even when the file's own rows would fit\n"
     "info     prints the rows, elevations, directions per row, taps and header value of a set\n"
+    "         (of a SOFA file: of the set convert makes of it with the defaults)\n"
     "\n"
     "Exit status: 0 done, 2 usage error, 3 input rejected, 4 output not written.\n";
 
@@ -57,9 +58,7 @@ bool ParseDouble(const char* text, double& value) { return base::ParseNumber(tex
 
 int Convert(int argc, char** argv) {
   std::string input, output;
-  int taps = tools::DefaultTaps;
-  double gainDb = 0;
-  bool forceKemar = false;
+  engine::SofaOptions options;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -69,14 +68,15 @@ int Convert(int argc, char** argv) {
       output = v;
     } else if (arg == "--taps") {
       const char* v = value();
-      if (!v || !ParseInt(v, taps) || taps < 1 || taps > engine::MaxTaps)
+      if (!v || !ParseInt(v, options.taps) || options.taps < 1 ||
+          options.taps > engine::MaxTaps)
         return UsageError("--taps needs a whole number from 1 to 512");
     } else if (arg == "--gain") {
       const char* v = value();
-      if (!v || !ParseDouble(v, gainDb) || std::fabs(gainDb) > 120)
+      if (!v || !ParseDouble(v, options.gainDb) || std::fabs(options.gainDb) > 120)
         return UsageError("--gain needs a number of decibels from -120 to 120");
     } else if (arg == "--kemar-grid") {
-      forceKemar = true;
+      options.forceKemar = true;
     } else if (!arg.empty() && arg[0] == '-') {
       return UsageError("unknown option " + arg);
     } else if (input.empty()) {
@@ -88,32 +88,15 @@ int Convert(int argc, char** argv) {
   if (input.empty()) return UsageError("convert needs a SOFA file");
   if (output.empty()) return UsageError("convert needs -o OUT.bir");
 
-  tools::SofaResponses sofa;
-  std::string error;
-  if (!tools::ReadSofaFile(input, sofa, error)) {
-    std::fprintf(stderr, "vesk-hrtf: %s: %s\n", input.c_str(), error.c_str());
-    return ExitBadInput;
-  }
-  std::vector<tools::GridRow> rows;
-  std::string detail;
-  const tools::RowsResult shape =
-      forceKemar ? tools::RowsResult::NotRows : tools::FormRows(sofa.measurements, rows, detail);
-  if (shape == tools::RowsResult::TooLarge) {
-    std::fprintf(stderr, "vesk-hrtf: %s: %s (use --kemar-grid to sample it onto the KEMAR grid)\n",
-                 input.c_str(), detail.c_str());
-    return ExitBadInput;
-  }
-  if (shape == tools::RowsResult::NotRows) {
-    if (!forceKemar)
-      std::fprintf(stderr, "vesk-hrtf: %s: %s; sampling onto the KEMAR grid\n", input.c_str(),
-                   detail.c_str());
-    rows = tools::SampleKemarGrid(sofa.kemarNearest);
-  }
   auto set = std::make_unique<engine::HrtfSet>();
-  if (!tools::BuildHrtfSet(rows, sofa.left, sofa.right, taps, gainDb, *set, error)) {
-    std::fprintf(stderr, "vesk-hrtf: %s: %s\n", input.c_str(), error.c_str());
+  const engine::SofaConversion c = engine::ConvertSofaFile(input, options, *set);
+  if (!c.ok) {
+    std::fprintf(stderr, "vesk-hrtf: %s: %s%s\n", input.c_str(), c.error.c_str(),
+                 c.tooLarge ? " (use --kemar-grid to sample it onto the KEMAR grid)"
+                     : "");
     return ExitBadInput;
   }
+  if (!c.note.empty()) std::fprintf(stderr, "vesk-hrtf: %s: %s\n", input.c_str(), c.note.c_str());
   errno = 0;
   if (!engine::WriteHrtfSet(*set, set->headerValue, output)) {
     std::fprintf(stderr, "vesk-hrtf: cannot write %s%s%s\n", output.c_str(), errno ? ": " : "",
@@ -124,8 +107,21 @@ int Convert(int argc, char** argv) {
 }
 
 int Info(int argc, char** argv) {
-  if (argc != 3) return UsageError("info needs exactly one .bir file");
+  if (argc != 3) return UsageError("info needs exactly one .bir or .sofa file");
   const char* path = argv[2];
+  auto set = std::make_unique<engine::HrtfSet>();
+  if (engine::IsSofaPath(path)) {
+    // Described as convert (and the editor's import) would make it with the defaults.
+    const engine::SofaConversion c = engine::ConvertSofaFile(path, {}, *set);
+    if (!c.ok) {
+      std::fprintf(stderr, "vesk-hrtf: %s: %s\n", path, c.error.c_str());
+      return ExitBadInput;
+    }
+    std::printf("converted from SOFA with %d taps%s%s\n", engine::DefaultTaps,
+                c.note.empty() ? "" : ": ", c.note.c_str());
+    std::fputs(engine::DescribeHrtfSet(*set).c_str(), stdout);
+    return ExitOk;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "vesk-hrtf: cannot open %s\n", path);
@@ -133,7 +129,6 @@ int Info(int argc, char** argv) {
   }
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
-  auto set = std::make_unique<engine::HrtfSet>();
   if (!engine::ParseHrtfSet(bytes, *set)) {
     std::fprintf(stderr,
                  "vesk-hrtf: %s is not a valid HRTF set (truncated, oversized or counts beyond "
@@ -141,7 +136,7 @@ int Info(int argc, char** argv) {
                  path);
     return ExitBadInput;
   }
-  std::fputs(tools::DescribeHrtfSet(*set).c_str(), stdout);
+  std::fputs(engine::DescribeHrtfSet(*set).c_str(), stdout);
   return ExitOk;
 }
 

@@ -19,6 +19,7 @@
 #include "audio/lean_load.h"
 #include "audio/wav_writer.h"
 #include "engine/hrtf_set.h"
+#include "engine/sofa_import.h"
 #include "engine/render_loop.h"
 #include "location/message.h"
 #include "location/model.h"
@@ -50,14 +51,10 @@ fs::path ExecutableDir() {
   return ec ? fs::path() : exe.parent_path();
 }
 
-// The set at p; the diffused versions only when the render uses them (building them takes
-// longer than rendering a minute of audio on every core).
-bool ReadSet(const fs::path& p, bool diffused, engine::HrtfSet& set) {
-  return engine::ReadHrtfSet(p, set, diffused) == 0;
-}
-
-// ./hrtf/head01.bir, else the one beside the executable; a set that does not read as a valid
-// one counts as missing.
+// The given set (a .bir, or a .sofa converted in memory as the editor's import converts it),
+// else ./hrtf/head01.bir, else the one beside the executable; a set that does not read as a
+// valid one counts as missing. The diffused versions are built only when the render uses them
+// (building them takes longer than rendering a minute of audio on every core).
 bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set) {
   std::vector<fs::path> candidates;
   if (!options.hrtf.empty()) {
@@ -70,8 +67,12 @@ bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set) {
   for (const fs::path& p : candidates) {
     std::error_code ec;
     if (!fs::exists(p, ec)) continue;
-    if (ReadSet(p, options.diffusionIndex > 0, set)) return true;
-    std::fprintf(stderr, "vesk-render: %s is not a valid HRTF set\n", p.c_str());
+    std::string error;
+    if (engine::LoadHrtfSetFile(p, set, error, options.diffusionIndex > 0)) return true;
+    if (engine::IsSofaPath(p))
+      std::fprintf(stderr, "vesk-render: %s: %s\n", p.c_str(), error.c_str());
+    else
+      std::fprintf(stderr, "vesk-render: %s is not a valid HRTF set\n", p.c_str());
   }
   // The editor's start-up message for a missing set.
   ShowMessage(".birファイルを開けません。hrtfフォルダ内に.birファイルが存在するか確認してください。",

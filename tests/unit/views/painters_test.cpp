@@ -280,6 +280,19 @@ TEST_F(MultitrackTest, ClipStartingBeforeTheViewIsDrawnFromColumnZero) {
   EXPECT_EQ(c.Pixel(60, 30), (Rgb{255, 128, 128}));  // fill around it
 }
 
+// A clip at the timeline's start, in a view that starts there too: its left edge is column 0,
+// where the cursor also stands after placing it.
+TEST_F(MultitrackTest, AClipAtColumnZeroKeepsItsLeftEdge) {
+  AddClip(0, 0, 0, 441000);
+  for (int cursor : {0, 441 * 300}) {
+    app_->views[MultitrackSlot].cursor = cursor;
+    app_->views[MultitrackSlot].dirty = 1;
+    const RasterCanvas c = Paint();
+    EXPECT_EQ(c.Pixel(0, 30), White) << "cursor " << cursor;
+    EXPECT_EQ(c.Pixel(1, 30), (Rgb{255, 128, 128})) << "cursor " << cursor;
+  }
+}
+
 TEST_F(MultitrackTest, ClipsColumnsEdgesAndRemovedClips) {
   AddClip(2, 44100, 0, 88200);  // track 3: columns 100 .. 299
   app_->views[MultitrackSlot].cursor = 441 * 400;

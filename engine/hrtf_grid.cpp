@@ -1,11 +1,11 @@
-#include "tools/vesk-hrtf/hrtf_grid.h"
+#include "engine/hrtf_grid.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 
-namespace vesk::tools {
+namespace vesk::engine {
 namespace {
 
 std::string Degrees(double value) {
@@ -94,12 +94,12 @@ RowsResult FormRows(std::span<const Measurement> measurements, std::vector<GridR
     rows.clear();
     return RowsResult::NotRows;
   }
-  if (rows.size() > static_cast<size_t>(engine::MaxRows) ||
-      widest > static_cast<size_t>(engine::MaxDirections)) {
+  if (rows.size() > static_cast<size_t>(MaxRows) ||
+      widest > static_cast<size_t>(MaxDirections)) {
     detail = "the grid has " + std::to_string(rows.size()) + " rows with up to " +
              std::to_string(widest) + " directions in a row; an HRTF set holds at most " +
-             std::to_string(engine::MaxRows) + " rows of " +
-             std::to_string(engine::MaxDirections);
+             std::to_string(MaxRows) + " rows of " +
+             std::to_string(MaxDirections);
     rows.clear();
     return RowsResult::TooLarge;
   }
@@ -116,13 +116,13 @@ std::vector<GridRow> SampleKemarGrid(std::span<const int> nearest) {
 
 bool BuildHrtfSet(std::span<const GridRow> rows, std::span<const std::vector<float>> left,
                   std::span<const std::vector<float>> right, int taps, double gainDb,
-                  engine::HrtfSet& set, std::string& error) {
-  if (rows.empty() || rows.size() > static_cast<size_t>(engine::MaxRows)) {
+                  HrtfSet& set, std::string& error) {
+  if (rows.empty() || rows.size() > static_cast<size_t>(MaxRows)) {
     error = "the grid has " + std::to_string(rows.size()) + " rows";
     return false;
   }
-  if (taps < 1 || taps > engine::MaxTaps) {
-    error = "the tap count must be 1 to " + std::to_string(engine::MaxTaps);
+  if (taps < 1 || taps > MaxTaps) {
+    error = "the tap count must be 1 to " + std::to_string(MaxTaps);
     return false;
   }
   const double scale = UnityTap * std::pow(10.0, gainDb / 20.0);
@@ -131,7 +131,7 @@ bool BuildHrtfSet(std::span<const GridRow> rows, std::span<const std::vector<flo
   for (size_t r = 0; r < rows.size(); ++r) {
     const GridRow& row = rows[r];
     if (row.directions.empty() ||
-        row.directions.size() > static_cast<size_t>(engine::MaxDirections)) {
+        row.directions.size() > static_cast<size_t>(MaxDirections)) {
       error = "row " + std::to_string(r) + " has " + std::to_string(row.directions.size()) +
               " directions";
       return false;
@@ -166,15 +166,15 @@ bool BuildHrtfSet(std::span<const GridRow> rows, std::span<const std::vector<flo
     }
   }
   set.headerValue = HeaderValue;
-  if (!engine::ValidateHrtfSet(set)) {
+  if (!ValidateHrtfSet(set)) {
     error = "the responses do not form a valid HRTF set (taps too large for the gain?)";
     return false;
   }
   return true;
 }
 
-std::string DescribeHrtfSet(const engine::HrtfSet& set) {
-  int minTaps = engine::MaxTaps + 1, maxTaps = 0, total = 0;
+std::string DescribeHrtfSet(const HrtfSet& set) {
+  int minTaps = MaxTaps + 1, maxTaps = 0, total = 0;
   for (int r = 0; r < set.rowCount; ++r) {
     for (int i = 0; i < set.directionCount[r]; ++i) {
       minTaps = std::min(minTaps, static_cast<int>(set.tapCount[r][i]));
@@ -207,4 +207,4 @@ std::string DescribeHrtfSet(const engine::HrtfSet& set) {
   return text;
 }
 
-}  // namespace vesk::tools
+}  // namespace vesk::engine

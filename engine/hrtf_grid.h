@@ -2,7 +2,7 @@
 // equal elevation the set needs (whole-degree azimuths ascending in each row, one zenith
 // direction on top), either as the measurements themselves form them or sampled onto the
 // KEMAR grid, and the taps in the set's scale.
-// No SOFA here: the reader of SOFA files (sofa_file.h) hands over plain measurements.
+// No SOFA here: the reader of SOFA files (sofa_reader.h) hands over plain measurements.
 #pragma once
 
 #include <span>
@@ -11,7 +11,7 @@
 
 #include "engine/hrtf_set.h"
 
-namespace vesk::tools {
+namespace vesk::engine {
 
 constexpr int DefaultTaps = 128;
 constexpr double UnityTap = 65538.0;  // the renderer divides convolution sums by this
@@ -59,10 +59,10 @@ std::vector<GridRow> SampleKemarGrid(std::span<const int> nearest);
 // Returns false with error set when a response is empty or the set is not valid.
 bool BuildHrtfSet(std::span<const GridRow> rows, std::span<const std::vector<float>> left,
                   std::span<const std::vector<float>> right, int taps, double gainDb,
-                  engine::HrtfSet& set, std::string& error);
+                  HrtfSet& set, std::string& error);
 
 // Lines of text describing a set: row count, header value, taps, and per row its elevation
 // and direction count.
-std::string DescribeHrtfSet(const engine::HrtfSet& set);
+std::string DescribeHrtfSet(const HrtfSet& set);
 
-}  // namespace vesk::tools
+}  // namespace vesk::engine

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/hrtf_set.h"
-#include "tools/vesk-hrtf/hrtf_grid.h"
+#include "engine/hrtf_grid.h"
 
-namespace vesk::tools {
+namespace vesk::engine {
 namespace {
 
 // Measurements of a grid given as rows of (elevation, azimuths).
@@ -125,7 +125,7 @@ TEST(HrtfGrid, BuildScalesTapsAndKeepsTheFirstOnes) {
     double scale;
   } cases[] = {{128, 0, 65538.0}, {20, 0, 65538.0}, {512, 20 * std::log10(2.0), 2 * 65538.0}};
   for (const Case& c : cases) {
-    auto set = std::make_unique<engine::HrtfSet>();
+    auto set = std::make_unique<HrtfSet>();
     std::string error;
     ASSERT_TRUE(BuildHrtfSet(rows, left, right, c.taps, c.gainDb, *set, error)) << error;
     EXPECT_EQ(set->rowCount, 2);
@@ -146,8 +146,8 @@ TEST(HrtfGrid, BuildScalesTapsAndKeepsTheFirstOnes) {
     EXPECT_NEAR(set->irLeft[0][0][1][2], c.scale, 1e-6 * c.scale);
     EXPECT_NEAR(set->irRight[0][1][0][0], c.scale, 1e-6 * c.scale);
     // What is written reads back as the same set.
-    auto back = std::make_unique<engine::HrtfSet>();
-    ASSERT_TRUE(engine::ParseHrtfSet(engine::SerializeHrtfSet(*set, set->headerValue), *back));
+    auto back = std::make_unique<HrtfSet>();
+    ASSERT_TRUE(ParseHrtfSet(SerializeHrtfSet(*set, set->headerValue), *back));
     EXPECT_EQ(back->irLeft[0][0][0], set->irLeft[0][0][0]);
     EXPECT_EQ(back->headerValue, 44100);
   }
@@ -168,7 +168,7 @@ TEST(HrtfGrid, BuildRejectsWhatCannotBeASet) {
       {"taps 513", {{90, {{0, 0}}}}, 513},
   };
   for (const Case& c : cases) {
-    auto set = std::make_unique<engine::HrtfSet>();
+    auto set = std::make_unique<HrtfSet>();
     std::string error;
     EXPECT_FALSE(BuildHrtfSet(c.rows, ir, ir, c.taps, 0, *set, error)) << c.name;
     EXPECT_FALSE(error.empty()) << c.name;
@@ -178,7 +178,7 @@ TEST(HrtfGrid, BuildRejectsWhatCannotBeASet) {
 TEST(HrtfGrid, DescribeNamesRowsTapsAndHeader) {
   std::vector<std::vector<float>> ir = {{1.0f, 0.5f}};
   const std::vector<GridRow> rows = {{-10, {{0, 0}, {180, 0}}}, {90, {{0, 0}}}};
-  auto set = std::make_unique<engine::HrtfSet>();
+  auto set = std::make_unique<HrtfSet>();
   std::string error;
   ASSERT_TRUE(BuildHrtfSet(rows, ir, ir, 128, 0, *set, error)) << error;
   const std::string text = DescribeHrtfSet(*set);
@@ -191,4 +191,4 @@ TEST(HrtfGrid, DescribeNamesRowsTapsAndHeader) {
 }
 
 }  // namespace
-}  // namespace vesk::tools
+}  // namespace vesk::engine

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/vesk-hrtf/hrtf_grid.h"
+#include "engine/hrtf_grid.h"
 
-namespace vesk::tools {
+namespace vesk::engine {
 
 struct SofaResponses {
   double fileRate = 0;                     // sampling rate as stored in the file
@@ -21,4 +21,4 @@ struct SofaResponses {
 // SOFA file, or does not hold FIR responses of two ears.
 bool ReadSofaFile(const std::string& path, SofaResponses& out, std::string& error);
 
-}  // namespace vesk::tools
+}  // namespace vesk::engine

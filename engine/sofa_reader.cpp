@@ -1,4 +1,4 @@
-#include "tools/vesk-hrtf/sofa_file.h"
+#include "engine/sofa_reader.h"
 
 #include <mysofa.h>
 
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <memory>
 
-namespace vesk::tools {
+namespace vesk::engine {
 namespace {
 
 struct HrtfDeleter {
@@ -186,4 +186,4 @@ bool ReadSofaFile(const std::string& path, SofaResponses& out, std::string& erro
   return true;
 }
 
-}  // namespace vesk::tools
+}  // namespace vesk::engine

@@ -1,0 +1,14 @@
+// Native controls in the small rectangles of the main window's layout. GTK themes give a
+// drop-down list a minimum height of about 34 pixels; the layout gives it a 20-pixel slot
+// between two labels, so the list covered the label below it. GUI thread only.
+#pragma once
+
+class wxWindow;
+
+namespace vesk::platform {
+
+// Drops the theme's minimum height and vertical padding of control and everything inside it,
+// so that its best height is about its text's. Call once after creating the control.
+void MakeCompact(wxWindow* control);
+
+}  // namespace vesk::platform
