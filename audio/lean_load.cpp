@@ -1,6 +1,7 @@
 #include "audio/lean_load.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -48,6 +50,37 @@ class File {
  private:
   int fd_;
 };
+
+// n zeros. The pages are faulted in first by several threads at once where the system can
+// (in a virtual machine one thread's page faults over a long file cost more than reading it).
+std::vector<int16_t> ZeroedSamples(size_t n) {
+  std::vector<int16_t> v;
+  v.reserve(n);
+#ifdef MADV_POPULATE_WRITE
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const auto first = reinterpret_cast<uintptr_t>(v.data());
+  const uintptr_t begin = (first + page - 1) / page * page;
+  const uintptr_t end = (first + n * sizeof(int16_t)) / page * page;
+  constexpr uintptr_t Share = uintptr_t{16} << 20;
+  if (end > begin + Share) {
+    std::vector<std::thread> threads;
+    for (uintptr_t at = begin; at < end; at += Share) {
+      const uintptr_t stop = std::min(end, at + Share);
+      auto populate = [at, stop] {
+        ::madvise(reinterpret_cast<void*>(at), stop - at, MADV_POPULATE_WRITE);  // a hint
+      };
+      try {
+        threads.emplace_back(populate);
+      } catch (const std::system_error&) {
+        populate();
+      }
+    }
+    for (std::thread& t : threads) t.join();
+  }
+#endif
+  v.resize(n);
+  return v;
+}
 
 uint32_t U32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -94,14 +127,37 @@ int LoadAudioFileLean(AppState& app, int slot, const std::string& path) {
   }
   std::vector<uint8_t>().swap(head);
 
-  // Sized and zeroed as the general reader sizes them; then filled from the file.
+  // Sized, zeroed and described as StoreSamples does for an opened file (the unit test compares
+  // every field with the general loader's), but with arrays whose pages come in as huge pages:
+  // in a virtual machine the 4 KB page faults of a long file cost more than reading it.
   const AudioFile emptyFile = file;
   const ViewState emptyView = view;
-  LoadBuffer none;
-  if (!StoreSamples(file, view, none, format, static_cast<int32_t>(size), StoreMode::Open)) {
-    ShowMessage(AudioTooLargeText, WavErrorCaption);
-    return LoadFailed;
-  }
+  const int64_t total = SlotBytesFor(static_cast<int64_t>(size), format.channels);
+  const int64_t rounded = SlotBytesFor(static_cast<int64_t>(size), 2);
+  const int64_t align = std::max<int64_t>(format.blockAlign, format.channels == 2 ? 4 : 2);
+  const auto samples = static_cast<size_t>(std::max(rounded / align, total / BytesPerFrame));
+  file.left = ZeroedSamples(samples);
+  file.right = ZeroedSamples(samples);
+  file.bytes = static_cast<int32_t>(total);
+  file.frames = static_cast<int32_t>(total / BytesPerFrame);
+  file.channels = format.channels;
+  file.sampleRate = static_cast<int32_t>(format.samplesPerSec);
+  file.bitsPerSample = format.bitsPerSample;
+  const uint16_t extra = file.format.extraSize;
+  file.format = format;
+  file.format.extraSize = extra;
+  file.occupied = 1;
+  view.totalBytes = file.bytes;
+  view.totalFrames = file.frames;
+  view.viewStart = view.viewStartBytes = 0;
+  view.visibleFrames = view.totalFrames;
+  view.visibleBytes = view.totalBytes;
+  view.cursor = view.cursorBytes = 0;
+  view.selecting = 0;
+  view.anchor = view.anchorBytes = 0;
+  view.selectionEnd = view.selectionEndBytes = 0;
+  view.dirty = 1;
+
   const size_t blockAlign = std::max<size_t>(format.blockAlign, format.channels == 2 ? 4 : 2);
   const bool stereo = format.channels == 2;
   const uint64_t frames = size / blockAlign;

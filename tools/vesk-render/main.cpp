@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -134,7 +135,25 @@ class ProgressBar {
   int last_ = -1;
 };
 
+// Wall time of each step, for --times.
+class StepClock {
+ public:
+  explicit StepClock(bool shown) : shown_(shown) {}
+  void Step(const char* name) {
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_)
+      std::fprintf(stderr, "vesk-render: %-28s %.3f s\n", name,
+                   std::chrono::duration<double>(now - last_).count());
+    last_ = now;
+  }
+
+ private:
+  bool shown_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
 int Run(const tools::RenderOptions& options) {
+  StepClock clock(options.times);
   std::error_code ec;
   if (fs::exists(options.output, ec) && fs::equivalent(options.input, options.output, ec)) {
     std::fprintf(stderr, "vesk-render: the output would replace the input %s\n",
@@ -151,12 +170,14 @@ int Run(const tools::RenderOptions& options) {
     std::fprintf(stderr, "vesk-render: cannot open %s\n", options.input.c_str());
     return tools::ExitBadInput;
   }
+  clock.Step("HRTF set loaded in");
   if (audio::LoadAudioFileLean(*app, Slot, options.input) != audio::LoadOk) {
     std::fprintf(stderr, "vesk-render: %s is not a WAV file of 44.1 kHz 16-bit PCM nor an MP3 "
                  "file that can be decoded\n", options.input.c_str());
     return tools::ExitBadInput;
   }
   AudioFile& file = app->files[Slot];
+  clock.Step("audio loaded in");
 
   if (!options.location.empty()) {
     std::string error;
@@ -201,6 +222,7 @@ int Run(const tools::RenderOptions& options) {
       },
       loop);
   progress.Finish();
+  clock.Step("location applied, rendered in");
   if (writer.Status() != audio::WriteOk) {
     std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
                  audio::WriteStatusText(writer.Status(), &writer.Detail()).c_str(),
@@ -215,7 +237,9 @@ int Run(const tools::RenderOptions& options) {
     std::fprintf(stderr, "vesk-render: %s holds no audio to render\n", options.input.c_str());
     return tools::ExitBadInput;
   }
-  if (const int written = writer.Commit(); written != audio::WriteOk) {
+  const int written = writer.Commit();
+  clock.Step("file completed in");
+  if (written != audio::WriteOk) {
     std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
                  audio::WriteStatusText(written, &writer.Detail()).c_str(),
                  options.output.c_str());

@@ -34,6 +34,7 @@ const char* const RenderUsage =
     "  --threads N           render on N threads (default: one per core); the output is the\n"
     "                        same for every N\n"
     "  --quiet               no progress bar\n"
+    "  --times               print how long loading, rendering and writing took\n"
     "  -h, --help            this text\n"
     "\n"
     "Exit status: 0 written, 2 usage error, 3 an input was rejected, 4 the output could not\n"
@@ -78,6 +79,10 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     }
     if (arg == "--quiet" || arg == "-q") {
       options.quiet = true;
+      continue;
+    }
+    if (arg == "--times") {
+      options.times = true;
       continue;
     }
     const bool takesValue = arg == "-o" || arg == "--output" || arg == "--location" ||

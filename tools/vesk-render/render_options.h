@@ -24,6 +24,7 @@ struct RenderOptions {
   double pan = 0;            // -100..100
   int threads = 0;           // rendering threads; 0: one per core
   bool quiet = false;
+  bool times = false;        // print how long each step took
   bool help = false;
 };
 
