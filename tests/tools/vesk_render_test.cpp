@@ -145,6 +145,13 @@ TEST_F(VeskRender, SettingsReachTheRender) {
   const Wav plain = ReadOutput(work_ / "plain.wav");
   EXPECT_EQ(plain.samples, ExportInProcess(in, 0));
 
+  // --times reports the steps on stderr and changes nothing in the file.
+  r = RunTool(Render, {in, "-o", "timed.wav", "--separation", "0", "--times"}, work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* step : {"HRTF set loaded in", "audio loaded in", "rendered in", "completed in"})
+    EXPECT_NE(r.err.find(step), std::string::npos) << r.err;
+  EXPECT_EQ(ReadOutput(work_ / "timed.wav").samples, plain.samples);
+
   r = RunTool(Render, {in, "-o", "quiet.wav", "--separation", "0", "--volume", "-20"},
               work_.path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
