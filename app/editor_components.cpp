@@ -30,6 +30,9 @@ EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
   recording_ = std::make_unique<RecordingWindow>(owner, ctx, *playback_, child(Child::Rec),
                                                  child(Child::Stop),
                                                  editor ? &editor->recording : nullptr);
+  equalizer_ = std::make_unique<EqualizerWindow>(owner, ctx, backend);
+  playback_->OnWaveformUndoFlag([&ctx] { return ctx.state.waveformUndo.available ? 1 : 0; });
+  stream_ = std::make_unique<StreamDialogWindow>(owner, set);
 }
 
 EditorComponents::~EditorComponents() = default;
@@ -47,6 +50,18 @@ bool EditorComponents::HandleCommand(int command) {
   if (hrtf_ && hrtf_->HandleCommand(command)) return true;
   if (command == shell::cmd::PointDialog) {
     dialog_->Open();
+    return true;
+  }
+  if (command == shell::cmd::Equalizer) {
+    equalizer_->Open();
+    return true;
+  }
+  if (command == shell::cmd::UndoWaveform) {
+    equalizer_->UndoWaveformChange();
+    return true;
+  }
+  if (command == shell::cmd::Streaming) {
+    stream_->Open();
     return true;
   }
   if (command == bin_dial::ShowCursorTime) {

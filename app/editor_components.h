@@ -20,12 +20,14 @@
 #include <memory>
 #include <string>
 
+#include "app/eq_dialog.h"
 #include "app/hrtf_menu.h"
 #include "app/location_dialog_window.h"
 #include "app/mouse_handlers.h"
 #include "app/playback_controller.h"
 #include "app/recording_window.h"
 #include "app/render_commands.h"
+#include "app/stream_dialog.h"
 #include "shell/editor_state.h"
 #include "shell/layout.h"
 
@@ -41,8 +43,9 @@ class EditorComponents {
   ~EditorComponents();
 
   // The transport (301..308, 5000..5007), REC (5008), export (7), mixdown (11), "P" (1033),
-  // the dialog's cursor time (100) and, once attached, the "HRTF set" submenu (310..374): the
-  // program's numbers, not wx ids. False for any other.
+  // the dialog's cursor time (100), the equalizer (602) and its undo (110), streaming (309)
+  // and, once attached, the "HRTF set" submenu (310..374): the program's numbers, not wx ids.
+  // False for any other.
   bool HandleCommand(int command);
 
   // The "HRTF set" submenu of owner (a frame) over the run folder's hrtf/. set is the object
@@ -56,6 +59,8 @@ class EditorComponents {
   MouseHandlers& Mouse() { return *mouse_; }
   LocationDialogWindow& LocationDialog() { return *dialog_; }
   RecordingWindow& Recorder() { return *recording_; }
+  EqualizerWindow& Equalizer() { return *equalizer_; }
+  StreamDialogWindow& Streaming() { return *stream_; }
 
  private:
   std::unique_ptr<PlaybackController> playback_;
@@ -63,7 +68,9 @@ class EditorComponents {
   std::unique_ptr<MouseHandlers> mouse_;
   std::unique_ptr<LocationDialogWindow> dialog_;
   std::unique_ptr<RecordingWindow> recording_;
+  std::unique_ptr<EqualizerWindow> equalizer_;
   std::unique_ptr<HrtfMenu> hrtf_;
+  std::unique_ptr<StreamDialogWindow> stream_;
   wxWindow* owner_;
 };
 

@@ -37,9 +37,6 @@ wxSlider* WindowCommands::Slider(Child child) const {
 
 namespace {
 
-// Items of modules that are not wired to this window yet (playback, export and mixdown,
-// streaming, the equalizer): they stay greyed whatever the menu state says.
-// The streaming dialog, the equalizer and its undo come later.
 // The index of popup in the menu bar.
 int MenuIndex(wxMenuBar* bar, const wxMenu* popup) {
   if (bar == nullptr || popup == nullptr) return wxNOT_FOUND;
@@ -90,7 +87,8 @@ void WindowCommands::RegisterHandlers() {
     return components != nullptr && components->HandleCommand(c);
   };
   for (Handler h :
-       {Handler::Playback, Handler::Export, Handler::LocationDialog, Handler::HrtfSets})
+       {Handler::Playback, Handler::Export, Handler::LocationDialog, Handler::HrtfSets,
+        Handler::Equalizer, Handler::Streaming})
     router_.Register(h, component);
   router_.Register(Handler::Window, [this](int c) {
     RunWindowCommand(c);

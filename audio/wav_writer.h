@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/atomic_file.h"
 #include "location/model.h"
@@ -47,5 +49,44 @@ int WriteWavFile(const std::string& path, const AudioFile& slot,
 // of OutputFormat() with data length frames × 4.
 int WriteWavFileSplit(const std::string& path, std::span<const int16_t> left,
                       std::span<const int16_t> right, base::WriteResult* detail = nullptr);
+
+// A WAV file written as its data arrives (the export writes each block as it is rendered,
+// instead of holding the whole output): the header first, for a data length known in
+// advance, then the bytes, through the atomic writer like the writers above. Nothing appears
+// under the target name unless Commit succeeds; an unfinished writer removes its temporary
+// file when destroyed or abandoned. One thread at a time.
+class WavStreamWriter {
+ public:
+  WavStreamWriter() = default;
+  WavStreamWriter(const WavStreamWriter&) = delete;
+  WavStreamWriter& operator=(const WavStreamWriter&) = delete;
+  ~WavStreamWriter();
+
+  // Creates the temporary file beside `path` (UTF-8) and writes the header of a file of
+  // `format` with dataBytes of data. Returns WriteOk or a failure (nothing is left behind).
+  int Open(const std::string& path, const WaveFormat& format, uint64_t dataBytes);
+  // Appends data; false once anything failed (Status() says what). Buffered: the file is
+  // written in pieces of a megabyte.
+  bool Write(std::span<const uint8_t> data);
+  // After exactly dataBytes: flushes, syncs and renames the file over the target. Returns
+  // WriteOk, or a failure after which the target is as it was.
+  int Commit();
+  // Removes the temporary file; the target is as it was.
+  void Abandon();
+  int Status() const { return status_; }
+  // The atomic writer's failed step and reason, for WriteStatusText.
+  const base::WriteResult& Detail() const { return detail_; }
+
+ private:
+  bool Flush();
+  int Fail(const base::WriteResult& result);
+
+  std::unique_ptr<base::AtomicFile> file_;
+  base::WriteResult detail_;
+  uint64_t expected_ = 0, received_ = 0;
+  std::vector<uint8_t> buffer_;
+  size_t buffered_ = 0;
+  int status_ = WriteOk;
+};
 
 }  // namespace vesk::audio

@@ -89,12 +89,66 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Avx2Run(
   for (int k = 0; k < Vectors; ++k) _mm256_storeu_pd(yR + i + 4 * k, r[k]);
 }
 
-// 16 outputs per ear at a time (8 accumulators of the 16 ymm), then 8.
+// Outputs i .. i + 4 * Vectors - 1 of both ears: the input of four consecutive taps comes from
+// Vectors + 1 loads and in-register shifts (one lane-crossing permute and two in-lane
+// shuffles per vector) instead of unaligned loads that straddle cache lines; the taps past the
+// last group of four as in Avx2Run. Same products in the same order as Avx2Run.
+template <int Vectors>
+__attribute__((target("avx2,fma"), always_inline)) inline void Avx2ShiftRun(
+    const double* x, int i, const double* hL, const double* hR, int m, double* yL, double* yR) {
+  __m256d l[Vectors], r[Vectors];
+  for (int k = 0; k < Vectors; ++k) l[k] = r[k] = _mm256_setzero_pd();
+  const int groups = m / 4;
+  for (int g = 0; g < groups; ++g) {
+    // Taps 4g .. 4g + 3 read x from i - 4g - 3 on; a[k] holds x from i - 4g - 4 + 4k.
+    const double* base = x + i - 4 * g - 4;
+    __m256d a[Vectors + 1];
+    for (int k = 0; k <= Vectors; ++k) a[k] = _mm256_loadu_pd(base + 4 * k);
+    const double* hl = hL + 4 * g;
+    const double* hr = hR + 4 * g;
+    {
+      const __m256d bl = _mm256_broadcast_sd(hl), br = _mm256_broadcast_sd(hr);
+      for (int k = 0; k < Vectors; ++k) {
+        l[k] = _mm256_fmadd_pd(bl, a[k + 1], l[k]);
+        r[k] = _mm256_fmadd_pd(br, a[k + 1], r[k]);
+      }
+    }
+    const __m256d bl1 = _mm256_broadcast_sd(hl + 1), br1 = _mm256_broadcast_sd(hr + 1);
+    const __m256d bl2 = _mm256_broadcast_sd(hl + 2), br2 = _mm256_broadcast_sd(hr + 2);
+    const __m256d bl3 = _mm256_broadcast_sd(hl + 3), br3 = _mm256_broadcast_sd(hr + 3);
+    for (int k = 0; k < Vectors; ++k) {
+      const __m256d two = _mm256_permute2f128_pd(a[k], a[k + 1], 0x21);  // a2 a3 b0 b1
+      const __m256d one = _mm256_shuffle_pd(two, a[k + 1], 0b0101);      // a3 b0 b1 b2
+      const __m256d three = _mm256_shuffle_pd(a[k], two, 0b0101);        // a1 a2 a3 b0
+      l[k] = _mm256_fmadd_pd(bl1, one, l[k]);
+      r[k] = _mm256_fmadd_pd(br1, one, r[k]);
+      l[k] = _mm256_fmadd_pd(bl2, two, l[k]);
+      r[k] = _mm256_fmadd_pd(br2, two, r[k]);
+      l[k] = _mm256_fmadd_pd(bl3, three, l[k]);
+      r[k] = _mm256_fmadd_pd(br3, three, r[k]);
+    }
+  }
+  for (int t = 4 * groups; t < m; ++t) {
+    const double* xs = x + i - t;
+    const __m256d bl = _mm256_broadcast_sd(hL + t);
+    const __m256d br = _mm256_broadcast_sd(hR + t);
+    for (int k = 0; k < Vectors; ++k) {
+      const __m256d v = _mm256_loadu_pd(xs + 4 * k);
+      l[k] = _mm256_fmadd_pd(bl, v, l[k]);
+      r[k] = _mm256_fmadd_pd(br, v, r[k]);
+    }
+  }
+  for (int k = 0; k < Vectors; ++k) _mm256_storeu_pd(yL + i + 4 * k, l[k]);
+  for (int k = 0; k < Vectors; ++k) _mm256_storeu_pd(yR + i + 4 * k, r[k]);
+}
+
+// 20 outputs per ear at a time (10 accumulators), then 8. Five vectors measured best: more
+// spill the 16 ymm registers, fewer leave the FMA units waiting.
 __attribute__((target("avx2,fma"))) void KernelAvx2(const double* x, int outputs,
                                                      const double* hL, const double* hR, int m,
                                                      double* yL, double* yR) {
   int i = 0;
-  for (; i + 16 <= outputs; i += 16) Avx2Run<4>(x, i, hL, hR, m, yL, yR);
+  for (; i + 20 <= outputs; i += 20) Avx2ShiftRun<5>(x, i, hL, hR, m, yL, yR);
   for (; i < outputs; i += 8) Avx2Run<2>(x, i, hL, hR, m, yL, yR);
 }
 

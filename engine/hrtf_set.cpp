@@ -226,11 +226,11 @@ bool WriteHrtfSet(const HrtfSet& set, int32_t headerValue, const std::filesystem
   return WriteWholeFile(file, bytes);
 }
 
-int ReadHrtfSet(const std::filesystem::path& file, HrtfSet& set) {
+int ReadHrtfSet(const std::filesystem::path& file, HrtfSet& set, bool buildDiffused) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(file, MaxBinaryBytes, bytes)) return LoadFailed;
   if (!ParseHrtfSet(bytes, set)) return LoadFailed;
-  BuildDiffusedVersions(set);
+  if (buildDiffused) BuildDiffusedVersions(set);
   return 0;
 }
 

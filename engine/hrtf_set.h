@@ -57,8 +57,9 @@ inline constexpr const char* HrtfOutputName = "head_out.bir";
 int LoadHrtfSet(HrtfSet& set, const std::filesystem::path& dir = ".");
 
 // Reads a binary set without any message: 0, or -4 when the file cannot be read or is not a
-// valid set. Builds the diffused versions.
-int ReadHrtfSet(const std::filesystem::path& file, HrtfSet& set);
+// valid set. Builds the diffused versions unless told not to (a render without source
+// diffusion never reads them; the renderer uses version 0 where they are missing).
+int ReadHrtfSet(const std::filesystem::path& file, HrtfSet& set, bool buildDiffused = true);
 
 // Parses a binary set from memory (version 0 only; no diffused versions). Returns false on a
 // truncated or oversized buffer, counts beyond the limits, tap counts outside 1..512 or

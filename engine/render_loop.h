@@ -1,9 +1,19 @@
 // The offline block loop behind "Export to wav file...", "Audio mixdown..." and vesk-render:
-// block after block of 1024 frames through the voice mixing, as fast as the processor allows,
-// with a callback after every block (progress, cancel, the editor pumps its events there).
-// Writing the WAV file and filling the mixdown slot's model are the caller's; the loop only
-// renders into the caller's buffers (and hands every block to the callback).
-// GUI thread (or a tool's main thread); the model must not change while the loop runs.
+// blocks of 1024 frames through the voice mixing, as fast as the processor allows, with a
+// callback after every block in block order (progress, cancel, writing the file; the editor
+// pumps its events there). Writing the WAV file and filling the mixdown slot's model are the
+// caller's; the loop only renders into the caller's buffers and hands every block to the
+// callback.
+//
+// The blocks are rendered on a pool of worker threads, in runs of consecutive blocks. A
+// voice's carry-over into a block depends only on the voice's last rendered block before it
+// (the tail a block leaves does not depend on the tail it received), so each run starts from
+// that block rendered once more, and the output is the same bytes as one thread gives. The
+// callback and the stores run on the calling thread, in order; memory is fixed per loop (a
+// ring of finished runs), nothing is allocated per block.
+//
+// Calling thread: the GUI thread or a tool's main thread; the model must not change while the
+// loop runs.
 #pragma once
 
 #include <array>
@@ -31,6 +41,14 @@ struct LoopBlock {
 // Return false to cancel: the loop stops after this block.
 using BlockCallback = std::function<bool(const LoopBlock&)>;
 
+struct LoopOptions {
+  int threads = 0;      // worker threads; 0: one per core; 1: everything on the calling thread
+  int blocksPerRun = 0; // blocks a worker renders in one go; 0: chosen by the loop
+};
+
+// The worker count `threads` asks for on this machine (0: one per core), at least 1.
+int RenderThreadCount(int threads);
+
 enum class LoopStatus {
   Nothing,    // nothing to render (no file in the slot, a mixdown without clips)
   Done,
@@ -52,7 +70,7 @@ struct LoopResult {
 // (a shorter span receives what fits). onBlock may be empty.
 LoopResult RenderExport(const HrtfSet& set, const EngineSettings& settings, const AppState& app,
                         int slot, OverlapTail& exportTail, std::span<int16_t> output,
-                        const BlockCallback& onBlock);
+                        const BlockCallback& onBlock, const LoopOptions& options = {});
 
 // 4 x the largest clip end (start + length, frames) over all clips of the six tracks; 0 without
 // clips (a mixdown then does nothing).
@@ -71,11 +89,12 @@ int SelectClip(const Track& track, int32_t positionBytes);
 // not stored. A track sounds where a clip covers the position, unless it is muted (audible 0)
 // or silenced by another track's solo (solo 0); it is rendered in 3D when its spatial entry is
 // 1 and at least 8192 bytes of the clip's file remain after its position. Volume and pan are
-// the track's entries; trackTails are used as they are (not cleared). left and right are not
+// the track's entries; trackTails are used as they are (not cleared) and, when the loop
+// returns, hold what the blocks done left in them (also after Cancel). left and right are not
 // cleared by the loop: allocate them zero-filled (MixdownCapacityFrames).
 LoopResult RenderMixdown(const HrtfSet& set, const EngineSettings& settings, const AppState& app,
                          std::array<OverlapTail, TrackCount>& trackTails,
                          std::span<int16_t> left, std::span<int16_t> right,
-                         const BlockCallback& onBlock);
+                         const BlockCallback& onBlock, const LoopOptions& options = {});
 
 }  // namespace vesk::engine

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numbers>
 
+#include "engine/block_steps.h"
 #include "engine/convolve.h"
 #include "engine/exact_divide.h"
 
@@ -41,30 +41,9 @@ inline double CurveValue(const CurveSet& blocks, int param, int entry, double fa
   return blocks.values[p][std::clamp(entry, 0, count - 1)];
 }
 
-#define VESK_ALWAYS_INLINE inline __attribute__((always_inline))
-
 // The steps after the convolution are written without branches so that each instruction-set
 // variant below vectorises them; divisions and conversions are exact in every width, so all
 // variants give the same results.
-
-// trunc to 32 bits, saturating (a plain conversion would wrap a loud sum into noise), then the
-// integer division by 65538. The result always fits 16 bits (|INT32_MIN| / 65538 < 32768), so
-// reading it as 16 bits never wraps.
-VESK_ALWAYS_INLINE int32_t Quantise(double y) {
-  // Written as the max and min instructions behave, so that they are used: NaN (never produced
-  // by a valid set) goes to the lower limit.
-  double c = y > -2147483648.0 ? y : -2147483648.0;
-  c = c < 2147483647.0 ? c : 2147483647.0;
-  return static_cast<int32_t>(c) / QuantisationDivisor;
-}
-
-// Limit to 16 bits, compared before truncation; used for outputs and, so that a loud block
-// does not wrap, for new tails too.
-VESK_ALWAYS_INLINE int16_t Limit16(double v) {
-  double c = v > 32767.0 ? 32767.0 : v;
-  c = c < -32768.0 ? -32768.0 : c;
-  return static_cast<int16_t>(static_cast<int32_t>(c));
-}
 
 // Distance gain and quantisation of one pass's convolution outputs.
 VESK_ALWAYS_INLINE void QuantiseOutputs(const double* __restrict y, double gain,
@@ -100,6 +79,16 @@ VESK_ALWAYS_INLINE void FinishEar(const int16_t* __restrict q0, const int16_t* _
   }
 }
 
+// The window of a block rendered at frame 0: 1 over the first half, then BlockWindow.
+const std::array<double, WindowFrames>& FirstBlockWindow() {
+  static const std::array<double, WindowFrames> window = [] {
+    std::array<double, WindowFrames> w = BlockWindow();
+    std::fill(w.begin(), w.begin() + RenderFrames, 1.0);
+    return w;
+  }();
+  return window;
+}
+
 struct BlockLocation {
   double azimuth = 0, elevation = 0, distance = 0;
 };
@@ -111,7 +100,6 @@ VESK_ALWAYS_INLINE void RenderBody(const HrtfSet& set, const EngineSettings& set
                                    int16_t* outRight, const BlockLocation& location,
                                    OverlapTail& tail, double minDistance) {
   Scratch& s = ThreadScratch();
-  const double* w = BlockWindow().data();
   const int separation = std::clamp(settings.separationIndex, 0, SeparationAngleCount - 1);
   const int passes = separation == 0 ? 1 : 2;
   const int halfAngle = SeparationAngleDeg[separation] / 2;
@@ -122,32 +110,30 @@ VESK_ALWAYS_INLINE void RenderBody(const HrtfSet& set, const EngineSettings& set
   const int16_t* left = inside ? sourceLeft.data() + frame : nullptr;
   const int16_t* right = inside ? sourceRight.data() + frame : nullptr;
 
+  // A render that starts at the beginning of the file starts at full level: its window is
+  // flat over the first half (a product with 1 is exact).
+  const double* w = frame == 0 ? FirstBlockWindow().data() : BlockWindow().data();
   double* x = s.input + FrontPad;
   for (int p = 0; p < passes; ++p) {
     int offset = 0;
+    // The source converted and windowed in one sweep.
     if (passes == 1) {
       if (inside) {
-        for (int n = 0; n < WindowFrames; ++n) x[n] = (left[n] + right[n]) / 2;
+        for (int n = 0; n < WindowFrames; ++n) x[n] = ((left[n] + right[n]) / 2) * w[n];
       } else {
         for (int n = 0; n < WindowFrames; ++n)
-          x[n] = (SampleAt(sourceLeft, int64_t{frame} + n) +
-                  SampleAt(sourceRight, int64_t{frame} + n)) / 2;
+          x[n] = ((SampleAt(sourceLeft, int64_t{frame} + n) +
+                   SampleAt(sourceRight, int64_t{frame} + n)) / 2) * w[n];
       }
     } else {
       offset = p == 0 ? halfAngle : -halfAngle;
       const int16_t* src = p == 0 ? left : right;
       if (inside) {
-        for (int n = 0; n < WindowFrames; ++n) x[n] = src[n];
+        for (int n = 0; n < WindowFrames; ++n) x[n] = src[n] * w[n];
       } else {
         const auto source = p == 0 ? sourceLeft : sourceRight;
-        for (int n = 0; n < WindowFrames; ++n) x[n] = SampleAt(source, int64_t{frame} + n);
+        for (int n = 0; n < WindowFrames; ++n) x[n] = SampleAt(source, int64_t{frame} + n) * w[n];
       }
-    }
-    // A render that starts at the beginning of the file starts at full level.
-    if (frame == 0) {
-      for (int n = RenderFrames; n < WindowFrames; ++n) x[n] *= w[n];
-    } else {
-      for (int n = 0; n < WindowFrames; ++n) x[n] *= w[n];
     }
 
     if (set.rowCount < 1) {
@@ -156,12 +142,7 @@ VESK_ALWAYS_INLINE void RenderBody(const HrtfSet& set, const EngineSettings& set
       continue;
     }
     const int elevation = SaturateToInt32(location.elevation);
-    int azimuth = SaturateToInt32(offset + location.azimuth);
-    if (azimuth < 0) {
-      azimuth += 360;
-    } else if (azimuth >= 360) {
-      azimuth -= 360;
-    }
+    const int azimuth = WrapAzimuth(SaturateToInt32(offset + location.azimuth));
     const Direction dir = FindDirection(set, elevation, azimuth);
     int version = std::clamp(settings.diffusionIndex, 0, DiffusedVersions);
     if (IsZenithRow(set, dir.row)) version = 0;
@@ -214,14 +195,7 @@ int32_t SaturateToInt32(double v) {
 }
 
 const std::array<double, WindowFrames>& BlockWindow() {
-  static const std::array<double, WindowFrames> window = [] {
-    std::array<double, WindowFrames> w{};
-    for (int n = 0; n < WindowFrames; ++n) {
-      const double s = std::sin(std::numbers::pi * (n + 1) / WindowFrames);
-      w[n] = s * s;
-    }
-    return w;
-  }();
+  static const std::array<double, WindowFrames> window = SineSquaredWindow<WindowFrames>();
   return window;
 }
 

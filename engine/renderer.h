@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/block_steps.h"
 #include "engine/hrtf_set.h"
 #include "location/model.h"
 
@@ -19,7 +20,6 @@ constexpr int WindowFrames = 2048;         // source frames read per call
 constexpr int ConvolutionCapacity = WindowFrames + MaxTaps - 1;
 constexpr double OnePassDivisor = 0.9090909090909091;   // nearest double to 10/11
 constexpr double TwoPassDivisor = 1.8181818181818181;   // nearest double to 20/11
-constexpr int32_t QuantisationDivisor = 65538;
 constexpr int SeparationAngleCount = 7;
 constexpr int DiffusionChoiceCount = 6;
 constexpr std::array<int, SeparationAngleCount> SeparationAngleDeg = {0, 10, 30, 60, 90, 120, 180};

@@ -42,7 +42,8 @@ bool IsSofaPath(const std::filesystem::path& path) {
   return ext == ".sofa";
 }
 
-bool LoadHrtfSetFile(const std::filesystem::path& path, HrtfSet& set, std::string& error) {
+bool LoadHrtfSetFile(const std::filesystem::path& path, HrtfSet& set, std::string& error,
+                     bool buildDiffused) {
   // Converted or parsed into scratch, so a refused file never leaves half a set behind.
   auto scratch = std::make_unique<HrtfSet>();
   if (IsSofaPath(path)) {
@@ -51,13 +52,13 @@ bool LoadHrtfSetFile(const std::filesystem::path& path, HrtfSet& set, std::strin
       error = c.error;
       return false;
     }
-    BuildDiffusedVersions(*scratch);
+    if (buildDiffused) BuildDiffusedVersions(*scratch);
   } else {
     if (!std::ifstream(path, std::ios::binary)) {
       error = "the file cannot be opened";
       return false;
     }
-    if (ReadHrtfSet(path, *scratch) != 0) {
+    if (ReadHrtfSet(path, *scratch, buildDiffused) != 0) {
       error =
           "it is not a valid HRTF set (truncated, oversized, or counts beyond 20 rows of 75 "
           "directions and 512 taps)";

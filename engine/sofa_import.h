@@ -35,7 +35,8 @@ bool IsSofaPath(const std::filesystem::path& path);
 
 // A set from a file as the tools and the editor take one: a ".sofa" file converted in memory
 // with the default options, anything else read as a binary set. The diffused versions are
-// built. On failure error says why and set is left empty.
-bool LoadHrtfSetFile(const std::filesystem::path& path, HrtfSet& set, std::string& error);
+// built unless told not to. On failure error says why and set is left empty.
+bool LoadHrtfSetFile(const std::filesystem::path& path, HrtfSet& set, std::string& error,
+                     bool buildDiffused = true);
 
 }  // namespace vesk::engine

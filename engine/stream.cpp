@@ -1,11 +1,10 @@
 #include "engine/stream.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <memory>
-#include <numbers>
 
+#include "engine/block_steps.h"
 #include "engine/convolve.h"
 #include "engine/renderer.h"
 
@@ -27,24 +26,10 @@ StreamScratch& ThreadScratch() {
   return *scratch;
 }
 
-inline int16_t LimitOutput(double v) {
-  if (v > 32767.0) return 32767;
-  if (v < -32768.0) return -32768;
-  if (std::isnan(v)) return 0;
-  return static_cast<int16_t>(v);
-}
-
 }  // namespace
 
 const std::array<double, StreamFrames>& StreamWindow() {
-  static const std::array<double, StreamFrames> window = [] {
-    std::array<double, StreamFrames> w{};
-    for (int n = 0; n < StreamFrames; ++n) {
-      const double s = std::sin(std::numbers::pi * (n + 1) / StreamFrames);
-      w[n] = s * s;
-    }
-    return w;
-  }();
+  static const std::array<double, StreamFrames> window = SineSquaredWindow<StreamFrames>();
   return window;
 }
 
@@ -61,12 +46,7 @@ void StreamBlock(const HrtfSet& set, const int16_t* input, int16_t* output,
     std::fill(s.yRight, s.yRight + StreamFrames, 0.0);
   } else {
     const int elevation = SaturateToInt32(location.elevation);
-    int azimuth = SaturateToInt32(location.azimuth);
-    if (azimuth < 0) {
-      azimuth += 360;
-    } else if (azimuth >= 360) {
-      azimuth -= 360;
-    }
+    const int azimuth = WrapAzimuth(SaturateToInt32(location.azimuth));
     const Direction dir = FindDirection(set, elevation, azimuth);
     // A set with shorter responses is convolved over the taps it has.
     const int taps = std::min(StreamTaps, set.tapCount[dir.row][dir.index]);
@@ -78,16 +58,12 @@ void StreamBlock(const HrtfSet& set, const int16_t* input, int16_t* output,
 
   const double D = OnePassDivisor;
   for (int m = 0; m < StreamHalf; ++m) {
-    const int16_t headL = SaturateToInt16(SaturateToInt32(s.yLeft[m]) / QuantisationDivisor);
-    const int16_t headR = SaturateToInt16(SaturateToInt32(s.yRight[m]) / QuantisationDivisor);
-    output[2 * m] = LimitOutput(headL / D + tail.left[m]);
-    output[2 * m + 1] = LimitOutput(headR / D + tail.right[m]);
-    const int16_t newL =
-        SaturateToInt16(SaturateToInt32(s.yLeft[StreamHalf + m]) / QuantisationDivisor);
-    const int16_t newR =
-        SaturateToInt16(SaturateToInt32(s.yRight[StreamHalf + m]) / QuantisationDivisor);
-    tail.left[m] = SaturateToInt16(SaturateToInt32(newL / D));
-    tail.right[m] = SaturateToInt16(SaturateToInt32(newR / D));
+    const double headL = Quantise(s.yLeft[m]);
+    const double headR = Quantise(s.yRight[m]);
+    output[2 * m] = Limit16(headL / D + tail.left[m]);
+    output[2 * m + 1] = Limit16(headR / D + tail.right[m]);
+    tail.left[m] = Limit16(Quantise(s.yLeft[StreamHalf + m]) / D);
+    tail.right[m] = Limit16(Quantise(s.yRight[StreamHalf + m]) / D);
   }
 }
 

@@ -27,33 +27,51 @@ void StoreMinDistance(AppState& app, double minDistance) {
 int ExportCurrentFile(AppState& app, const engine::HrtfSet& set,
                       const engine::EngineSettings& settings, double minDistance,
                       engine::OverlapTail& exportTail, const std::string& path,
-                      const engine::BlockCallback& onBlock) {
+                      const engine::BlockCallback& onBlock, const engine::LoopOptions& options) {
   const int slot = app.currentSlot;
   if (slot < 0 || slot >= FileSlotCount || app.files[slot].occupied != 1) return ExportNothing;
   StoreMinDistance(app, minDistance);
   AudioFile& file = app.files[slot];
-  std::vector<int16_t> buffer(static_cast<size_t>(std::max(0, file.bytes)) / 2, 0);
   ViewState& view = app.views[slot];
   view.cursor = view.cursorBytes = 0;
-  const engine::LoopResult result =
-      engine::RenderExport(set, settings, app, slot, exportTail, buffer, onBlock);
-  if (const int outcome = LoopOutcome(view, result); outcome != ExportDone) return outcome;
-
-  file.format = audio::OutputFormat();
-  base::WriteResult detail;
-  const int status = audio::WriteWavFile(path, file, buffer, &detail);
-  if (status != audio::WriteOk) {
+  auto failed = [&](int status, const base::WriteResult& detail) {
     ShowMessage(audio::WriteStatusText(status, &detail) + "\n" + path, "書き出しエラー",
                 MessageButtons::Ok, MessageIcon::Warning);
     return ExportWriteFailed;
+  };
+  // Each block goes to the file as it is rendered; the file appears under its name only
+  // when the whole export is written.
+  audio::WavStreamWriter writer;
+  const int opened =
+      writer.Open(path, audio::OutputFormat(), static_cast<uint64_t>(std::max(0, file.bytes)));
+  if (opened != audio::WriteOk) return failed(opened, writer.Detail());
+  const engine::LoopResult result = engine::RenderExport(
+      set, settings, app, slot, exportTail, {},
+      [&](const engine::LoopBlock& block) {
+        const auto bytes = static_cast<size_t>(
+            std::min<int64_t>(BlockBytes, int64_t{block.totalBytes} - block.positionBytes));
+        if (!writer.Write(std::span(reinterpret_cast<const uint8_t*>(block.frames), bytes)))
+          return false;
+        return !onBlock || onBlock(block);
+      },
+      options);
+  if (writer.Status() != audio::WriteOk) {
+    LoopOutcome(view, result);
+    return failed(writer.Status(), writer.Detail());
   }
+  if (const int outcome = LoopOutcome(view, result); outcome != ExportDone) return outcome;
+
+  file.format = audio::OutputFormat();
+  if (const int status = writer.Commit(); status != audio::WriteOk)
+    return failed(status, writer.Detail());
   return ExportDone;
 }
 
 int MixdownTracks(AppState& app, const engine::HrtfSet& set,
                   const engine::EngineSettings& settings, double minDistance,
                   std::array<engine::OverlapTail, TrackCount>& trackTails,
-                  const engine::BlockCallback& onBlock, MixdownListChange* list) {
+                  const engine::BlockCallback& onBlock, MixdownListChange* list,
+                  const engine::LoopOptions& options) {
   const int32_t totalBytes = engine::MixdownBytes(app.multitrack);
   if (totalBytes <= 0) return ExportNothing;
   StoreMinDistance(app, minDistance);
@@ -64,7 +82,7 @@ int MixdownTracks(AppState& app, const engine::HrtfSet& set,
   ViewState& renderView = app.views[app.currentSlot];
   renderView.cursor = renderView.cursorBytes = 0;
   const engine::LoopResult result =
-      engine::RenderMixdown(set, settings, app, trackTails, left, right, onBlock);
+      engine::RenderMixdown(set, settings, app, trackTails, left, right, onBlock, options);
   if (const int outcome = LoopOutcome(renderView, result); outcome != ExportDone) return outcome;
 
   // The row that already shows slot 8, if any. (A text search for "Mixdown" could find a

@@ -23,12 +23,14 @@ constexpr int ExportWriteFailed = -1;  // the user was told; no file under the t
 void StoreMinDistance(AppState& app, double minDistance);
 
 // Renders the current slot (with its curves, always in 3D while 2048 frames remain) and writes
-// it to path. exportTail is cleared first. On success the slot's format becomes the output
-// format. A failed write is shown through the message function and leaves no partial file.
+// it to path block by block as it is rendered. exportTail is cleared first. On success the
+// slot's format becomes the output format. A failed write is shown through the message
+// function and stops the render; a failed or cancelled export leaves no file under path.
 int ExportCurrentFile(AppState& app, const engine::HrtfSet& set,
                       const engine::EngineSettings& settings, double minDistance,
                       engine::OverlapTail& exportTail, const std::string& path,
-                      const engine::BlockCallback& onBlock);
+                      const engine::BlockCallback& onBlock,
+                      const engine::LoopOptions& options = {});
 
 // What a finished mixdown asks of the file list.
 struct MixdownListChange {
@@ -41,6 +43,7 @@ struct MixdownListChange {
 int MixdownTracks(AppState& app, const engine::HrtfSet& set,
                   const engine::EngineSettings& settings, double minDistance,
                   std::array<engine::OverlapTail, TrackCount>& trackTails,
-                  const engine::BlockCallback& onBlock, MixdownListChange* list = nullptr);
+                  const engine::BlockCallback& onBlock, MixdownListChange* list = nullptr,
+                  const engine::LoopOptions& options = {});
 
 }  // namespace vesk::shell

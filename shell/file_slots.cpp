@@ -167,6 +167,10 @@ bool ConfirmRemoveClips(ShellContext& ctx, int slot) {
 
 void ListMixdown(ShellContext& ctx, int row, bool appended) {
   ShellState& st = ctx.state;
+  // A mixdown is audio loaded into its slot: the equalizer's undo ends here as for any load.
+  DiscardWaveformUndo(st.waveformUndo);
+  SetUndoMenuState(st.menu, 0);
+  ctx.host.ApplyMenu(st.menu);
   if (appended && static_cast<int>(st.fileRows.size()) == row) {
     st.fileRows.push_back(ctx.app.files[MixdownSlot].name);
     ctx.host.ListInsert(row, st.fileRows.back());
@@ -181,6 +185,7 @@ void ListMixdown(ShellContext& ctx, int row, bool appended) {
 void StartFreshHistory(ShellContext& ctx, int menuType, int interfaceState) {
   ctx.app.historyState = 0;
   SetMenu(ctx, menuType, MenuNone, 0);
+  DiscardWaveformUndo(ctx.state.waveformUndo);
   ctx.host.ClearWaveformUndo();
   SetUndoMenuState(ctx.state.menu, 0);
   ctx.host.ApplyMenu(ctx.state.menu);
@@ -277,6 +282,7 @@ int OpenAudioCommand(ShellContext& ctx) {
   const ViewState& view = app.views[static_cast<size_t>(target)];
   host.ClearExportTail();
   host.SetWaveScroll(0, std::max(0, view.totalFrames - view.visibleFrames));
+  DiscardWaveformUndo(st.waveformUndo);
   host.ClearWaveformUndo();
   SetUndoMenuState(st.menu, 0);
   if (app.openCount == 1) {
@@ -356,6 +362,11 @@ int CloseCommand(ShellContext& ctx) {
   const int row = RowOfSlot(app, st, slot);
   ReleaseFileSlot(ctx, slot);
   if (row >= 0) st.rememberedRow = row;
+  if (st.waveformUndo.slot == slot) {  // the samples it would restore are gone
+    DiscardWaveformUndo(st.waveformUndo);
+    SetUndoMenuState(st.menu, 0);
+    host.ApplyMenu(st.menu);
+  }
 
   if (!AnyFileOpen(app)) {
     host.CloseLocationDialog();

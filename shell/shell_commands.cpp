@@ -15,6 +15,7 @@ constexpr char VersionString[] = "0.1.0";
 void InitShell(ShellContext& ctx, const std::string& workingDir) {
   ctx.state.templates = ListTemplates(workingDir);
   ctx.state.menu = MenuState{};
+  SetUndoMenuState(ctx.state.menu, 0);  // no waveform change to undo yet
   SetMenu(ctx, MenuNothingOpen, 0, 0);
   ctx.state.interfaceState = InterfaceNothingOpen;
   ctx.state.clipboardFull = 0;

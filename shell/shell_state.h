@@ -14,6 +14,7 @@
 #include "location/location_files.h"
 #include "location/model.h"
 #include "shell/commands.h"
+#include "shell/equalizer.h"
 #include "shell/layout.h"
 
 namespace vesk::shell {
@@ -101,6 +102,8 @@ struct ShellState {
   int saveFilter = 1;
 
   audio::LoadState load;  // the load format persists between loads
+
+  WaveformUndo waveformUndo;  // "Undo waveform change": dropped whenever audio is loaded
 
   // Templates found at start-up, in the order found (the menu shows them reversed).
   std::vector<TemplateEntry> templates;

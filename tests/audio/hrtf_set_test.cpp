@@ -36,6 +36,7 @@
 #include "shell/commands.h"
 #include "shell/hrtf_choice.h"
 #include "tests/support/pulse_capture.h"
+#include "tests/support/event_pump.h"
 
 namespace {
 
@@ -45,30 +46,13 @@ using vesk::app::MainWindow;
 using vesk::app::TheProgram;
 using vesk::shell::Child;
 
-void Pump(std::chrono::milliseconds span = 30ms) {
-  const auto end = std::chrono::steady_clock::now() + span;
-  do {
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessIdle();
-    std::this_thread::sleep_for(2ms);
-  } while (std::chrono::steady_clock::now() < end);
-}
+void Pump(std::chrono::milliseconds span = 30ms) { vesk::testing::PumpEvents(span); }
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done() && std::chrono::steady_clock::now() < end) Pump(10ms);
-  return done();
+  return vesk::testing::PumpEventsUntil(done, timeout);
 }
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    ::pclose(p);
-  }
-  return out;
-}
+std::string Shell(const std::string& cmd) { return vesk::testing::CommandOutput(cmd); }
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

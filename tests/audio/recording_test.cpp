@@ -41,6 +41,7 @@
 #include "shell/layout.h"
 #include "shell/recording.h"
 #include "tests/support/pulse_capture.h"
+#include "tests/support/event_pump.h"
 
 extern char** environ;
 
@@ -64,19 +65,10 @@ const bool RecordingChild = [] {
   for (;;) pause();
 }();
 
-void PumpFor(int ms) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  do {
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessIdle();
-    wxMilliSleep(1);
-  } while (Clock::now() < end);
-}
+void PumpFor(int ms) { vesk::testing::PumpEvents(std::chrono::milliseconds(ms)); }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done() && Clock::now() < end) PumpFor(2);
-  return done();
+  return vesk::testing::PumpEventsUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }

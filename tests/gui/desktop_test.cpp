@@ -33,6 +33,7 @@
 #include "shell/layout.h"
 #include "tests/support/glyphs.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/event_pump.h"
 
 namespace fs = std::filesystem;
 using vesk::app::MainWindow;
@@ -40,33 +41,13 @@ using vesk::shell::Child;
 
 namespace {
 
-void Pump(int ms = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  do {
-    wxYield();
-    wxTheApp->ProcessIdle();
-    wxMilliSleep(2);
-  } while (std::chrono::steady_clock::now() < end);
-}
+void Pump(int ms = 30) { vesk::testing::PumpEvents(std::chrono::milliseconds(ms)); }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    Pump(10);
-  }
-  return done();
+  return vesk::testing::PumpEventsUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    ::pclose(p);
-  }
-  return out;
-}
+std::string Shell(const std::string& cmd) { return vesk::testing::CommandOutput(cmd); }
 
 fs::path ArtifactDir() {
   fs::path dir = fs::path(VESK_BINARY_DIR) / "test-artifacts";

@@ -39,6 +39,7 @@
 #include "shell/commands.h"
 #include "shell/layout.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/event_pump.h"
 
 namespace fs = std::filesystem;
 using vesk::app::MainWindow;
@@ -48,22 +49,10 @@ using vesk::shell::ChildRect;
 namespace {
 
 // Lets wx handle what is queued (size and paint events, idle work, deferred deletions).
-void Pump(int ms = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  do {
-    wxYield();
-    wxTheApp->ProcessIdle();
-    wxMilliSleep(2);
-  } while (std::chrono::steady_clock::now() < end);
-}
+void Pump(int ms = 30) { vesk::testing::PumpEvents(std::chrono::milliseconds(ms)); }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    Pump(10);
-  }
-  return done();
+  return vesk::testing::PumpEventsUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
 ChildRect RectOf(const wxWindow* w) {
@@ -331,10 +320,9 @@ TEST_F(EditorWindow, MenuStatesFollowTheFirstFileAndTheLastClose) {
   EXPECT_TRUE(W(Child::Waveform)->IsEnabled());
   EXPECT_TRUE(W(Child::PointDialog)->IsEnabled());
   EXPECT_EQ(window_->Transport(Child::Play)->State(), 1);
-  // Export and playback follow the state; the mixdown is for Multi mode; the equalizer is not
-  // wired to this window yet and stays greyed whatever the state says.
-  for (int id : {Export, Play, Loop}) EXPECT_TRUE(ItemEnabled(id)) << id;
-  for (int id : {Equalizer, Mixdown}) EXPECT_FALSE(ItemEnabled(id)) << id;
+  // Export, playback and the equalizer follow the state; the mixdown is for Multi mode.
+  for (int id : {Export, Play, Loop, Equalizer}) EXPECT_TRUE(ItemEnabled(id)) << id;
+  EXPECT_FALSE(ItemEnabled(Mixdown));
   EXPECT_FALSE(TemplatePopupEnabled());
   EXPECT_EQ(FramePixelIn(Child::FileInfo), wxColour(128, 128, 128));
 

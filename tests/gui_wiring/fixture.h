@@ -29,6 +29,7 @@
 #include "location/message.h"
 #include "location/model.h"
 #include "shell/shell_state.h"
+#include "tests/support/event_pump.h"
 
 namespace vesk::app::testing {
 
@@ -36,22 +37,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Handles events for the given time (the GUI thread's share of a real session).
-inline void Pump(std::chrono::milliseconds span) {
-  const auto end = std::chrono::steady_clock::now() + span;
-  do {
-    wxTheApp->Yield(true);
-    std::this_thread::sleep_for(1ms);
-  } while (std::chrono::steady_clock::now() < end);
-}
+inline void Pump(std::chrono::milliseconds span) { vesk::testing::PumpEvents(span); }
 
 // Handles events until done() or the timeout; returns done().
 inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    wxTheApp->Yield(true);
-    std::this_thread::sleep_for(1ms);
-  }
-  return done();
+  return vesk::testing::PumpEventsUntil(done, timeout);
 }
 
 inline fs::path TempDir() {

@@ -32,25 +32,17 @@
 #include "location/model.h"
 #include "shell/commands.h"
 #include "shell/layout.h"
+#include "tests/support/event_pump.h"
 
 namespace vesk::test_support {
 
 namespace fs = std::filesystem;
 
 // Lets wx handle what is queued for ms milliseconds.
-inline void PumpFor(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  do {
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessIdle();
-    wxMilliSleep(2);
-  } while (std::chrono::steady_clock::now() < end);
-}
+inline void PumpFor(int ms) { vesk::testing::PumpEvents(std::chrono::milliseconds(ms)); }
 
 inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done() && std::chrono::steady_clock::now() < end) PumpFor(5);
-  return done();
+  return vesk::testing::PumpEventsUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
 // A stereo 16-bit 44.1 kHz WAV file made by sox: a sine of hz.

@@ -80,6 +80,9 @@ class VeskRender : public ::testing::Test {
     const std::string q = "'" + d.string() + "/";
     ASSERT_TRUE(Shell("sox -R -n -r 44100 -b 16 -c 2 " + q + "stereo.wav' synth 3 pinknoise gain -n -6"));
     ASSERT_TRUE(Shell("sox -R -n -r 44100 -b 16 -c 1 " + q + "mono.wav' synth 2 pinknoise gain -n -6"));
+    // Long enough to be read straight into the slot and to give every thread several runs.
+    ASSERT_TRUE(Shell("sox -R -n -r 44100 -b 16 -c 2 " + q + "long.wav' synth 20 pinknoise "
+                      "synth 20 sine mix 200-3000 gain -n -3"));
     ASSERT_TRUE(Shell("sox -R -n -r 48000 -b 16 -c 2 " + q + "rate48.wav' synth 1 pinknoise"));
     ASSERT_TRUE(Shell("ffmpeg -nostdin -y -i " + q + "stereo.wav' -c:a libmp3lame -b:a 128k " +
                       q + "song.mp3'"));
@@ -96,7 +99,7 @@ class VeskRender : public ::testing::Test {
   }
   static fs::path File(const std::string& name) { return files_->path() / name; }
 
-  // The editor's export of the same input, rendered in this process.
+  // The editor's export of the same input, rendered in this process on one thread.
   static std::vector<int16_t> ExportInProcess(const std::string& input, int separationIndex) {
     auto set = std::make_unique<engine::HrtfSet>();
     EXPECT_EQ(engine::ReadHrtfSet(BuiltSet, *set), 0);
@@ -107,7 +110,7 @@ class VeskRender : public ::testing::Test {
     settings.separationIndex = separationIndex;
     engine::OverlapTail tail;
     std::vector<int16_t> out(static_cast<size_t>(app->files[0].bytes) / 2);
-    engine::RenderExport(*set, settings, *app, 0, tail, out, {});
+    engine::RenderExport(*set, settings, *app, 0, tail, out, {}, {1, 0});
     return out;
   }
 
@@ -120,7 +123,7 @@ class VeskRender : public ::testing::Test {
 TempDir* VeskRender::files_ = nullptr;
 
 TEST_F(VeskRender, WavAndMp3RenderAsTheEditorExports) {
-  for (const char* name : {"stereo.wav", "mono.wav", "song.mp3"}) {
+  for (const char* name : {"stereo.wav", "mono.wav", "song.mp3", "long.wav"}) {
     const RunResult r = RunTool(Render, {File(name).string(), "-o", "out.wav"}, work_.path());
     ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.err;
     EXPECT_EQ(r.err, "") << name;  // no progress bar when stderr is no terminal
@@ -141,6 +144,13 @@ TEST_F(VeskRender, SettingsReachTheRender) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const Wav plain = ReadOutput(work_ / "plain.wav");
   EXPECT_EQ(plain.samples, ExportInProcess(in, 0));
+
+  // --times reports the steps on stderr and changes nothing in the file.
+  r = RunTool(Render, {in, "-o", "timed.wav", "--separation", "0", "--times"}, work_.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* step : {"HRTF set loaded in", "audio loaded in", "rendered in", "completed in"})
+    EXPECT_NE(r.err.find(step), std::string::npos) << r.err;
+  EXPECT_EQ(ReadOutput(work_ / "timed.wav").samples, plain.samples);
 
   r = RunTool(Render, {in, "-o", "quiet.wav", "--separation", "0", "--volume", "-20"},
               work_.path());
@@ -206,6 +216,48 @@ TEST_F(VeskRender, EachKindOfLocationFile) {
               0.01);
 }
 
+TEST_F(VeskRender, EveryThreadCountWritesTheSameFile) {
+  struct Case {
+    const char* input;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"long.wav", {"--location", File("right.btp").string(), "--diffusion", "60"}},
+      {"long.wav", {"--separation", "0", "--volume", "12", "--pan", "-30"}},
+      {"song.mp3", {"--location", File("left2m.txt").string(), "--min-distance", "0.5"}},
+      {"mono.wav", {"--separation", "180", "--diffusion", "120"}},
+  };
+  for (const Case& c : cases) {
+    std::string reference;
+    for (const char* threads : {"1", "2", "5", ""}) {
+      std::vector<std::string> args = {File(c.input).string(), "-o", "out.wav"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      if (*threads) args.insert(args.end(), {"--threads", threads});
+      const RunResult r = RunTool(Render, args, work_.path());
+      ASSERT_EQ(r.exitCode, 0) << c.input << " threads " << threads << "\n" << r.err;
+      const std::string bytes = ReadText(work_ / "out.wav");
+      if (reference.empty()) reference = bytes;
+      EXPECT_TRUE(bytes == reference) << c.input << " " << c.options[0] << " threads " << threads;
+    }
+  }
+}
+
+TEST_F(VeskRender, InterruptedRenderLeavesNoFile) {
+  WriteText(work_ / "keep.wav", "old");
+  // Five minutes on one thread, so that the render is still running when the signal comes.
+  const std::string dir = "'" + work_.path().string() + "/";
+  ASSERT_TRUE(Shell("sox '" + File("long.wav").string() + "' " + dir + "five.wav' repeat 14"));
+  const std::string command = "cd " + dir + "' && timeout --preserve-status -s INT 0.3 '" + Render +
+                              "' five.wav -o keep.wav --threads 1; test $? -eq 130";
+  ASSERT_TRUE(Shell(command));
+  EXPECT_EQ(ReadText(work_ / "keep.wav"), "old");
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(work_.path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2) << "no temporary file left";
+}
+
 TEST_F(VeskRender, PrefersTheHrtfSetOfTheWorkingFolder) {
   const std::string in = File("stereo.wav").string();
   RunResult r = RunTool(Render, {in, "-o", "beside.wav"}, work_.path());
@@ -265,6 +317,8 @@ TEST_F(VeskRender, RejectsBadInputAndLeavesNoFile) {
       {"no arguments", {}, 2, {"no input file"}},
       {"unknown option", {in, "-o", "out.wav", "--loud"}, 2, {"unknown option --loud"}},
       {"bad separation", {in, "-o", "out.wav", "--separation", "45"}, 2, {"--separation"}},
+      {"no threads", {in, "-o", "out.wav", "--threads", "0"}, 2, {"--threads needs"}},
+      {"part of a thread", {in, "-o", "out.wav", "--threads", "1.5"}, 2, {"--threads needs"}},
       {"missing input", {"none.wav", "-o", "out.wav"}, 3, {"cannot open none.wav"}},
       {"not a WAV",
        {File("text.wav").string(), "-o", "out.wav"},

@@ -1,9 +1,12 @@
 // vesk-render: the editor's "Export to wav file..." without a window. Parses the command line,
 // loads the HRTF set, the audio and the location curves the way the editor does, runs the
-// engine's export loop and writes the WAV file with the editor's writer.
+// engine's export loop on every core and writes each block to the WAV file as it comes out
+// (through a temporary file, as the editor's writer does).
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "audio/audio_load.h"
+#include "audio/lean_load.h"
 #include "audio/wav_writer.h"
 #include "engine/hrtf_set.h"
 #include "engine/sofa_import.h"
@@ -50,7 +54,8 @@ fs::path ExecutableDir() {
 
 // The given set (a .bir, or a .sofa converted in memory as the editor's import converts it),
 // else ./hrtf/head01.bir, else the one beside the executable; a set that does not read as a
-// valid one counts as missing.
+// valid one counts as missing. The diffused versions are built only when the render uses them
+// (building them takes longer than rendering a minute of audio on every core).
 bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set) {
   std::vector<fs::path> candidates;
   if (!options.hrtf.empty()) {
@@ -64,7 +69,7 @@ bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set) {
     std::error_code ec;
     if (!fs::exists(p, ec)) continue;
     std::string error;
-    if (engine::LoadHrtfSetFile(p, set, error)) return true;
+    if (engine::LoadHrtfSetFile(p, set, error, options.diffusionIndex > 0)) return true;
     if (engine::IsSofaPath(p))
       std::fprintf(stderr, "vesk-render: %s: %s\n", p.c_str(), error.c_str());
     else
@@ -130,7 +135,25 @@ class ProgressBar {
   int last_ = -1;
 };
 
+// Wall time of each step, for --times.
+class StepClock {
+ public:
+  explicit StepClock(bool shown) : shown_(shown) {}
+  void Step(const char* name) {
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_)
+      std::fprintf(stderr, "vesk-render: %-28s %.3f s\n", name,
+                   std::chrono::duration<double>(now - last_).count());
+    last_ = now;
+  }
+
+ private:
+  bool shown_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
 int Run(const tools::RenderOptions& options) {
+  StepClock clock(options.times);
   std::error_code ec;
   if (fs::exists(options.output, ec) && fs::equivalent(options.input, options.output, ec)) {
     std::fprintf(stderr, "vesk-render: the output would replace the input %s\n",
@@ -147,12 +170,14 @@ int Run(const tools::RenderOptions& options) {
     std::fprintf(stderr, "vesk-render: cannot open %s\n", options.input.c_str());
     return tools::ExitBadInput;
   }
-  if (audio::LoadAudioFile(*app, Slot, options.input, audio::LoadMode::Open) != audio::LoadOk) {
+  clock.Step("HRTF set loaded in");
+  if (audio::LoadAudioFileLean(*app, Slot, options.input) != audio::LoadOk) {
     std::fprintf(stderr, "vesk-render: %s is not a WAV file of 44.1 kHz 16-bit PCM nor an MP3 "
                  "file that can be decoded\n", options.input.c_str());
     return tools::ExitBadInput;
   }
   AudioFile& file = app->files[Slot];
+  clock.Step("audio loaded in");
 
   if (!options.location.empty()) {
     std::string error;
@@ -172,18 +197,38 @@ int Run(const tools::RenderOptions& options) {
 
   if (!OutputWritable(options.output)) return tools::ExitCannotWrite;
 
-  // Left uninitialised: the loop clears it before it renders into it.
-  const size_t outputSamples = static_cast<size_t>(file.bytes) / 2;
-  const auto outputBuffer = std::make_unique_for_overwrite<int16_t[]>(outputSamples);
-  const std::span<int16_t> output(outputBuffer.get(), outputSamples);
+  file.format = audio::OutputFormat();
+  audio::WavStreamWriter writer;
+  if (const int opened = writer.Open(options.output, file.format, static_cast<uint64_t>(file.bytes));
+      opened != audio::WriteOk) {
+    std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
+                 audio::WriteStatusText(opened, &writer.Detail()).c_str(),
+                 options.output.c_str());
+    return tools::ExitCannotWrite;
+  }
   engine::OverlapTail tail;
   ProgressBar progress(!options.quiet && isatty(STDERR_FILENO));
+  engine::LoopOptions loop;
+  loop.threads = options.threads;
   const engine::LoopResult result = engine::RenderExport(
-      *set, settings, *app, Slot, tail, output, [&](const engine::LoopBlock& block) {
+      *set, settings, *app, Slot, tail, {},
+      [&](const engine::LoopBlock& block) {
+        const size_t bytes =
+            std::min<size_t>(BlockBytes, static_cast<size_t>(block.totalBytes - block.positionBytes));
+        if (!writer.Write(std::span(reinterpret_cast<const uint8_t*>(block.frames), bytes)))
+          return false;
         progress.Update(block);
         return !interrupted.load();
-      });
+      },
+      loop);
   progress.Finish();
+  clock.Step("location applied, rendered in");
+  if (writer.Status() != audio::WriteOk) {
+    std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
+                 audio::WriteStatusText(writer.Status(), &writer.Detail()).c_str(),
+                 options.output.c_str());
+    return tools::ExitCannotWrite;
+  }
   if (result.status == engine::LoopStatus::Cancelled) {
     std::fprintf(stderr, "vesk-render: interrupted; nothing written\n");
     return ExitInterrupted;
@@ -192,13 +237,12 @@ int Run(const tools::RenderOptions& options) {
     std::fprintf(stderr, "vesk-render: %s holds no audio to render\n", options.input.c_str());
     return tools::ExitBadInput;
   }
-
-  file.format = audio::OutputFormat();
-  base::WriteResult detail;
-  const int written = audio::WriteWavFile(options.output, file, output, &detail);
+  const int written = writer.Commit();
+  clock.Step("file completed in");
   if (written != audio::WriteOk) {
     std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
-                 audio::WriteStatusText(written, &detail).c_str(), options.output.c_str());
+                 audio::WriteStatusText(written, &writer.Detail()).c_str(),
+                 options.output.c_str());
     return tools::ExitCannotWrite;
   }
   return tools::ExitOk;

@@ -31,7 +31,10 @@ const char* const RenderUsage =
     "                        (default 30; 0 renders the channels' average as one source)\n"
     "  --volume DB           -20 to 20 in steps of 0.1 (default 0)\n"
     "  --pan P               -100 (left) to 100 (right) in whole steps (default 0)\n"
+    "  --threads N           render on N threads (default: one per core); the output is the\n"
+    "                        same for every N\n"
     "  --quiet               no progress bar\n"
+    "  --times               print how long loading, rendering and writing took\n"
     "  -h, --help            this text\n"
     "\n"
     "Exit status: 0 written, 2 usage error, 3 an input was rejected, 4 the output could not\n"
@@ -78,9 +81,14 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
       options.quiet = true;
       continue;
     }
+    if (arg == "--times") {
+      options.times = true;
+      continue;
+    }
     const bool takesValue = arg == "-o" || arg == "--output" || arg == "--location" ||
                             arg == "--hrtf" || arg == "--min-distance" || arg == "--diffusion" ||
-                            arg == "--separation" || arg == "--volume" || arg == "--pan";
+                            arg == "--separation" || arg == "--volume" || arg == "--pan" ||
+                            arg == "--threads";
     if (takesValue) {
       if (i + 1 >= argc) {
         error = arg + " needs a value";
@@ -125,6 +133,12 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
           return false;
         }
         options.pan = std::round(v);
+      } else if (arg == "--threads") {
+        if (!ParseReal(value, v) || v < 1 || v > 256 || v != std::floor(v)) {
+          error = "--threads needs a whole number from 1 to 256";
+          return false;
+        }
+        options.threads = static_cast<int>(v);
       }
       continue;
     }

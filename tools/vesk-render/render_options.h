@@ -22,7 +22,9 @@ struct RenderOptions {
   int separationIndex = 2;   // position in the separation list 0, 10, 30, 60, 90, 120, 180
   double volume = 0;         // slider position -200..200 (tenths of a decibel)
   double pan = 0;            // -100..100
+  int threads = 0;           // rendering threads; 0: one per core
   bool quiet = false;
+  bool times = false;        // print how long each step took
   bool help = false;
 };
 

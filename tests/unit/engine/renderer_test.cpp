@@ -179,6 +179,29 @@ TEST(Convolve, PathsAgreeBitForBit) {
   SetConvolutionPath(before);
 }
 
+// The quantisation's multiply by the rounded-up reciprocal is the integer division: at both
+// sides of every multiple of 65538 (where a reciprocal rounded the other way truncates one too
+// low), at the clamps, and for values that are no integers or not finite.
+TEST(Quantise, EqualsTheIntegerDivision) {
+  for (int64_t k = -32768; k <= 32768; ++k)
+    for (int64_t d : {-1, 0, 1}) {
+      const int64_t t = 65538 * k + d;
+      if (t < INT32_MIN || t > INT32_MAX) continue;
+      ASSERT_EQ(Quantise(static_cast<double>(t)), static_cast<int32_t>(t) / 65538) << t;
+    }
+  struct Case {
+    double y;
+    int32_t q;
+  };
+  const Case cases[] = {
+      {2147483647.0, 32767},  {1e300, 32767},          {HUGE_VAL, 32767},
+      {-2147483648.0, -32767}, {-1e300, -32767},        {-HUGE_VAL, -32767},
+      {std::nan(""), -32767},  {65537.999, 0},          {-65537.999, 0},
+      {65538.5, 1},            {-131076.25, -2},        {0.0, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Quantise(c.y), c.q) << c.y;
+}
+
 // One tap at delay 0 of value T, a constant source of 1 and frame 0 (first half unweighted):
 // the first 1024 outputs are trunc(T) / 65538 through the output gain.
 TEST(RenderBlock, QuantisationAndOutputGain) {

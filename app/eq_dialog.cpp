@@ -1,0 +1,252 @@
+#include "app/eq_dialog.h"
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/slider.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "app/platform/resources.h"
+#include "app/platform/sound_events.h"
+
+namespace vesk::app {
+
+namespace {
+
+// The preview buttons' two texts.
+const wxString& PreviewText() {
+  static const wxString text = wxString::FromUTF8("プレビュー");
+  return text;
+}
+const wxString& StopText() {
+  static const wxString text = wxString::FromUTF8("停止");
+  return text;
+}
+
+// Calls f with each scroll event type a slider sends.
+template <class F>
+void ForEachScrollType(F f) {
+  f(wxEVT_SCROLL_TOP);
+  f(wxEVT_SCROLL_BOTTOM);
+  f(wxEVT_SCROLL_LINEUP);
+  f(wxEVT_SCROLL_LINEDOWN);
+  f(wxEVT_SCROLL_PAGEUP);
+  f(wxEVT_SCROLL_PAGEDOWN);
+  f(wxEVT_SCROLL_THUMBTRACK);
+  f(wxEVT_SCROLL_THUMBRELEASE);
+  f(wxEVT_SCROLL_CHANGED);
+}
+
+shell::SliderCode CodeOf(wxEventType type) {
+  using C = shell::SliderCode;
+  if (type == wxEVT_SCROLL_TOP) return C::Top;
+  if (type == wxEVT_SCROLL_BOTTOM) return C::Bottom;
+  if (type == wxEVT_SCROLL_LINEUP) return C::LineUp;
+  if (type == wxEVT_SCROLL_LINEDOWN) return C::LineDown;
+  if (type == wxEVT_SCROLL_PAGEUP) return C::PageUp;
+  if (type == wxEVT_SCROLL_PAGEDOWN) return C::PageDown;
+  if (type == wxEVT_SCROLL_THUMBTRACK) return C::ThumbTrack;
+  if (type == wxEVT_SCROLL_THUMBRELEASE) return C::ThumbPosition;
+  return C::EndTrack;  // wxEVT_SCROLL_CHANGED: the end of a drag or of a key press
+}
+
+// Header user word: the preview's number above the buffer index.
+constexpr int IndexBits = 3;
+
+}  // namespace
+
+EqualizerWindow::EqualizerWindow(wxWindow* parent, shell::ShellContext& ctx,
+                                 platform::DeviceBackend backend)
+    : parent_(parent), ctx_(ctx), backend_(backend) {
+  for (size_t i = 0; i < buffers_.size(); ++i) {
+    buffers_[i].assign(2 * eq::PreviewFrames, 0);
+    headers_[i].data = reinterpret_cast<uint8_t*>(buffers_[i].data());
+    headers_[i].bytes = eq::PreviewFrames * platform::DeviceBytesPerFrame;
+    headers_[i].loops = 1;
+  }
+  state_.kernel = eq::BuildKernel(state_.values);
+}
+
+EqualizerWindow::~EqualizerWindow() {
+  StopPreview();
+  if (!dialog_) return;
+  wxDialog* dialog = dialog_;
+  dialog_ = nullptr;
+  dialog->Unbind(wxEVT_BUTTON, &EqualizerWindow::OnButton, this);
+  ForEachScrollType([&](const auto& type) { dialog->Unbind(type, &EqualizerWindow::OnScroll, this); });
+  dialog->Unbind(platform::EVT_SOUND_OUTPUT_DONE, &EqualizerWindow::OnBufferDone, this);
+  dialog->Unbind(wxEVT_CLOSE_WINDOW, &EqualizerWindow::OnClose, this);
+  dialog->Unbind(wxEVT_DESTROY, &EqualizerWindow::OnDestroy, this);
+  dialog->Destroy();
+}
+
+void EqualizerWindow::Open() {
+  // One dialog at a time: a second one would share the first one's state and preview.
+  if (dialog_) {
+    dialog_->Show();
+    dialog_->Raise();
+    return;
+  }
+  // The menu item is greyed otherwise; the check keeps any other way in just as safe.
+  if (!parent_ || !shell::EqualizerAvailable(ctx_.app, ctx_.state.interfaceState)) return;
+  dialog_ = platform::LoadDialogResource(parent_.get(), "EQDLG");
+  if (!dialog_) return;
+  dialog_->Bind(wxEVT_BUTTON, &EqualizerWindow::OnButton, this);
+  ForEachScrollType([&](const auto& type) { dialog_->Bind(type, &EqualizerWindow::OnScroll, this); });
+  dialog_->Bind(platform::EVT_SOUND_OUTPUT_DONE, &EqualizerWindow::OnBufferDone, this);
+  dialog_->Bind(wxEVT_CLOSE_WINDOW, &EqualizerWindow::OnClose, this);
+  dialog_->Bind(wxEVT_DESTROY, &EqualizerWindow::OnDestroy, this);
+  Initialise();
+  SetPreviewLabel(false);
+  dialog_->Show();
+  dialog_->Raise();
+}
+
+bool EqualizerWindow::Shown() const { return dialog_ && dialog_->IsShown(); }
+
+void EqualizerWindow::Initialise() {
+  shell::InitEqualizer(state_, ctx_.app);
+  if (!dialog_) return;
+  for (int band = 0; band < eq::BandCount; ++band) {
+    auto* slider = dynamic_cast<wxSlider*>(
+        dialog_->FindWindow(platform::WxIdOf(eq_dlg::FirstSlider + band)));
+    if (!slider) continue;
+    slider->SetRange(0, shell::SliderMax);
+    slider->SetValue(shell::SliderMax / 2);
+    // The thumb moves as far as the band value does.
+    slider->SetPageSize(shell::SliderPageStep);
+    slider->SetLineSize(1);
+  }
+}
+
+void EqualizerWindow::SetPreviewLabel(bool playing) {
+  if (!dialog_) return;
+  if (auto* button = dynamic_cast<wxButton*>(dialog_->FindWindow(platform::WxIdOf(eq_dlg::Preview))))
+    button->SetLabel(playing ? StopText() : PreviewText());
+}
+
+void EqualizerWindow::StartPreview() {
+  if (!shell::StartPreview(state_, ctx_.app)) return;
+  ++session_;
+  if (device_.Open(platform::PostBufferNotices(dialog_, platform::EVT_SOUND_OUTPUT_DONE),
+                   backend_) != platform::DeviceOk) {
+    state_.previewing = false;
+    return;
+  }
+  SetPreviewLabel(true);
+  // Five silent buffers first; each one that comes back is refilled with the next block.
+  for (size_t i = 0; i < headers_.size(); ++i) {
+    std::fill(buffers_[i].begin(), buffers_[i].end(), int16_t{0});
+    headers_[i].user = (session_ << IndexBits) | i;
+    device_.Prepare(headers_[i]);
+    device_.Write(headers_[i]);
+  }
+}
+
+void EqualizerWindow::StopPreview() {
+  state_.previewing = false;
+  SetPreviewLabel(false);
+  if (!device_.IsOpen()) return;
+  lastPreviewBytes_ = device_.BytesPlayed();
+  device_.Reset();
+  for (platform::BufferHeader& h : headers_) device_.Unprepare(h);
+  device_.Close();
+}
+
+void EqualizerWindow::OnBufferDone(wxThreadEvent& e) {
+  platform::BufferHeader* h = platform::NoticeHeader(e);
+  // Notices of a preview already stopped are left alone.
+  if (h == nullptr || !device_.IsOpen() || (h->user >> IndexBits) != session_) return;
+  const auto index = static_cast<int>(h->user & ((1u << IndexBits) - 1));
+  if (index >= eq::PreviewBuffers) return;
+  switch (shell::RefillPreview(state_, ctx_.app, index,
+                               buffers_[static_cast<size_t>(index)].data())) {
+    case shell::PreviewStep::Queue:
+      if (!(h->state.load() & platform::HeaderPrepared)) device_.Prepare(*h);
+      device_.Write(*h);
+      break;
+    case shell::PreviewStep::Wait:
+      break;
+    case shell::PreviewStep::Stop:
+      StopPreview();
+      break;
+  }
+}
+
+void EqualizerWindow::Ok() {
+  StopPreview();
+  {
+    wxBusyCursor busy;
+    shell::EqualizerOk(ctx_.app, state_, ctx_.state.waveformUndo, ctx_.state.menu);
+  }
+  // Playback greys the item while it runs and offers it again when it stops.
+  if (ctx_.host.Playing()) shell::SetUndoMenuState(ctx_.state.menu, 0);
+  ctx_.host.ApplyMenu(ctx_.state.menu);
+  ctx_.host.Invalidate(false);
+  End();
+}
+
+void EqualizerWindow::End() {
+  StopPreview();
+  if (!dialog_) return;
+  wxDialog* dialog = dialog_;
+  dialog_ = nullptr;
+  dialog->Hide();
+  dialog->Destroy();
+}
+
+void EqualizerWindow::UndoWaveformChange() {
+  shell::UndoWaveformChange(ctx_.app, ctx_.state.waveformUndo);
+  shell::SetUndoMenuState(ctx_.state.menu, 0);
+  ctx_.host.ApplyMenu(ctx_.state.menu);
+  ctx_.host.Invalidate(false);
+}
+
+void EqualizerWindow::OnButton(wxCommandEvent& e) {
+  switch (platform::CommandOf(e.GetId())) {
+    case eq_dlg::Ok:
+      Ok();
+      return;
+    case eq_dlg::Preview:
+      if (device_.IsOpen())
+        StopPreview();
+      else
+        StartPreview();
+      return;
+    case eq_dlg::Cancel:
+      End();
+      return;
+    case eq_dlg::Reset:
+      Initialise();
+      return;
+    default:
+      e.Skip();
+  }
+}
+
+void EqualizerWindow::OnScroll(wxScrollEvent& e) {
+  const int band = platform::CommandOf(e.GetId()) - eq_dlg::FirstSlider;
+  auto* slider = dynamic_cast<wxSlider*>(e.GetEventObject());
+  if (band < 0 || band >= eq::BandCount || !slider) {
+    e.Skip();
+    return;
+  }
+  const shell::SliderCode code = CodeOf(e.GetEventType());
+  const bool thumb =
+      code == shell::SliderCode::ThumbTrack || code == shell::SliderCode::ThumbPosition;
+  shell::SliderNotice(state_, band, code, thumb ? e.GetPosition() : slider->GetValue());
+}
+
+void EqualizerWindow::OnClose(wxCloseEvent&) { End(); }
+
+void EqualizerWindow::OnDestroy(wxWindowDestroyEvent& e) {
+  // The main window went first and took the dialog with it: no notice may be posted to it.
+  if (e.GetEventObject() == dialog_) {
+    dialog_ = nullptr;
+    StopPreview();
+  }
+  e.Skip();
+}
+
+}  // namespace vesk::app

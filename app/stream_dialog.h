@@ -1,0 +1,74 @@
+// The modeless streaming dialog ("STREAMDLG"): three sliders place the sound card's input,
+// a fourth chooses how many buffers it runs behind, Start/stop, "Apply 3D" and Reset. The
+// logic is shell/streaming.h; this class turns the controls' notifications into its calls,
+// shows what it returns, and drives the input and output devices for it. GUI thread only.
+//
+// Attach as one of the editor's components; command 309 calls Open(). The dialog and its
+// session live from Open to the dialog's close, so a new opening starts from the initial
+// values; destroying this closes the devices first.
+#pragma once
+
+#include <wx/timer.h>
+#include <wx/window.h>
+// wx/weakref.h uses std::is_base_of without including its header.
+#include <type_traits>
+#include <wx/weakref.h>
+
+#include <memory>
+
+#include "engine/hrtf_set.h"
+#include "shell/streaming.h"
+
+class wxCloseEvent;
+class wxCommandEvent;
+class wxDialog;
+class wxScrollEvent;
+class wxSlider;
+class wxWindowDestroyEvent;
+
+namespace vesk::app {
+
+// Control numbers of "STREAMDLG".
+namespace stream_dlg {
+constexpr int StartStop = 20001, Apply3D = 20002, Azimuth = 20010, Elevation = 20011,
+              Distance = 20012, BufferSize = 20013, AzimuthValue = 20014,
+              ElevationValue = 20015, DistanceValue = 20016, Reset = 20020;
+}  // namespace stream_dlg
+
+class SoundStreamDevices;
+
+class StreamDialogWindow {
+ public:
+  StreamDialogWindow(wxWindow* parent, const engine::HrtfSet& set);
+  ~StreamDialogWindow();
+  StreamDialogWindow(const StreamDialogWindow&) = delete;
+  StreamDialogWindow& operator=(const StreamDialogWindow&) = delete;
+
+  // Command 309: creates and shows the dialog, or brings the open one to the front.
+  void Open();
+  // The close box: streaming stops, both devices are reset and closed, the dialog ends.
+  void Close();
+  bool Shown() const;
+  wxDialog* Dialog() const { return dialog_; }
+  // The open dialog's session (nullptr when closed), for tests that watch the blocks.
+  shell::StreamSession* Session() { return session_.get(); }
+  wxSlider* Slider(int id) const;
+
+ private:
+  void Show();  // the controls from the session
+  void OnButton(wxCommandEvent& e);
+  void OnCheck(wxCommandEvent& e);
+  void OnScroll(wxScrollEvent& e);
+  void OnWatch(wxTimerEvent& e);
+  void OnClose(wxCloseEvent& e);
+  void OnDestroy(wxWindowDestroyEvent& e);
+
+  wxWeakRef<wxWindow> parent_;
+  const engine::HrtfSet& set_;
+  wxDialog* dialog_ = nullptr;
+  std::unique_ptr<SoundStreamDevices> devices_;
+  std::unique_ptr<shell::StreamSession> session_;
+  wxTimer watch_;
+};
+
+}  // namespace vesk::app

@@ -1,0 +1,154 @@
+#include "tools/vesk-eq/eq_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace vesk::tools {
+
+const char* const EqUsage =
+    "Usage: vesk-eq INPUT -o OUTPUT.wav --bands B0,...,B14 [--range FIRST:END] [options]\n"
+    "\n"
+    "Equalizes INPUT (a WAV file of 44.1 kHz 16-bit PCM, or an MP3 file) with the editor's\n"
+    "fifteen-band graphic equalizer, exactly as its OK button does, and writes the whole file\n"
+    "as the editor then holds it (stereo, 16-bit).\n"
+    "\n"
+    "  -o, --output FILE     the WAV file to write (replaced whole, or left as it was)\n"
+    "  --bands B0,...,B14    fifteen band gains in dB, -40 to 40 in steps of 0.1, band 0\n"
+    "                        lowest (<100Hz, 200Hz, 300Hz, 500Hz, 710Hz, 1kHz, 1.4kHz, 2kHz,\n"
+    "                        2.8kHz, 4kHz, 5.6kHz, 8kHz, 11.3kHz, 16kHz, >16kHz)\n"
+    "  --range FIRST:END     equalize frames FIRST up to (not including) END only (default:\n"
+    "                        the whole file); the filter starts from silence at FIRST\n"
+    "  --threads N           worker threads (default: every core; the output is the same)\n"
+    "  --quiet               no progress bar\n"
+    "  -h, --help            this text\n"
+    "\n"
+    "Exit status: 0 written, 2 usage error, 3 the input was rejected, 4 the output could not\n"
+    "be written (no partial file is left).\n";
+
+namespace {
+
+bool ParseReal(const std::string& text, double& value) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v))
+    return false;
+  value = v;
+  return true;
+}
+
+bool ParseFrame(const std::string& text, int32_t& value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), nullptr, 10);
+  if (errno != 0 || v > std::numeric_limits<int32_t>::max()) return false;
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+bool ParseBands(const std::string& text, eq::BandValues& bands, std::string& error) {
+  size_t start = 0;
+  int count = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos
+                                                                             : comma - start);
+    double db = 0;
+    if (count >= eq::BandCount || !ParseReal(item, db)) {
+      error = "--bands needs fifteen gains in dB separated by commas";
+      return false;
+    }
+    if (db < -40 || db > 40) {
+      error = "--bands: band " + std::to_string(count) + " (" + item +
+              ") is outside -40 to 40 dB";
+      return false;
+    }
+    // The sliders move in tenths of a decibel.
+    bands[static_cast<size_t>(count)] = std::round(db * 10);
+    ++count;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (count != eq::BandCount) {
+    error = "--bands needs fifteen gains in dB separated by commas (got " +
+            std::to_string(count) + ")";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseEqOptions(int argc, const char* const* argv, EqOptions& options, std::string& error) {
+  options = EqOptions{};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+      return true;
+    }
+    if (arg == "--quiet" || arg == "-q") {
+      options.quiet = true;
+      continue;
+    }
+    const bool takesValue = arg == "-o" || arg == "--output" || arg == "--bands" ||
+                            arg == "--range" || arg == "--threads";
+    if (takesValue) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      const std::string value = argv[++i];
+      if (arg == "-o" || arg == "--output") {
+        options.output = value;
+      } else if (arg == "--bands") {
+        if (!ParseBands(value, options.bands, error)) return false;
+        options.bandsGiven = true;
+      } else if (arg == "--range") {
+        const size_t colon = value.find(':');
+        int32_t first = 0, end = 0;
+        if (colon == std::string::npos || !ParseFrame(value.substr(0, colon), first) ||
+            !ParseFrame(value.substr(colon + 1), end) || end <= first) {
+          error = "--range needs FIRST:END, two frame numbers with FIRST below END";
+          return false;
+        }
+        options.first = first;
+        options.end = end;
+      } else if (arg == "--threads") {
+        int32_t n = 0;
+        if (!ParseFrame(value, n) || n < 1 || n > 1024) {
+          error = "--threads needs a number of threads from 1 to 1024";
+          return false;
+        }
+        options.threads = n;
+      }
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+      error = "unknown option " + arg;
+      return false;
+    }
+    if (!options.input.empty()) {
+      error = "more than one input file (" + options.input + ", " + arg + ")";
+      return false;
+    }
+    options.input = arg;
+  }
+  if (options.input.empty()) {
+    error = "no input file";
+    return false;
+  }
+  if (options.output.empty()) {
+    error = "no output file (-o OUTPUT.wav)";
+    return false;
+  }
+  if (!options.bandsGiven) {
+    error = "no band gains (--bands B0,...,B14)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vesk::tools
