@@ -17,14 +17,15 @@ export LSAN_OPTIONS="suppressions=$here/tests/sanitizers/lsan.supp"
 tsan_options="suppressions=$here/tests/sanitizers/tsan.supp"
 
 status=0
+jobs=$(( $(nproc) > 3 ? $(nproc) / 2 : 2 ))
 # The sanitizer run and the normal run at the same time, each with its own display and sound
 # server: most of their time goes into waiting for the display or the sink, taken in turn.
 (start_test_env
- ctest --test-dir "$here/build-asan" --output-on-failure -j "$(nproc)") \
+ ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs") \
   >"$here/build-asan/ctest.log" 2>&1 &
 asan=$!
 (start_test_env
- ctest --test-dir "$here/build" --output-on-failure -j "$(nproc)") || status=1
+ ctest --test-dir "$here/build" --output-on-failure -j "$jobs") || status=1
 wait "$asan" || status=1
 echo "--- under ASan/UBSan:"
 cat "$here/build-asan/ctest.log"

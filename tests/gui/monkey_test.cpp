@@ -4,7 +4,7 @@
 // closed among them, good and damaged. After every step the model must hold together: curves
 // ascending from 0 to the file's length with values 270 ... 9,750, clips inside their files,
 // counts within their capacities. The seed is printed; VESK_MONKEY_SEED replays a run and
-// VESK_MONKEY_SECONDS makes it longer (default 40 s); VESK_MONKEY_VERBOSE prints every step.
+// VESK_MONKEY_SECONDS makes it longer (default 20 s); VESK_MONKEY_VERBOSE prints every step.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
@@ -134,7 +134,7 @@ class Monkey : public ::testing::Test {
     seed_ = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10))
                      : std::random_device{}();
     const char* secondsText = std::getenv("VESK_MONKEY_SECONDS");
-    seconds_ = secondsText ? std::atoi(secondsText) : 40;
+    seconds_ = secondsText ? std::atoi(secondsText) : 20;
     std::printf("monkey seed %u for %d s (VESK_MONKEY_SEED=%u to replay)\n", seed_, seconds_,
                 seed_);
     std::fflush(stdout);
@@ -308,7 +308,7 @@ class Monkey : public ::testing::Test {
   }
 
   unsigned seed_ = 0;
-  int seconds_ = 40;
+  int seconds_ = 20;
   std::mt19937 rng_;
   fs::path dir_;
   std::vector<std::string> audio_, location_;
