@@ -61,6 +61,31 @@ bool OutputWritable(const char* tool, const std::string& output) {
   return true;
 }
 
+bool TakeInputArgument(const std::string& arg, std::string& input, std::string& error) {
+  if (arg.size() > 1 && arg[0] == '-') {
+    error = "unknown option " + arg;
+    return false;
+  }
+  if (!input.empty()) {
+    error = "more than one input file (" + input + ", " + arg + ")";
+    return false;
+  }
+  input = arg;
+  return true;
+}
+
+bool InputAndOutputGiven(const std::string& input, const std::string& output, std::string& error) {
+  if (input.empty()) {
+    error = "no input file";
+    return false;
+  }
+  if (output.empty()) {
+    error = "no output file (-o OUTPUT.wav)";
+    return false;
+  }
+  return true;
+}
+
 ProgressBar::ProgressBar(bool wanted) : shown_(wanted && isatty(STDERR_FILENO)) {}
 
 void ProgressBar::Update(int64_t done, int64_t total, const std::string& doneText,

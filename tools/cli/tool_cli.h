@@ -28,6 +28,12 @@ bool Interrupted();
 bool OutputReplacesInput(const char* tool, const std::string& input, const std::string& output);
 bool OutputWritable(const char* tool, const std::string& output);
 
+// The command line's positional argument: an option name not known is an error, and so is a
+// second input file.
+bool TakeInputArgument(const std::string& arg, std::string& input, std::string& error);
+// After the arguments: both an input and an -o output were given.
+bool InputAndOutputGiven(const std::string& input, const std::string& output, std::string& error);
+
 // A bar on stderr when it is a terminal (and not --quiet): "NN% [####....] DONE / TOTAL".
 class ProgressBar {
  public:
