@@ -39,7 +39,8 @@ EditorComponents::~EditorComponents() = default;
 
 void EditorComponents::AttachHrtfSets(engine::HrtfSet& set, const std::string& runDirectory) {
   hrtf_ = std::make_unique<HrtfMenu>(dynamic_cast<wxFrame*>(owner_), set, runDirectory, [this] {
-    return playback_->Playing() || render_->Running();
+    // Streaming renders with the set too: it changes only when nothing renders.
+    return playback_->Playing() || render_->Running() || (stream_ && stream_->Streaming());
   });
 }
 

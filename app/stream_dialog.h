@@ -52,6 +52,8 @@ class StreamDialogWindow {
   wxDialog* Dialog() const { return dialog_; }
   // The open dialog's session (nullptr when closed), for tests that watch the blocks.
   shell::StreamSession* Session() { return session_.get(); }
+  // Live input is being rendered with the current HRTF set.
+  bool Streaming() const { return session_ && session_->Running(); }
   wxSlider* Slider(int id) const;
 
  private:

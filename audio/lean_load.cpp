@@ -147,16 +147,7 @@ int LoadAudioFileLean(AppState& app, int slot, const std::string& path) {
   file.format = format;
   file.format.extraSize = extra;
   file.occupied = 1;
-  view.totalBytes = file.bytes;
-  view.totalFrames = file.frames;
-  view.viewStart = view.viewStartBytes = 0;
-  view.visibleFrames = view.totalFrames;
-  view.visibleBytes = view.totalBytes;
-  view.cursor = view.cursorBytes = 0;
-  view.selecting = 0;
-  view.anchor = view.anchorBytes = 0;
-  view.selectionEnd = view.selectionEndBytes = 0;
-  view.dirty = 1;
+  ShowNewFile(view, file.bytes);
 
   const size_t blockAlign = std::max<size_t>(format.blockAlign, format.channels == 2 ? 4 : 2);
   const bool stereo = format.channels == 2;

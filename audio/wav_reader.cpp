@@ -188,9 +188,13 @@ int StoreSamples(AudioFile& file, ViewState& view, LoadBuffer& buffer, const Wav
     }
   }
   file.occupied = 1;
+  ShowNewFile(view, file.bytes);
+  return 1;
+}
 
-  view.totalBytes = file.bytes;
-  view.totalFrames = file.frames;
+void ShowNewFile(ViewState& view, int32_t bytes) {
+  view.totalBytes = bytes;
+  view.totalFrames = bytes / BytesPerFrame;
   view.viewStart = view.viewStartBytes = 0;
   view.visibleFrames = view.totalFrames;
   view.visibleBytes = view.totalBytes;
@@ -200,7 +204,6 @@ int StoreSamples(AudioFile& file, ViewState& view, LoadBuffer& buffer, const Wav
   view.anchor = view.anchorBytes = 0;
   view.selectionEnd = view.selectionEndBytes = 0;
   view.dirty = 1;
-  return 1;
 }
 
 }  // namespace vesk::audio

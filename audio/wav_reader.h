@@ -103,4 +103,8 @@ enum class StoreMode {
 int StoreSamples(AudioFile& file, ViewState& view, LoadBuffer& buffer, const WaveFormat& format,
                  int32_t byteCount, StoreMode mode = StoreMode::Open);
 
+// The view of a newly loaded file of `bytes`: all of it visible, cursor at 0, no selection,
+// dirty.
+void ShowNewFile(ViewState& view, int32_t bytes);
+
 }  // namespace vesk::audio

@@ -413,7 +413,11 @@ TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
     int buffers;
     int seconds;
   };
-  for (const Case c : {Case{3, 60}, Case{10, 8}}) {
+  // The test run streams for a short while; VESK_STREAM_SECONDS=60 gives the long run that
+  // shows no block dropped or repeated over a minute.
+  const char* longer = std::getenv("VESK_STREAM_SECONDS");
+  const int seconds = longer ? std::max(4, std::atoi(longer)) : 12;
+  for (const Case c : {Case{3, seconds}, Case{10, 8}}) {
     SCOPED_TRACE("buffers " + std::to_string(c.buffers));
     Sinks sinks;
     ASSERT_TRUE(sinks.Ok()) << "could not load the private null sinks";

@@ -126,24 +126,9 @@ bool ParseEqOptions(int argc, const char* const* argv, EqOptions& options, std::
       }
       continue;
     }
-    if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option " + arg;
-      return false;
-    }
-    if (!options.input.empty()) {
-      error = "more than one input file (" + options.input + ", " + arg + ")";
-      return false;
-    }
-    options.input = arg;
+    if (!TakeInputArgument(arg, options.input, error)) return false;
   }
-  if (options.input.empty()) {
-    error = "no input file";
-    return false;
-  }
-  if (options.output.empty()) {
-    error = "no output file (-o OUTPUT.wav)";
-    return false;
-  }
+  if (!InputAndOutputGiven(options.input, options.output, error)) return false;
   if (!options.bandsGiven) {
     error = "no band gains (--bands B0,...,B14)";
     return false;

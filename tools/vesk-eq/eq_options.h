@@ -5,13 +5,9 @@
 #include <string>
 
 #include "eq/equalizer.h"
+#include "tools/cli/tool_cli.h"
 
 namespace vesk::tools {
-
-constexpr int EqExitOk = 0;
-constexpr int EqExitUsage = 2;
-constexpr int EqExitBadInput = 3;
-constexpr int EqExitCannotWrite = 4;
 
 struct EqOptions {
   std::string input;

@@ -2,12 +2,8 @@
 // loads the HRTF set, the audio and the location curves the way the editor does, runs the
 // engine's export loop on every core and writes each block to the WAV file as it comes out
 // (through a temporary file, as the editor's writer does).
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -32,19 +28,8 @@ namespace {
 using namespace vesk;
 namespace fs = std::filesystem;
 
-constexpr int ExitInterrupted = 130;
 constexpr int Slot = 0;
-
-std::atomic<bool> interrupted{false};
-
-void OnInterrupt(int) { interrupted = true; }
-
-// The editor's own message, as the message box would show it.
-int PrintMessage(const std::string& text, const std::string& caption, MessageButtons buttons,
-                 MessageIcon) {
-  std::fprintf(stderr, "vesk-render: %s: %s\n", caption.c_str(), text.c_str());
-  return buttons == MessageButtons::Ok ? AnswerOk : AnswerNo;
-}
+constexpr char Tool[] = "vesk-render";
 
 fs::path ExecutableDir() {
   std::error_code ec;
@@ -84,23 +69,6 @@ bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set) {
   return false;
 }
 
-// Checked before rendering so a long render is not wasted on an output that cannot be written.
-bool OutputWritable(const std::string& output) {
-  std::error_code ec;
-  if (fs::is_directory(output, ec)) {
-    std::fprintf(stderr, "vesk-render: cannot write %s: it is a folder\n", output.c_str());
-    return false;
-  }
-  fs::path dir = fs::path(output).parent_path();
-  if (dir.empty()) dir = ".";
-  if (!fs::is_directory(dir, ec) || access(dir.c_str(), W_OK | X_OK) != 0) {
-    std::fprintf(stderr, "vesk-render: cannot write %s: folder %s is missing or not writable\n",
-                 output.c_str(), dir.c_str());
-    return false;
-  }
-  return true;
-}
-
 std::string Clock(double seconds) {
   const int s = static_cast<int>(seconds);
   char text[32];
@@ -108,32 +76,10 @@ std::string Clock(double seconds) {
   return text;
 }
 
-class ProgressBar {
- public:
-  explicit ProgressBar(bool shown) : shown_(shown) {}
-  void Update(const engine::LoopBlock& block) {
-    if (!shown_ || block.blockCount <= 0) return;
-    const int percent = static_cast<int>(int64_t{block.blocksDone} * 100 / block.blockCount);
-    if (percent == last_) return;
-    last_ = percent;
-    constexpr int Width = 40;
-    const int filled = percent * Width / 100;
-    std::string bar(filled, '#');
-    bar.append(Width - filled, '.');
-    const double done = double(block.nextBytes) / BytesPerFrame / SampleRate;
-    const double total = double(block.totalBytes) / BytesPerFrame / SampleRate;
-    std::fprintf(stderr, "\r%3d%% [%s] %s / %s", percent, bar.c_str(), Clock(done).c_str(),
-                 Clock(total).c_str());
-    std::fflush(stderr);
-  }
-  void Finish() {
-    if (shown_ && last_ >= 0) std::fputc('\n', stderr);
-  }
-
- private:
-  bool shown_;
-  int last_ = -1;
-};
+// Seconds of audio as the progress bar shows them.
+std::string AudioTime(int64_t bytes) {
+  return Clock(static_cast<double>(bytes) / BytesPerFrame / SampleRate);
+}
 
 // Wall time of each step, for --times.
 class StepClock {
@@ -155,11 +101,7 @@ class StepClock {
 int Run(const tools::RenderOptions& options) {
   StepClock clock(options.times);
   std::error_code ec;
-  if (fs::exists(options.output, ec) && fs::equivalent(options.input, options.output, ec)) {
-    std::fprintf(stderr, "vesk-render: the output would replace the input %s\n",
-                 options.input.c_str());
-    return tools::ExitUsage;
-  }
+  if (tools::OutputReplacesInput(Tool, options.input, options.output)) return tools::ExitUsage;
 
   auto set = std::make_unique<engine::HrtfSet>();
   if (!LoadHrtf(options, *set)) return tools::ExitBadInput;
@@ -195,7 +137,8 @@ int Run(const tools::RenderOptions& options) {
   settings.diffusionIndex = options.diffusionIndex;
   settings.separationIndex = options.separationIndex;
 
-  if (!OutputWritable(options.output)) return tools::ExitCannotWrite;
+  // Checked before rendering so a long render is not wasted on an output that cannot be written.
+  if (!tools::OutputWritable(Tool, options.output)) return tools::ExitCannotWrite;
 
   file.format = audio::OutputFormat();
   audio::WavStreamWriter writer;
@@ -207,7 +150,7 @@ int Run(const tools::RenderOptions& options) {
     return tools::ExitCannotWrite;
   }
   engine::OverlapTail tail;
-  ProgressBar progress(!options.quiet && isatty(STDERR_FILENO));
+  tools::ProgressBar progress(!options.quiet);
   engine::LoopOptions loop;
   loop.threads = options.threads;
   const engine::LoopResult result = engine::RenderExport(
@@ -217,8 +160,9 @@ int Run(const tools::RenderOptions& options) {
             std::min<size_t>(BlockBytes, static_cast<size_t>(block.totalBytes - block.positionBytes));
         if (!writer.Write(std::span(reinterpret_cast<const uint8_t*>(block.frames), bytes)))
           return false;
-        progress.Update(block);
-        return !interrupted.load();
+        progress.Update(block.blocksDone, block.blockCount, AudioTime(block.nextBytes),
+                        AudioTime(block.totalBytes));
+        return !tools::Interrupted();
       },
       loop);
   progress.Finish();
@@ -231,7 +175,7 @@ int Run(const tools::RenderOptions& options) {
   }
   if (result.status == engine::LoopStatus::Cancelled) {
     std::fprintf(stderr, "vesk-render: interrupted; nothing written\n");
-    return ExitInterrupted;
+    return tools::ExitInterrupted;
   }
   if (result.status != engine::LoopStatus::Done) {
     std::fprintf(stderr, "vesk-render: %s holds no audio to render\n", options.input.c_str());
@@ -251,18 +195,6 @@ int Run(const tools::RenderOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tools::RenderOptions options;
-  std::string error;
-  if (!tools::ParseRenderOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "vesk-render: %s\n(see vesk-render --help)\n", error.c_str());
-    return tools::ExitUsage;
-  }
-  if (options.help) {
-    std::fputs(tools::RenderUsage, stdout);
-    return tools::ExitOk;
-  }
-  SetMessageFunction(PrintMessage);
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
-  return Run(options);
+  return tools::ToolMain<tools::RenderOptions>(Tool, tools::RenderUsage, argc, argv,
+                                               tools::ParseRenderOptions, Run);
 }

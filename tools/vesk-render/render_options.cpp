@@ -142,24 +142,9 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
       }
       continue;
     }
-    if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option " + arg;
-      return false;
-    }
-    if (!options.input.empty()) {
-      error = "more than one input file (" + options.input + ", " + arg + ")";
-      return false;
-    }
-    options.input = arg;
+    if (!TakeInputArgument(arg, options.input, error)) return false;
   }
-  if (options.input.empty()) {
-    error = "no input file";
-    return false;
-  }
-  if (options.output.empty()) {
-    error = "no output file (-o OUTPUT.wav)";
-    return false;
-  }
+  if (!InputAndOutputGiven(options.input, options.output, error)) return false;
   return true;
 }
 

@@ -5,12 +5,9 @@
 #include <optional>
 #include <string>
 
-namespace vesk::tools {
+#include "tools/cli/tool_cli.h"
 
-constexpr int ExitOk = 0;
-constexpr int ExitUsage = 2;
-constexpr int ExitBadInput = 3;
-constexpr int ExitCannotWrite = 4;
+namespace vesk::tools {
 
 struct RenderOptions {
   std::string input;

@@ -1,0 +1,110 @@
+#include "tools/cli/tool_cli.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <system_error>
+
+#include "location/message.h"
+
+namespace vesk::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<bool> interrupted{false};
+const char* messageTool = "vesk";
+
+void OnInterrupt(int) { interrupted = true; }
+
+int PrintMessage(const std::string& text, const std::string& caption, MessageButtons buttons,
+                 MessageIcon) {
+  std::fprintf(stderr, "%s: %s: %s\n", messageTool, caption.c_str(), text.c_str());
+  return buttons == MessageButtons::Ok ? AnswerOk : AnswerNo;
+}
+
+}  // namespace
+
+void PrintMessagesAs(const char* tool) {
+  messageTool = tool;
+  SetMessageFunction(PrintMessage);
+}
+
+void CatchInterrupts() {
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+}
+
+bool Interrupted() { return interrupted.load(); }
+
+bool OutputReplacesInput(const char* tool, const std::string& input, const std::string& output) {
+  std::error_code ec;
+  if (!fs::exists(output, ec) || !fs::equivalent(input, output, ec)) return false;
+  std::fprintf(stderr, "%s: the output would replace the input %s\n", tool, input.c_str());
+  return true;
+}
+
+bool OutputWritable(const char* tool, const std::string& output) {
+  std::error_code ec;
+  if (fs::is_directory(output, ec)) {
+    std::fprintf(stderr, "%s: cannot write %s: it is a folder\n", tool, output.c_str());
+    return false;
+  }
+  fs::path dir = fs::path(output).parent_path();
+  if (dir.empty()) dir = ".";
+  if (!fs::is_directory(dir, ec) || access(dir.c_str(), W_OK | X_OK) != 0) {
+    std::fprintf(stderr, "%s: cannot write %s: folder %s is missing or not writable\n", tool,
+                 output.c_str(), dir.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool TakeInputArgument(const std::string& arg, std::string& input, std::string& error) {
+  if (arg.size() > 1 && arg[0] == '-') {
+    error = "unknown option " + arg;
+    return false;
+  }
+  if (!input.empty()) {
+    error = "more than one input file (" + input + ", " + arg + ")";
+    return false;
+  }
+  input = arg;
+  return true;
+}
+
+bool InputAndOutputGiven(const std::string& input, const std::string& output, std::string& error) {
+  if (input.empty()) {
+    error = "no input file";
+    return false;
+  }
+  if (output.empty()) {
+    error = "no output file (-o OUTPUT.wav)";
+    return false;
+  }
+  return true;
+}
+
+ProgressBar::ProgressBar(bool wanted) : shown_(wanted && isatty(STDERR_FILENO)) {}
+
+void ProgressBar::Update(int64_t done, int64_t total, const std::string& doneText,
+                         const std::string& totalText) {
+  if (!shown_ || total <= 0) return;
+  const int percent = static_cast<int>(done * 100 / total);
+  if (percent == last_) return;
+  last_ = percent;
+  constexpr int Width = 40;
+  const int filled = percent * Width / 100;
+  std::string bar(static_cast<size_t>(filled), '#');
+  bar.append(static_cast<size_t>(Width - filled), '.');
+  std::fprintf(stderr, "\r%3d%% [%s] %s / %s", percent, bar.c_str(), doneText.c_str(),
+               totalText.c_str());
+  std::fflush(stderr);
+}
+
+void ProgressBar::Finish() {
+  if (shown_ && last_ >= 0) std::fputc('\n', stderr);
+}
+
+}  // namespace vesk::tools
