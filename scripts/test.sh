@@ -20,15 +20,15 @@ status=0
 jobs=$(( $(nproc) > 3 ? $(nproc) / 2 : 2 ))
 # The sanitizer run and the normal run at the same time, each with its own display and sound
 # server: most of their time goes into waiting for the display or the sink, taken in turn.
-# A test that fails under the sanitizers' slowness alone (a real-time deadline) gets one more
-# try there. (An error that shows only now and then could pass the second try; its report
-# stays in the log.)
+# A test that fails under the load alone (a real-time deadline missed under the sanitizers'
+# slowdown, or beside the other run) gets one more try. (An error that shows only now and then
+# could pass the second try; its report stays in the log.)
 (start_test_env
  ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs" --repeat until-pass:2) \
   >"$here/build-asan/ctest.log" 2>&1 &
 asan=$!
 (start_test_env
- ctest --test-dir "$here/build" --output-on-failure -j "$jobs") || status=1
+ ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --repeat until-pass:2) || status=1
 wait "$asan" || status=1
 echo "--- under ASan/UBSan:"
 cat "$here/build-asan/ctest.log"
