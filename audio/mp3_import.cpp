@@ -106,6 +106,25 @@ int ReadMp3File(const std::string& path, Mp3Format& format, std::vector<uint8_t>
   return 1;
 }
 
+bool ImplausibleInfoFrame(std::span<const uint8_t> data) {
+  // The decoder takes the tag from whichever early frame it syncs on, which need not be the
+  // frame the header parse chose: every "Xing" or "Info" near the start counts.
+  auto be32 = [&](size_t i) {
+    return uint32_t{data[i]} << 24 | uint32_t{data[i + 1]} << 16 | uint32_t{data[i + 2]} << 8 |
+           uint32_t{data[i + 3]};
+  };
+  const size_t scan = std::min<size_t>(data.size(), 8192);
+  for (size_t at = 0; at + 12 <= scan; ++at) {
+    const auto tag = data.subspan(at, 4);
+    if (!std::equal(tag.begin(), tag.end(), "Xing") && !std::equal(tag.begin(), tag.end(), "Info"))
+      continue;
+    // Flag 1: a frame count follows. No frame is shorter than 24 bytes, so a count beyond
+    // that is a lie.
+    if ((be32(at + 4) & 1) != 0 && uint64_t{be32(at + 8)} > data.size() / 24 + 1) return true;
+  }
+  return false;
+}
+
 int DecodeMp3(const Mp3Format& format, std::span<const uint8_t> data, WaveFormat& loadFormat,
               std::vector<uint8_t>& out) {
   // A no-op since libmpg123 1.27, needed by older ones; once per process.
@@ -122,7 +141,10 @@ int DecodeMp3(const Mp3Format& format, std::span<const uint8_t> data, WaveFormat
   // of another layout is converted by the decoder rather than changing the format mid-file.
   const long rate = static_cast<long>(format.samplesPerSec);
   const int channels = format.channels == 1 ? MPG123_MONO : MPG123_STEREO;
-  if (mpg123_param(mh.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0) != MPG123_OK ||
+  // libmpg123 spends minutes trimming a stream whose tag claims billions of frames: such a tag
+  // is left out, and the frames decode as they are.
+  const long flags = MPG123_QUIET | (ImplausibleInfoFrame(data) ? MPG123_IGNORE_INFOFRAME : 0);
+  if (mpg123_param(mh.get(), MPG123_ADD_FLAGS, flags, 0) != MPG123_OK ||
       mpg123_format_none(mh.get()) != MPG123_OK ||
       mpg123_format(mh.get(), rate, channels, MPG123_ENC_SIGNED_16) != MPG123_OK ||
       mpg123_open_feed(mh.get()) != MPG123_OK ||

@@ -68,6 +68,9 @@ int ParseMp3Image(std::span<const uint8_t> image, Mp3Format& format, size_t& dat
 // first bytes after the tag are not a Layer III frame header.
 int ReadMp3File(const std::string& path, Mp3Format& format, std::vector<uint8_t>& data);
 
+// A Xing/Info tag near the start whose frame count the data cannot hold.
+bool ImplausibleInfoFrame(std::span<const uint8_t> data);
+
 // Decodes `data` (from the first frame on) whole to signed 16-bit PCM at the file's rate and
 // channel count. On success returns 1, `out` holds exactly the decoded bytes (interleaved,
 // native little-endian) and `loadFormat` the PCM format produced (tag 1, channels, rate, byte

@@ -129,6 +129,13 @@ TEST_F(Mp3Files, DecodesLikeTheReferenceDecoders) {
     const int32_t count = ImportMp3(File(std::string(c.name) + ".mp3"), format, buffer);
     const std::vector<uint8_t> reference = ReadBytes(File(std::string(c.name) + ".mpg123"));
     ASSERT_GT(count, 0);
+    {
+      // A real encoder's tag is kept: it is what makes the decode gapless.
+      Mp3Format f;
+      std::vector<uint8_t> data;
+      ASSERT_EQ(ReadMp3File(File(std::string(c.name) + ".mp3"), f, data), 1);
+      EXPECT_FALSE(ImplausibleInfoFrame(data));
+    }
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(static_cast<size_t>(count), buffer.data.size());
     EXPECT_TRUE(buffer.data == reference)
@@ -278,6 +285,25 @@ TEST(Mp3Decode, NothingDecodableShowsTheStreamMessage) {
   EXPECT_EQ(messages.shown[0].icon, MessageIcon::Warning);
   EXPECT_EQ(format.samplesPerSec, 1u);
   EXPECT_EQ(out, std::vector<uint8_t>{9});
+}
+
+// A tag that claims billions of frames in a file of a few hundred bytes kept the decoder
+// trimming for most of a minute (found by fuzzing: tests/fuzz/audio/
+// timeout-mp3-info-frame-count.bin); the tag is left out and the frames decode as they are.
+TEST(Mp3Decode, AnInfoTagWithAnImpossibleFrameCountIsLeftOut) {
+  MessageRecorder messages;
+  const std::vector<uint8_t> image = ReadBytes(std::string(VESK_SOURCE_DIR) +
+                                               "/tests/fuzz/audio/timeout-mp3-info-frame-count.bin");
+  Mp3Format f;
+  size_t offset = 0;
+  ASSERT_TRUE(ParseMp3Image(image, f, offset));
+  const auto data = std::span<const uint8_t>(image).subspan(offset);
+  EXPECT_TRUE(ImplausibleInfoFrame(data));
+  WaveFormat format = InitialLoadFormat();
+  std::vector<uint8_t> out;
+  ASSERT_EQ(DecodeMp3(f, data, format, out), 1);
+  EXPECT_EQ(out.size() % 4, 0u);
+  EXPECT_GE(out.size(), 1152u * 4) << "the frames present are decoded";
 }
 
 }  // namespace
