@@ -38,6 +38,7 @@
 #include "location/resample.h"
 #include "shell/commands.h"
 #include "tests/support/pulse_capture.h"
+#include "tests/support/event_pump.h"
 
 namespace fs = std::filesystem;
 
@@ -46,22 +47,10 @@ namespace {
 using vesk::app::MainWindow;
 using vesk::shell::FileDialog;
 
-void Pump(int ms = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  do {
-    wxYield();
-    wxTheApp->ProcessIdle();
-    wxMilliSleep(2);
-  } while (std::chrono::steady_clock::now() < end);
-}
+void Pump(int ms = 30) { vesk::testing::PumpEvents(std::chrono::milliseconds(ms)); }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    Pump(10);
-  }
-  return done();
+  return vesk::testing::PumpEventsUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
 std::vector<uint8_t> ReadAll(const fs::path& path) {

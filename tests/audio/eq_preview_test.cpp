@@ -25,28 +25,17 @@
 #include "location/message.h"
 #include "shell/commands.h"
 #include "tests/support/pulse_capture.h"
+#include "tests/support/event_pump.h"
 
 namespace fs = std::filesystem;
 namespace cmd = vesk::shell::cmd;
 
 namespace {
 
-void Pump(int ms = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  do {
-    wxYield();
-    wxTheApp->ProcessIdle();
-    wxMilliSleep(2);
-  } while (std::chrono::steady_clock::now() < end);
-}
+void Pump(int ms = 30) { vesk::testing::PumpEvents(std::chrono::milliseconds(ms)); }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    Pump(5);
-  }
-  return done();
+  return vesk::testing::PumpEventsUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
 class EqualizerPreview : public ::testing::Test {

@@ -35,6 +35,7 @@
 #include "location/model.h"
 #include "shell/commands.h"
 #include "shell/layout.h"
+#include "tests/support/event_pump.h"
 
 namespace fs = std::filesystem;
 
@@ -43,14 +44,7 @@ namespace {
 using vesk::app::MainWindow;
 using vesk::shell::Child;
 
-void Pump(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  do {
-    wxYield();
-    wxTheApp->ProcessIdle();
-    wxMilliSleep(2);
-  } while (std::chrono::steady_clock::now() < end);
-}
+void Pump(int ms) { vesk::testing::PumpEvents(std::chrono::milliseconds(ms)); }
 
 // What must hold whatever the user did. Empty when it holds, else what broke.
 std::string CheckModel(const vesk::AppState& app) {
