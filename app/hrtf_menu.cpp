@@ -56,14 +56,14 @@ bool HrtfMenu::HandleCommand(int command) {
 }
 
 bool HrtfMenu::AskSofaPath(std::string& path) {
-  platform::FileDialogSpec spec;
-  spec.kind = platform::FileDialogKind::Open;
-  spec.filters = {{"SOFA file(*.sofa)", "*.sofa;*.SOFA"}, {"All Files(*.*)", "*.*"}};
-  spec.title = "SOFAファイルのインポート";
-  spec.mustExist = true;
-  spec.filterIndex = &filterIndex_;
-  spec.maxChars = 4096;
-  return platform::RunFileDialog(owner_.get(), spec, path);
+  platform::FileDialogSpec dialog;
+  dialog.kind = platform::FileDialogKind::Open;
+  dialog.filters = {{"SOFA file(*.sofa)", "*.sofa;*.SOFA"}, {"All Files(*.*)", "*.*"}};
+  dialog.title = "SOFAファイルのインポート";
+  dialog.mustExist = true;
+  dialog.filterIndex = &filterIndex_;
+  dialog.maxChars = 4096;
+  return platform::RunFileDialog(owner_.get(), dialog, path);
 }
 
 wxMenu* HrtfMenu::Submenu() const {

@@ -177,13 +177,13 @@ class BadInput : public ::testing::Test {
     wxUIActionSimulator sim;
     sim.Char(WXK_F10);
     Pump(300);
-    const int import = vesk::platform::WxIdOf(vesk::shell::cmd::ImportLocation);
-    for (int i = 0; i < 12 && highlighted != import; ++i) {
+    const int importItem = vesk::platform::WxIdOf(vesk::shell::cmd::ImportLocation);
+    for (int i = 0; i < 12 && highlighted != importItem; ++i) {
       sim.Char(WXK_DOWN);
       Pump(80);
     }
     window_->Unbind(wxEVT_MENU_HIGHLIGHT, onHighlight);
-    ASSERT_EQ(highlighted, import) << "the import item was not reached";
+    ASSERT_EQ(highlighted, importItem) << "the import item was not reached";
     sim.Char(WXK_RETURN);
     ASSERT_TRUE(WaitFor([this] { return paths_.empty(); })) << "no file dialog from the menu";
     Pump(100);
