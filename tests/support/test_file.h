@@ -2,6 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "location/model.h"
 
@@ -26,6 +30,17 @@ AudioFile& PutTestFile(AppState& app, int slot, int frames, F sample) {
   v.totalBytes = v.visibleBytes = f.bytes;
   CreateDefaultLocation(v, f.location.points, f.location.blocks, slot);
   return f;
+}
+
+// A file's bytes, and a file written with exactly these bytes.
+inline std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteAll(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace vesk::test_support

@@ -14,6 +14,7 @@
 #include "location/graph_gesture.h"
 #include "location/history.h"
 #include "location/location_files.h"
+#include "tests/support/test_file.h"
 
 namespace vesk {
 namespace {
@@ -39,15 +40,8 @@ class TempDir {
   fs::path path_;
 };
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::ReadAll;
+using test_support::WriteAll;
 
 // Hand-made images of the older forms and of broken files.
 struct Image {

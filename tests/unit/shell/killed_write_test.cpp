@@ -32,15 +32,8 @@
 namespace vesk::shell::testing_support {
 namespace {
 
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using vesk::test_support::ReadAll;
+using vesk::test_support::WriteAll;
 
 // Runs `save` in a traced child. With `stopAt` >= 0 the child is killed at its stopAt-th
 // system-call stop after the save began (entry and exit each count); with -1 it runs to the
