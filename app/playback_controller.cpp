@@ -54,7 +54,14 @@ class PlaybackController::Output : public shell::OutputDevice {
     h.data = reinterpret_cast<uint8_t*>(const_cast<int16_t*>(samples));
     h.bytes = shell::OutputBufferSamples * sizeof(int16_t);
     if (!(h.state.load() & platform::HeaderPrepared)) c_.device_.Prepare(h);
+    // Silence played since the previous write means the queue ran dry before this block came.
+    const uint64_t starved = c_.device_.BytesStarved();
+    if (c_.refilling_) {
+      ++c_.refills_;
+      if (starved != c_.starvedAtWrite_) ++c_.lateRefills_;
+    }
     c_.device_.Write(h);
+    c_.starvedAtWrite_ = c_.device_.BytesStarved();
   }
   void Reset() override {
     // At the natural end every buffer has come back and nothing is queued: a reset would only
@@ -120,7 +127,10 @@ void PlaybackController::OnBufferDone(wxThreadEvent& event) {
   // now would advance the render position for a buffer the device refuses.
   if (header->state.load() & platform::HeaderQueued) return;
   const std::array<int, shell::TransportCount> before = pb_.transport;
+  // Only a refill of running playback has a deadline; the loop's restart queues a new start.
+  refilling_ = !pb_.stopped;
   shell::RefillBuffer(pb_, *pctx_, index);
+  refilling_ = false;
   if (pb_.transport != before) NotifyTransport();
 }
 

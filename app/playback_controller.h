@@ -73,6 +73,10 @@ class PlaybackController {
   // True when the null device stands in for a sound card.
   bool UsingNullDevice() const { return device_.IsNull(); }
   uint64_t BytesPlayed() const { return device_.BytesPlayed(); }
+  // Refills that queued a rendered block, and those of them that came too late: the device had
+  // run out of queued buffers and played silence before the block arrived.
+  uint64_t Refills() const { return refills_; }
+  uint64_t LateRefills() const { return lateRefills_; }
 
  private:
   class Host;
@@ -94,6 +98,10 @@ class PlaybackController {
   std::unique_ptr<shell::PlaybackContext> pctx_;
   std::function<void(const std::array<int, shell::TransportCount>&)> transportChanged_;
   std::function<int()> waveformUndoFlag_;
+  bool refilling_ = false;       // a rendering refill is writing (not a command's first fill)
+  uint64_t starvedAtWrite_ = 0;  // the device's starved bytes just after the last write
+  uint64_t refills_ = 0;
+  uint64_t lateRefills_ = 0;
 };
 
 }  // namespace vesk::app

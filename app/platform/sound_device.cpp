@@ -278,6 +278,7 @@ void DeviceCore::ProcessOutput(uint8_t* out, size_t bytes) {
     if (!h) {
       // Queue ran dry: silence until the next write.
       if (out) std::memset(out + done, 0, bytes - done);
+      bytesStarved_.fetch_add(bytes - done, std::memory_order_release);
       break;
     }
     const size_t n = std::min<size_t>(h->bytes - std::min<size_t>(frontOffset_, h->bytes), bytes - done);

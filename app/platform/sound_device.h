@@ -141,6 +141,9 @@ class DeviceCore {
   void ProcessInput(const uint8_t* in, size_t bytes);
 
   uint64_t BytesMoved() const { return bytesMoved_.load(std::memory_order_acquire); }
+  // Output: bytes of silence the device played, running and not paused, because its queue was
+  // empty. Grows only while the writer is behind (or has nothing more to play).
+  uint64_t BytesStarved() const { return bytesStarved_.load(std::memory_order_acquire); }
   // Why the machine's device did not open (PortAudio's words), empty when it did.
   const std::string& OpenError() const { return openError_; }
 
@@ -164,6 +167,7 @@ class DeviceCore {
   std::atomic<bool> notifierStop_{false};
   std::atomic<bool> nullStop_{false};
   std::atomic<uint64_t> bytesMoved_{0};
+  std::atomic<uint64_t> bytesStarved_{0};
   std::atomic<uint32_t> callbacks_{0};
   std::atomic<bool> resetRequest_{false};  // output Reset waiting for the callback
   sem_t wake_{};
@@ -203,6 +207,8 @@ class OutputDevice {
   int Close() { return core_.Close(); }
   // Bytes taken from written buffers so far (tests and diagnostics).
   uint64_t BytesPlayed() const { return core_.BytesMoved(); }
+  // Bytes of silence played because no buffer was queued (not counting a pause).
+  uint64_t BytesStarved() const { return core_.BytesStarved(); }
 
  private:
   detail::DeviceCore core_;

@@ -227,6 +227,35 @@ TEST_P(OutputOrderTest, PauseHoldsTheQueueAndRestartPlaysItOut) {
   EXPECT_EQ(log.WaitFor(11, 2s), 11u);
 }
 
+// The starvation count is what tells a late refill from one in time: it grows only while the
+// device runs with nothing queued, never while buffers play or while it is paused.
+TEST_P(OutputOrderTest, OnlyAnEmptyRunningQueueCountsAsStarved) {
+  Buffers bufs(4, 65536);  // about 1.5 s
+  NoticeLog log;
+  OutputDevice dev;
+  ASSERT_EQ(dev.Open(log.Notice(), GetParam().backend), DeviceOk);
+  for (size_t i = 0; i < bufs.size(); ++i) {
+    dev.Prepare(bufs[i]);
+    ASSERT_EQ(dev.Write(bufs[i]), DeviceOk);
+  }
+  const uint64_t atWrite = dev.BytesStarved();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(dev.BytesStarved(), atWrite) << "nothing starves while buffers are queued";
+  ASSERT_EQ(dev.Pause(), DeviceOk);
+  ASSERT_EQ(dev.Reset(), DeviceOk);
+  ASSERT_EQ(log.WaitFor(4, 2s), 4u);
+  const uint64_t paused = dev.BytesStarved();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(dev.BytesStarved(), paused) << "a paused device is not starved";
+  ASSERT_EQ(dev.Restart(), DeviceOk);
+  std::this_thread::sleep_for(1000ms);
+  // Running and empty: silence for want of a buffer, at most what a second holds (a fresh
+  // sound server may ask for little of it at first).
+  const uint64_t starved = dev.BytesStarved() - paused;
+  EXPECT_GT(starved, 0u);
+  EXPECT_LE(starved, static_cast<uint64_t>(DeviceBytesPerSecond * 3 / 2));
+}
+
 TEST_P(OutputOrderTest, CloseReturnsWhatIsStillQueued) {
   Buffers bufs(5, 65536);
   NoticeLog log;
