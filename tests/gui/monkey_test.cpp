@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "app/editor_components.h"
 #include "app/main_window.h"
+#include "app/recording_window.h"
 #include "app/platform/resources.h"
 #include "app/startup.h"
 #include "app/window_commands.h"
@@ -36,6 +38,7 @@
 #include "shell/commands.h"
 #include "shell/layout.h"
 #include "tests/support/event_pump.h"
+#include "tests/support/run_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -143,6 +146,10 @@ class Monkey : public ::testing::Test {
       return answers[Pick(buttons == vesk::MessageButtons::YesNo ? 2 : 3)];
     });
     window_ = new MainWindow(app_, VESK_RUN_DIR);
+    // A click on REC records, into the monkey's own folder.
+    fs::create_directories(dir_ / "recordings");
+    window_->Components()->Recorder().SetFolderSource(
+        [folder = dir_ / "recordings"] { return folder.string(); });
     window_->Commands().SetPathChooser([this](vesk::shell::FileDialog which, std::string& path) {
       using vesk::shell::FileDialog;
       if (Pick(8) == 0) return false;  // cancelled
@@ -187,6 +194,8 @@ class Monkey : public ::testing::Test {
     Pump(100);
     vesk::SetMessageFunction(previous_);
     fs::remove_all(dir_);
+    EXPECT_EQ(vesk::test_support::JoinNames(runFolder_.Added()), "")
+        << "recordings left in the run folder";
   }
 
   size_t Pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
@@ -301,6 +310,7 @@ class Monkey : public ::testing::Test {
     }
   }
 
+  vesk::test_support::RunFolderRecordings runFolder_{VESK_RUN_DIR};
   unsigned seed_ = 0;
   int seconds_ = 20;
   std::mt19937 rng_;
