@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -39,6 +40,10 @@
 #include "shell/layout.h"
 #include "tests/support/event_pump.h"
 #include "tests/support/run_folder.h"
+#include "tests/support/stderr_capture.h"
+
+// From gdk/gdkx.h, whose X11 macros (None, Status, ...) clash with the editor's own names.
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 namespace fs = std::filesystem;
 
@@ -104,6 +109,8 @@ class Monkey : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("vesk-monkey-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    // Whatever the monkey does, GTK and pixman have nothing to complain about.
+    stderr_ = std::make_unique<vesk::test_support::StderrCapture>(dir_ / "stderr.txt");
     vesk::engine::LoadHrtfSet(*vesk::app::TheProgram().hrtf, VESK_RUN_DIR);
     // The files the monkey chooses from: good ones of several lengths and layouts, and
     // damaged ones.
@@ -193,6 +200,10 @@ class Monkey : public ::testing::Test {
     if (window_) window_->Destroy();
     Pump(100);
     vesk::SetMessageFunction(previous_);
+    if (stderr_) {
+      EXPECT_EQ(vesk::test_support::ToolkitComplaints(stderr_->Stop()), "")
+          << "seed " << seed_ << " (VESK_MONKEY_SEED=" << seed_ << " replays it)";
+    }
     fs::remove_all(dir_);
     EXPECT_EQ(vesk::test_support::JoinNames(runFolder_.Added()), "")
         << "recordings left in the run folder";
@@ -311,6 +322,7 @@ class Monkey : public ::testing::Test {
   }
 
   vesk::test_support::RunFolderRecordings runFolder_{VESK_RUN_DIR};
+  std::unique_ptr<vesk::test_support::StderrCapture> stderr_;
   unsigned seed_ = 0;
   int seconds_ = 20;
   std::mt19937 rng_;
@@ -363,6 +375,58 @@ TEST_F(Monkey, RandomUseKeepsTheModelWhole) {
   window_->DropFile(audio_[0]);
   Pump(300);
   EXPECT_GE(app_.openCount, 1);
+  EXPECT_EQ(CheckModel(app_), "");
+}
+
+// The user drags the window's edge through the window manager, down to its smallest size and
+// past it, with files open in either mode and a file playing: the window snaps back, every view
+// and control keeps a size it can be painted at, and GTK and pixman have nothing to complain
+// about (TearDown checks what was written to stderr).
+TEST_F(Monkey, ShrinkingThroughTheWindowManagerPaintsAtEverySize) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+  for (int i : {0, 1, 4}) window_->DropFile(audio_[i]);
+  Pump(200);
+  ASSERT_GE(app_.openCount, 2);
+  GtkWidget* top = static_cast<GtkWidget*>(window_->GetHandle());
+  const std::string xid = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(top)));
+  auto resize = [&xid](int width, int height) {
+    const std::string cmd = "xdotool windowsize " + xid + " " + std::to_string(width) + " " +
+                            std::to_string(height) + " 2>/dev/null";
+    return std::system(cmd.c_str()) == 0;
+  };
+  const struct {
+    int width, height;
+  } sizes[] = {{400, 250}, {399, 249}, {300, 600}, {900, 120}, {120, 120}, {1, 1},
+               {401, 251}, {420, 300}, {385, 24},  {640, 480}};
+  for (const Child radio : {Child::MultiRadio, Child::SingleRadio}) {
+    ASSERT_TRUE(resize(950, 800));
+    Pump(250);
+    window_->Raise();
+    Pump(100);
+    wxUIActionSimulator sim;
+    sim.MouseMove(RandomPointIn(window_->ChildWindow(radio)));
+    sim.MouseClick();
+    Pump(100);
+    sim.Char(WXK_RETURN);  // plays
+    Pump(100);
+    for (const auto& size : sizes) {
+      ASSERT_TRUE(resize(size.width, size.height));
+      Pump(250);
+      window_->Update();
+      const wxSize outer = window_->GetSize();
+      EXPECT_TRUE(outer.x >= vesk::shell::SnapOuterWidth && outer.y >= vesk::shell::SnapOuterHeight)
+          << "asked " << size.width << "x" << size.height << ", left at " << outer.x << "x"
+          << outer.y;
+      for (int c = 0; c < vesk::shell::ChildCount; ++c) {
+        const wxSize child = window_->ChildWindow(static_cast<Child>(c))->GetSize();
+        EXPECT_TRUE(child.x >= 0 && child.y >= 0)
+            << "child " << c << " at " << child.x << "x" << child.y << " after " << size.width
+            << "x" << size.height;
+      }
+    }
+    wxUIActionSimulator().Char(WXK_RETURN);  // stops
+    Pump(100);
+  }
   EXPECT_EQ(CheckModel(app_), "");
 }
 
