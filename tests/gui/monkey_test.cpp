@@ -417,6 +417,9 @@ TEST_F(Monkey, ShrinkingThroughTheWindowManagerPaintsAtEverySize) {
       EXPECT_TRUE(outer.x >= vesk::shell::SnapOuterWidth && outer.y >= vesk::shell::SnapOuterHeight)
           << "asked " << size.width << "x" << size.height << ", left at " << outer.x << "x"
           << outer.y;
+      // The status bar's texts change at the new size: an edit mode named in its last part.
+      window_->RunCommand(vesk::shell::cmd::ModeAzimuth + static_cast<int>(Pick(3)));
+      Pump(50);
       for (int c = 0; c < vesk::shell::ChildCount; ++c) {
         const wxSize child = window_->ChildWindow(static_cast<Child>(c))->GetSize();
         EXPECT_TRUE(child.x >= 0 && child.y >= 0)
