@@ -1,9 +1,10 @@
 // A monkey on the real main window: for a fixed time, random commands of the command table
 // (only those whose menu item is enabled, as a user could choose them), random clicks, right
-// clicks, drags and keys on random controls, and files opened, replaced, dropped, saved and
-// closed among them, good and damaged. After every step the model must hold together: curves
-// ascending from 0 to the file's length with values 270 ... 9,750, clips inside their files,
-// counts within their capacities. The seed is printed; VESK_MONKEY_SEED replays a run and
+// clicks, drags and keys on random controls, the window squeezed through the window manager,
+// and files opened, replaced, dropped, saved and closed among them, good and damaged. After
+// every step the model must hold together: curves ascending from 0 to the file's length with
+// values 270 ... 9,750, clips inside their files, counts within their capacities; and GTK and
+// pixman must have reported nothing on stderr by the end. The seed is printed; VESK_MONKEY_SEED replays a run and
 // VESK_MONKEY_SECONDS makes it longer (default 20 s); VESK_MONKEY_VERBOSE prints every step.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -304,6 +305,29 @@ class Monkey : public ::testing::Test {
     return std::string("key ") + k.name;
   }
 
+  // The window's edge dragged through the window manager (xdotool asks it for the size).
+  bool ResizeThroughWindowManager(int width, int height) {
+    GtkWidget* top = static_cast<GtkWidget*>(window_->GetHandle());
+    const std::string cmd =
+        "xdotool windowsize " + std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(top))) +
+        " " + std::to_string(width) + " " + std::to_string(height) + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
+
+  // Now and then the user squeezes the window, down past its smallest size too, while something
+  // changes; then it goes back to its usual size, where every control can be reached again.
+  std::string RandomSqueeze() {
+    if (!hasXdotool_) return "no squeeze";
+    const int width = 100 + static_cast<int>(Pick(900)), height = 20 + static_cast<int>(Pick(700));
+    ResizeThroughWindowManager(width, height);
+    Pump(60);
+    const std::string during = Pick(2) == 0 ? RandomCommand() : RandomFileStep();
+    Pump(60);
+    ResizeThroughWindowManager(950, 800);
+    return "squeeze to " + std::to_string(width) + "x" + std::to_string(height) + " with " +
+           during;
+  }
+
   std::string RandomFileStep() {
     switch (Pick(4)) {
       case 0:
@@ -323,6 +347,7 @@ class Monkey : public ::testing::Test {
 
   vesk::test_support::RunFolderRecordings runFolder_{VESK_RUN_DIR};
   std::unique_ptr<vesk::test_support::StderrCapture> stderr_;
+  const bool hasXdotool_ = std::system("command -v xdotool >/dev/null 2>&1") == 0;
   unsigned seed_ = 0;
   int seconds_ = 20;
   std::mt19937 rng_;
@@ -348,10 +373,11 @@ TEST_F(Monkey, RandomUseKeepsTheModelWhole) {
       window_->SetFocus();
     }
     std::string step;
-    switch (Pick(10)) {
-      case 0: case 1: case 2: step = RandomCommand(); break;
-      case 3: case 4: case 5: step = RandomMouse(); break;
-      case 6: case 7: step = RandomKey(); break;
+    switch (Pick(20)) {
+      case 0: case 1: case 2: case 3: case 4: case 5: step = RandomCommand(); break;
+      case 6: case 7: case 8: case 9: case 10: case 11: step = RandomMouse(); break;
+      case 12: case 13: case 14: case 15: step = RandomKey(); break;
+      case 16: step = RandomSqueeze(); break;
       default: step = RandomFileStep(); break;
     }
     Pump(static_cast<int>(20 + Pick(60)));
@@ -383,17 +409,11 @@ TEST_F(Monkey, RandomUseKeepsTheModelWhole) {
 // and control keeps a size it can be painted at, and GTK and pixman have nothing to complain
 // about (TearDown checks what was written to stderr).
 TEST_F(Monkey, ShrinkingThroughTheWindowManagerPaintsAtEverySize) {
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+  if (!hasXdotool_) GTEST_SKIP() << "needs xdotool";
   for (int i : {0, 1, 4}) window_->DropFile(audio_[i]);
   Pump(200);
   ASSERT_GE(app_.openCount, 2);
-  GtkWidget* top = static_cast<GtkWidget*>(window_->GetHandle());
-  const std::string xid = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(top)));
-  auto resize = [&xid](int width, int height) {
-    const std::string cmd = "xdotool windowsize " + xid + " " + std::to_string(width) + " " +
-                            std::to_string(height) + " 2>/dev/null";
-    return std::system(cmd.c_str()) == 0;
-  };
+  auto resize = [this](int width, int height) { return ResizeThroughWindowManager(width, height); };
   const struct {
     int width, height;
   } sizes[] = {{400, 250}, {399, 249}, {300, 600}, {900, 120}, {120, 120}, {1, 1},
