@@ -14,6 +14,7 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -59,9 +60,11 @@ class EditorUnderHands : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under scripts/test-env.sh)";
-    files_ = fs::temp_directory_path() /
-             ("vesk-hands-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // One folder level: a parameterised test's name ("Name/0") would make files_ a subfolder
+    // and leave its parent behind.
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '-');
+    files_ = fs::temp_directory_path() / ("vesk-hands-" + std::to_string(::getpid()) + "-" + test);
     fs::remove_all(files_);
     fs::create_directories(files_);
     app::Program& program = app::TheProgram();
