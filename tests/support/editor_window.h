@@ -14,6 +14,7 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -24,6 +25,7 @@
 
 #include "app/editor_components.h"
 #include "app/main_window.h"
+#include "app/recording_window.h"
 #include "app/platform/resources.h"
 #include "app/startup.h"
 #include "app/window_commands.h"
@@ -33,6 +35,7 @@
 #include "shell/commands.h"
 #include "shell/layout.h"
 #include "tests/support/event_pump.h"
+#include "tests/support/run_folder.h"
 
 namespace vesk::test_support {
 
@@ -57,9 +60,11 @@ class EditorUnderHands : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under scripts/test-env.sh)";
-    files_ = fs::temp_directory_path() /
-             ("vesk-hands-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // One folder level: a parameterised test's name ("Name/0") would make files_ a subfolder
+    // and leave its parent behind.
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '-');
+    files_ = fs::temp_directory_path() / ("vesk-hands-" + std::to_string(::getpid()) + "-" + test);
     fs::remove_all(files_);
     fs::create_directories(files_);
     app::Program& program = app::TheProgram();
@@ -79,6 +84,10 @@ class EditorUnderHands : public ::testing::Test {
       return buttons == MessageButtons::Ok ? AnswerOk : AnswerNo;
     });
     window_ = new app::MainWindow(app_, VESK_RUN_DIR);
+    // A click on REC records into the test's own folder, not the shared run folder.
+    fs::create_directories(files_ / "recordings");
+    window_->Components()->Recorder().SetFolderSource(
+        [folder = files_ / "recordings"] { return folder.string(); });
     window_->Commands().SetPathChooser([this](shell::FileDialog, std::string& path) {
       if (paths_.empty()) return false;
       path = paths_.front();
@@ -100,6 +109,7 @@ class EditorUnderHands : public ::testing::Test {
     if (previous_) SetMessageFunction(previous_);
     std::error_code ec;
     fs::remove_all(files_, ec);
+    EXPECT_EQ(JoinNames(runFolder_.Added()), "") << "recordings left in the run folder";
   }
 
   // What must exist before the window opens its sound device (a sink of the test's own).
@@ -188,6 +198,7 @@ class EditorUnderHands : public ::testing::Test {
     return window_->GetMenuBar()->IsEnabled(platform::WxIdOf(command));
   }
 
+  RunFolderRecordings runFolder_{VESK_RUN_DIR};
   AppState app_;
   wxWeakRef<app::MainWindow> window_;
   fs::path files_;
