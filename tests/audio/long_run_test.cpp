@@ -131,17 +131,9 @@ class MemorySamples {
   std::vector<Sample> samples_;
 };
 
-class LongRunEditor : public EditorUnderHands {
+class LongRunEditor : public EditorAtOwnSink {
  protected:
-  void BeforeWindow() override {
-    if (!PulseAudioRunning()) GTEST_SKIP() << "no PulseAudio server (run under scripts/test-env.sh)";
-    sink_ = std::make_unique<PrivateSink>("vesk_long_", RecordsInput());
-  }
-  void TearDown() override {
-    EditorUnderHands::TearDown();
-    sink_.reset();
-  }
-  virtual bool RecordsInput() const { return false; }
+  std::string SinkPrefix() const override { return "vesk_long_"; }
 
   // Pumps the window's events for seconds, sampling memory as it goes.
   void RunFor(double seconds, MemorySamples& memory) {
@@ -166,8 +158,6 @@ class LongRunEditor : public EditorUnderHands {
     Click(W(Child::AzimuthButton));
     ASSERT_EQ(app_.files[slot].location.points.count[0], azimuthBefore + 6);
   }
-
-  std::unique_ptr<PrivateSink> sink_;
 };
 
 // A window that stalls longer than the ten queued buffers last is counted: the refills that
@@ -259,7 +249,7 @@ TEST_F(LongRunEditor, LoopedPlaybackWithMovingCurvesStaysInTimeFlatAndContinuous
 
 class LongRecording : public LongRunEditor {
  protected:
-  bool RecordsInput() const override { return true; }
+  bool SinkIsInput() const override { return true; }
 };
 
 // Live input is a sine that ffmpeg plays into the sink at the real-time rate; the editor records

@@ -20,6 +20,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "shell/commands.h"
 #include "shell/layout.h"
 #include "tests/support/event_pump.h"
+#include "tests/support/pulse_capture.h"
 #include "tests/support/run_folder.h"
 
 namespace vesk::test_support {
@@ -207,6 +209,24 @@ class EditorUnderHands : public ::testing::Test {
   std::deque<int> answers_;
   std::deque<std::string> paths_;
   wxUIActionSimulator sim_;
+};
+
+// The editor playing into (and with input, recording from) a null sink of the test's own,
+// made before the window opens its sound device.
+class EditorAtOwnSink : public EditorUnderHands {
+ protected:
+  void BeforeWindow() override {
+    if (!PulseAudioRunning()) GTEST_SKIP() << "no PulseAudio server (run under scripts/test-env.sh)";
+    sink_ = std::make_unique<PrivateSink>(SinkPrefix(), SinkIsInput());
+  }
+  void TearDown() override {
+    EditorUnderHands::TearDown();
+    sink_.reset();
+  }
+  virtual std::string SinkPrefix() const { return "vesk_editor_"; }
+  virtual bool SinkIsInput() const { return false; }
+
+  std::unique_ptr<PrivateSink> sink_;
 };
 
 }  // namespace vesk::test_support
