@@ -88,6 +88,15 @@ struct Buffers {
   size_t size() const { return headers.size(); }
 };
 
+// Prepares and queues every buffer in order; false at the first one the device refuses.
+bool WriteAll(OutputDevice& dev, Buffers& bufs) {
+  for (size_t i = 0; i < bufs.size(); ++i) {
+    dev.Prepare(bufs[i]);
+    if (dev.Write(bufs[i]) != DeviceOk) return false;
+  }
+  return true;
+}
+
 // A signal that matches itself only when aligned: noise from a fixed LCG, about -12 dBFS.
 std::vector<int16_t> Noise(size_t samples, uint32_t seed) {
   std::vector<int16_t> s(samples);
@@ -164,10 +173,7 @@ TEST_P(OutputOrderTest, ResetReturnsEveryQueuedBufferInOrderAndKeepsTheDeviceUsa
   NoticeLog log;
   OutputDevice dev;
   ASSERT_EQ(dev.Open(log.Notice(), GetParam().backend), DeviceOk);
-  for (size_t i = 0; i < bufs.size(); ++i) {
-    dev.Prepare(bufs[i]);
-    ASSERT_EQ(dev.Write(bufs[i]), DeviceOk);
-  }
+  ASSERT_TRUE(WriteAll(dev, bufs));
   std::this_thread::sleep_for(50ms);
   ASSERT_EQ(dev.Reset(), DeviceOk);
   const uint64_t playedAtReset = dev.BytesPlayed();
@@ -234,10 +240,7 @@ TEST_P(OutputOrderTest, OnlyAnEmptyRunningQueueCountsAsStarved) {
   NoticeLog log;
   OutputDevice dev;
   ASSERT_EQ(dev.Open(log.Notice(), GetParam().backend), DeviceOk);
-  for (size_t i = 0; i < bufs.size(); ++i) {
-    dev.Prepare(bufs[i]);
-    ASSERT_EQ(dev.Write(bufs[i]), DeviceOk);
-  }
+  ASSERT_TRUE(WriteAll(dev, bufs));
   const uint64_t atWrite = dev.BytesStarved();
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(dev.BytesStarved(), atWrite) << "nothing starves while buffers are queued";
