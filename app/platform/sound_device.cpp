@@ -66,6 +66,29 @@ int InputCallback(const void* input, void*, unsigned long frames, const PaStream
 // The null device moves this many frames per tick (about 5.8 ms).
 constexpr size_t NullTickFrames = 256;
 
+#if defined(VESK_HAVE_ALSA)
+// PortAudio keeps the result of each failed step in one variable that all its threads share,
+// so a stream failing to open while another device's callback runs can read that thread's
+// success, go on, and end the process in one of PortAudio's assertions. An ALSA device is
+// therefore opened alone first: one that cannot be opened (no sound server, a card gone)
+// never reaches PortAudio. Empty when it opens (or is not ALSA's), else why not.
+std::string AlsaOpenError(const PaDeviceInfo& info, bool input) {
+  const PaHostApiInfo* api = Pa_GetHostApiInfo(info.hostApi);
+  if (!api || api->type != paALSA || !info.name) return {};
+  // PortAudio names a card's device "card: device (hw:C,D)" and a plugin by its own name.
+  std::string name = info.name;
+  if (const size_t open = name.rfind("(hw:"); open != std::string::npos && name.back() == ')')
+    name = name.substr(open + 1, name.size() - open - 2);
+  snd_pcm_t* pcm = nullptr;
+  const int err = snd_pcm_open(&pcm, name.c_str(),
+                               input ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
+                               SND_PCM_NONBLOCK);
+  if (err < 0) return snd_strerror(err);
+  snd_pcm_close(pcm);
+  return {};
+}
+#endif
+
 }  // namespace
 
 DeviceCore::DeviceCore(bool input) : input_(input) { sem_init(&wake_, 0, 0); }
@@ -92,6 +115,12 @@ int DeviceCore::OpenPortAudio() {
     openError_ = Pa_GetErrorText(paInvalidDevice);
     return DeviceOpenFailed;
   }
+#if defined(VESK_HAVE_ALSA)
+  if (std::string why = AlsaOpenError(*info, input_); !why.empty()) {
+    openError_ = std::move(why);
+    return DeviceOpenFailed;
+  }
+#endif
   params.channelCount = DeviceChannels;
   params.sampleFormat = paInt16;
   // The high default latency: the program keeps its own queue of buffers in flight, so the
