@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,68 @@ using vesk::app::MainWindow;
 using vesk::app::StreamDialogWindow;
 namespace dlg = vesk::app::stream_dlg;
 
+// Turns a hang into a failure that says where: the test names each step as it takes it, and
+// a step still running after its allowance has the threads' stacks printed (by gdb, where
+// there is one) and ends the process, which the test run reports as this test failing.
+class Watchdog {
+ public:
+  Watchdog() : thread_([this] { Run(); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void Step(std::string what, std::chrono::seconds allowance = 60s) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    what_ = std::move(what);
+    allowance_ = allowance;
+    deadline_ = Clock::now() + allowance;
+  }
+  // Between tests: nothing to watch.
+  void Idle() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    deadline_ = Clock::time_point::max();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
+      if (Clock::now() > deadline_) {
+        std::fprintf(stderr,
+                     "\n*** %s: still at \"%s\" after %lld s; the stacks of its threads:\n",
+                     ::testing::UnitTest::GetInstance()->current_test_info()
+                         ? ::testing::UnitTest::GetInstance()->current_test_info()->name()
+                         : "streaming test",
+                     what_.c_str(), static_cast<long long>(allowance_.count()));
+        std::fflush(stderr);
+        const std::string gdb = "command -v gdb >/dev/null && gdb -p " + std::to_string(getpid()) +
+                                " -batch -ex 'thread apply all bt' </dev/null 1>&2 2>/dev/null";
+        if (std::system(gdb.c_str()) != 0) std::fprintf(stderr, "(no gdb to show them)\n");
+        std::fflush(stderr);
+        std::_Exit(3);
+      }
+      wake_.wait_for(lock, 1s);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::string what_;
+  std::chrono::seconds allowance_{0};
+  Clock::time_point deadline_ = Clock::time_point::max();
+  std::thread thread_;
+};
+
+Watchdog& Dog() {
+  static Watchdog dog;
+  return dog;
+}
+
 void Pump(std::chrono::milliseconds span) {
   const auto end = Clock::now() + span;
   do {
@@ -73,6 +136,8 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
   return done();
 }
 
+// Capture pipes are made close-on-exec, so no helper but the one writing into a pipe holds its
+// write end: another holder would keep the reader from ever seeing the end.
 pid_t Spawn(std::vector<std::string> args, int out = -1) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -87,11 +152,20 @@ pid_t Spawn(std::vector<std::string> args, int out = -1) {
   return pid;
 }
 
+// Asks a helper to end, and makes it after a few seconds.
 void End(pid_t& pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
   int status = 0;
-  waitpid(pid, &status, 0);
+  const auto deadline = Clock::now() + 3s;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
   pid = -1;
 }
 
@@ -100,8 +174,9 @@ void End(pid_t& pid) {
 class TimedCapture {
  public:
   explicit TimedCapture(const std::string& source) {
+    Dog().Step("starting parec on " + source);
     int fds[2];
-    if (pipe(fds) != 0) return;
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
     pid_ = Spawn({"parec", "-d", source, "--raw", "--format=s16le", "--rate=44100",
                   "--channels=2", "--latency-msec=10"},
                  fds[1]);
@@ -111,6 +186,7 @@ class TimedCapture {
   }
   ~TimedCapture() { Stop(); }
   void Stop() {
+    Dog().Step("ending the capture helpers");
     End(pid_);
     if (reader_.joinable()) reader_.join();
     if (fd_ >= 0) close(fd_);
@@ -181,6 +257,7 @@ struct Block {
 class Streaming : public ::testing::Test {
  protected:
   void SetUp() override {
+    Dog().Step("setting up: the main window");
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test-env.sh)";
     if (!vesk::test_support::PulseAudioRunning()) GTEST_SKIP() << "needs the PulseAudio server";
     // As on a desktop: a window manager places, decorates and focuses the windows.
@@ -211,9 +288,11 @@ class Streaming : public ::testing::Test {
     Pump(300ms);
   }
   void TearDown() override {
+    Dog().Step("tearing down: the main window closes with the dialog and its devices");
     if (window_) window_->Destroy();
     Pump(100ms);
     vesk::SetMessageFunction(previous_);
+    Dog().Idle();
   }
 
   StreamDialogWindow& Component() { return window_->Components()->Streaming(); }
@@ -235,6 +314,8 @@ class Streaming : public ::testing::Test {
   void Click(int id) {
     wxWindow* w = Control(id);
     ASSERT_NE(w, nullptr) << id;
+    // Start and Stop open, reset and close the devices inside the click.
+    Dog().Step("a click on \"" + w->GetLabel().utf8_string() + "\" (control " + std::to_string(id) + ")");
     ClickAt(w->GetScreenRect().GetPosition() + w->GetSize() / 2);
   }
   void Keys(std::initializer_list<int> keys, int modifiers = wxMOD_NONE) {
@@ -249,6 +330,7 @@ class Streaming : public ::testing::Test {
   // opens the first menu, two to the right is Playback, and Streaming... is reached from its
   // bottom with Up (once, and once for each item below it).
   void OpenFromMenu() {
+    Dog().Step("opening the dialog from the menu");
     const wxRect r = window_->GetScreenRect();
     wxMenu* playback = nullptr;
     ASSERT_NE(window_->GetMenuBar()->FindItem(vesk::platform::WxIdOf(vesk::shell::cmd::Streaming),
@@ -442,6 +524,7 @@ TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
     Pump(500ms);
     Click(dlg::StartStop);
     ASSERT_TRUE(Component().Session()->Running()) << (messages_.empty() ? "" : messages_.back());
+    Dog().Step("streaming", std::chrono::seconds(c.seconds + 60));
     Pump(std::chrono::seconds(c.seconds));
     const auto stopped = Clock::now();
     const size_t blocksAtStop = received.size() / 2048;
@@ -453,6 +536,7 @@ TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
     End(player);
     ASSERT_TRUE(messages_.empty()) << messages_.back();
 
+    Dog().Step("comparing the input and the output with the file", 120s);
     // The input: every block the dialog received is the file, one after the other.
     const size_t blocks = received.size() / 2048;
     ASSERT_GT(blocks, size_t(c.seconds - 1) * 43);
@@ -509,6 +593,7 @@ TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
     EXPECT_GT(latencyMs, c.buffers * 23.2 - 5);
     EXPECT_LT(latencyMs, c.buffers * 23.2 + 400);
 
+    Dog().Step("closing the dialog: its devices are reset and closed");
     Component().Close();
     Pump(200ms);
   }
@@ -542,6 +627,7 @@ TEST_F(Streaming, WithApply3DOnTheOutputIsTheRenderOfTheReceivedBlocks) {
   Pump(500ms);
   Click(dlg::StartStop);
   ASSERT_TRUE(Component().Session()->Running()) << (messages_.empty() ? "" : messages_.back());
+  Dog().Step("streaming", 66s);
   Pump(6s);
   const auto stopped = Clock::now();
   Click(dlg::StartStop);
@@ -562,6 +648,7 @@ TEST_F(Streaming, WithApply3DOnTheOutputIsTheRenderOfTheReceivedBlocks) {
     want.insert(want.end(), slot.begin(), slot.end());
   }
   // From the first processed block on, up to the Stop click.
+  Dog().Step("comparing the output with the offline render", 120s);
   const std::vector<int16_t>& out = output.Samples();
   // Found by its second half: its first window starts from the silence before Start, so its
   // first samples are silent too.
@@ -689,6 +776,7 @@ TEST_F(Streaming, TheDialogOpensStartsMovesStopsResetsAndCloses) {
   Click(dlg::StartStop);
   ASSERT_TRUE(Component().Session()->Running());
   Pump(300ms);
+  Dog().Step("closing the main window while streaming runs");
   window_->Close();
   ASSERT_TRUE(WaitFor([this] { return !window_; })) << "the main window did not close";
   vesk::test_support::MonitorCapture after(fs::temp_directory_path() / "vesk-stream-after.raw",
@@ -717,6 +805,7 @@ TEST_F(Streaming, WithoutADeviceStartSaysSoAndStaysStopped) {
   EXPECT_EQ(messages_[0], vesk::shell::StreamNoInputText);
   EXPECT_FALSE(Component().Session()->Running());
   EXPECT_EQ(Text(dlg::StartStop), vesk::shell::StreamStartText);
+  Dog().Step("closing the dialog");
   Component().Close();
 }
 
