@@ -419,15 +419,54 @@ std::vector<int16_t> WavSamples(const fs::path& path) {
 }
 
 // The played stream against the blocks that should make it, in order: each block (2048
-// samples) must follow the one before, or after silence (the output ran dry for a moment: late,
-// but nothing lost). Walks up to `end` in out; `at` is where the first block lies.
+// samples) must follow the one before, whole, though silence may stand before it or inside it
+// (the output ran dry for a moment: late, but nothing lost). Walks up to `end` in out; `at` is
+// where the first block lies.
 struct Walk {
   size_t blocks = 0;      // blocks found whole and in order
-  size_t gaps = 0;        // silences between two blocks
+  size_t gaps = 0;        // silences where the output ran dry
   size_t gapFrames = 0;
-  long failedBlock = -1;  // first block neither next nor after silence
+  long failedBlock = -1;  // first block not found whole next
   std::string instead;    // what the output holds in its place
 };
+// Where a block of B samples that starts at p ends in out, allowing the output to have run dry
+// before it or at any frame inside it: the devices below ours play out of buffers of their own
+// size, so a silence they insert need not fall between two of our blocks. The samples on
+// either side of each silence must continue the block; the silences are counted. nullopt when
+// the block is not there.
+std::optional<size_t> MatchBlock(const std::vector<int16_t>& out, size_t p, size_t end,
+                                 std::vector<int16_t>::const_iterator block, size_t B, Walk& w) {
+  size_t i = 0, q = p;
+  for (;;) {
+    while (i < B && q < end && out[q] == block[static_cast<long>(i)]) ++i, ++q;
+    if (i == B) return q;
+    if (q >= end || out[q] != 0) return std::nullopt;
+    size_t s = q;
+    while (s < end && out[s] == 0) ++s;
+    // The block's own zero samples, if any, blur the silence's edges by a few samples.
+    bool resumed = false;
+    const size_t frameI = i & ~size_t(1), frameQ = q - (i - frameI);
+    for (size_t back = 0; back <= std::min<size_t>(8, frameI) && !resumed; back += 2) {
+      const size_t i0 = frameI - back, q0 = frameQ - back;
+      const size_t sFrame = q0 + ((s - q0) & ~size_t(1));
+      for (size_t r = std::max(q0 + 2, sFrame < 8 ? 0 : sFrame - 8); r <= sFrame; r += 2) {
+        const size_t n = std::min<size_t>(32, B - i0);
+        if (r + n > end) break;
+        if (std::equal(block + static_cast<long>(i0), block + static_cast<long>(i0 + n),
+                       out.begin() + static_cast<long>(r))) {
+          ++w.gaps;
+          w.gapFrames += (r - q0) / 2;
+          i = i0;
+          q = r;
+          resumed = true;
+          break;
+        }
+      }
+    }
+    if (!resumed) return std::nullopt;
+  }
+}
+
 Walk WalkBlocks(const std::vector<int16_t>& out, size_t at, size_t end,
                 const std::vector<int16_t>& want, size_t firstBlock) {
   constexpr size_t B = 2048;
@@ -435,26 +474,8 @@ Walk WalkBlocks(const std::vector<int16_t>& out, size_t at, size_t end,
   size_t p = at;
   for (size_t b = firstBlock; (b + 1) * B <= want.size() && p + B <= end; ++b) {
     const auto block = want.begin() + static_cast<long>(b * B);
-    if (std::equal(block, block + B, out.begin() + static_cast<long>(p))) {
-      p += B;
-      ++w.blocks;
-      continue;
-    }
-    size_t sound = p;
-    while (sound < end && out[sound] == 0) ++sound;
-    // The block may itself begin with a zero sample or two.
-    size_t found = 0;
-    const size_t soundFrame = sound & ~size_t(1);
-    for (size_t q = std::max(p + 2, soundFrame < 8 ? 0 : soundFrame - 8);
-         q <= soundFrame && q + B <= end; q += 2)
-      if (std::equal(block, block + B, out.begin() + static_cast<long>(q))) {
-        found = q;
-        break;
-      }
-    if (found) {
-      ++w.gaps;
-      w.gapFrames += (found - p) / 2;
-      p = found + B;
+    if (const std::optional<size_t> next = MatchBlock(out, p, end, block, B, w)) {
+      p = *next;
       ++w.blocks;
       continue;
     }
@@ -467,6 +488,30 @@ Walk WalkBlocks(const std::vector<int16_t>& out, size_t at, size_t end,
       const auto o = want.begin() + other * static_cast<long>(B);
       if (std::equal(o, o + 256, out.begin() + static_cast<long>(p)))
         w.instead = "block " + std::to_string(other);
+    }
+    // The block begins here but breaks off.
+    size_t m = 0;
+    while (p + m < end && m < B && out[p + m] == block[static_cast<long>(m)]) ++m;
+    if (m >= 64) {
+      size_t z = p + m;
+      while (z < end && out[z] == 0) ++z;
+      w.instead = "its first " + std::to_string(m / 2) + " frames, then " +
+                  (z > p + m ? "silence for " + std::to_string((z - p - m) / 2) + " frames and " : "") +
+                  "something else";
+    }
+    // Silence, then another block: the ones between were lost.
+    size_t sound = p;
+    while (sound < std::min(end, p + 4 * 44100) && out[sound] == 0) ++sound;
+    for (long k = -12; k <= 40 && w.instead.empty() && sound > p; ++k) {
+      const long other = static_cast<long>(b) + k;
+      if (other < 0 || static_cast<size_t>(other + 1) * B > want.size()) continue;
+      const auto o = want.begin() + other * static_cast<long>(B);
+      for (size_t r = sound < p + 8 ? p : sound - 8; r <= sound && r + 256 <= end; ++r)
+        if (std::equal(o, o + 256, out.begin() + static_cast<long>(r))) {
+          w.instead = "silence for " + std::to_string((r - p) / 2) + " frames, then block " +
+                      std::to_string(other);
+          break;
+        }
     }
     const auto later = std::search(out.begin() + static_cast<long>(p),
                                    out.begin() + static_cast<long>(std::min(end, p + 4 * 44100)),
