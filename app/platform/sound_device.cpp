@@ -327,7 +327,11 @@ void DeviceCore::ProcessInput(const uint8_t* in, size_t bytes) {
   size_t done = 0;
   while (done < bytes) {
     BufferHeader* h = queue_.Front();
-    if (!h) break;  // no buffer to fill: the input is dropped
+    if (!h) {
+      // No buffer to fill: the input is dropped.
+      bytesDropped_.fetch_add(bytes - done, std::memory_order_release);
+      break;
+    }
     const size_t n = std::min<size_t>(h->bytes - std::min<size_t>(frontOffset_, h->bytes), bytes - done);
     if (n) {
       if (in) std::memcpy(h->data + frontOffset_, in + done, n);

@@ -573,6 +573,7 @@ TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
     Pump(std::chrono::seconds(c.seconds));
     const auto stopped = Clock::now();
     const size_t blocksAtStop = received.size() / 2048;
+    const uint64_t droppedAtStop = Component().InputFramesDropped();
     Click(dlg::StartStop);
     EXPECT_FALSE(Component().Session()->Running());
     Pump(500ms);
@@ -589,13 +590,27 @@ TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
     ASSERT_TRUE(fileAt.has_value()) << "the input is not the file";
     ASSERT_LE(*fileAt + received.size(), file.size());
     // Up to the Stop click: the click itself may hold the GUI thread up longer than three
-    // buffers last, and what the input then loses is never played.
-    const auto receivedEnd = received.begin() + static_cast<long>(blocksAtStop * 2048);
-    const auto [wrongIn, wrongFile] =
-        std::mismatch(received.begin(), receivedEnd, file.begin() + static_cast<long>(*fileAt));
-    if (wrongIn != receivedEnd) {
+    // buffers last, and what the input then loses is never played. Before it too, a GUI thread
+    // held up that long (a loaded machine, the sanitizers' slowdown) leaves the input device
+    // without a queued buffer, and it drops what comes meanwhile: the blocks then go on later in
+    // the file by exactly the frames it dropped. Anything else is a fault.
+    size_t f = *fileAt, jumpedFrames = 0;
+    for (size_t k = 0; k < blocksAtStop; ++k) {
+      const auto block = received.begin() + static_cast<long>(k * 2048);
+      if (f + 2048 <= file.size() && std::equal(block, block + 2048, file.begin() + static_cast<long>(f))) {
+        f += 2048;
+        continue;
+      }
+      const auto from = file.begin() + static_cast<long>(f);
+      const auto until = file.begin() + static_cast<long>(std::min(file.size(), f + 5 * 88200));
+      const auto later = std::search(from, until, block, block + 128);
+      if (later != until && later + 2048 <= file.end() && std::equal(block, block + 2048, later) &&
+          (later - from) % 2 == 0) {
+        jumpedFrames += static_cast<size_t>(later - from) / 2;
+        f = static_cast<size_t>(later - file.begin()) + 2048;
+        continue;
+      }
       // Tell a glitch of the feeding player (the input sink itself lost it) from one of ours.
-      const size_t k = static_cast<size_t>(wrongIn - received.begin());
       const std::vector<int16_t>& heard = input.Samples();
       const std::optional<size_t> inAt = Find(heard, received, 0);
       bool sinkWhole = false;
@@ -603,10 +618,18 @@ TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
         sinkWhole = std::equal(heard.begin() + static_cast<long>(*inAt),
                                heard.begin() + static_cast<long>(*inAt + received.size()),
                                file.begin() + static_cast<long>(*fileAt));
-      ADD_FAILURE() << "received block " << k / 2048 << " of " << blocks
-                    << " is not the file's next; the input sink itself "
+      ADD_FAILURE() << "received block " << k << " of " << blocks
+                    << " is not the file's next nor a later piece of it; the input sink itself "
                     << (sinkWhole ? "held the whole file" : "did not hold it whole either");
+      break;
     }
+    EXPECT_LE(jumpedFrames, droppedAtStop)
+        << "the received blocks skip " << jumpedFrames << " frames of the file, but the input device "
+        << "dropped only " << droppedAtStop << " for want of a queued buffer";
+    if (jumpedFrames)
+      std::printf("[ streaming ] buffers %d: the input device dropped %llu frames for want of a "
+                  "queued buffer (the GUI thread held up); the blocks it delivered are in order\n",
+                  c.buffers, static_cast<unsigned long long>(droppedAtStop));
 
     // The output: those blocks, unchanged and in order, up to the Stop click (what the devices
     // do with the queue after their reset is not streaming).
