@@ -50,7 +50,8 @@ bool InitPortAudio() {
 }
 
 int OutputCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                   PaStreamCallbackFlags, void* user) {
+                   PaStreamCallbackFlags flags, void* user) {
+  if (flags & paOutputUnderflow) static_cast<DeviceCore*>(user)->NoteUnderflow();
   static_cast<DeviceCore*>(user)->ProcessOutput(static_cast<uint8_t*>(output),
                                                 frames * DeviceBytesPerFrame);
   return paContinue;

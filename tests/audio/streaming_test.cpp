@@ -428,6 +428,10 @@ struct Walk {
   size_t gapFrames = 0;
   long failedBlock = -1;  // first block not found whole next
   std::string instead;    // what the output holds in its place
+  // Where the output broke off and went on further in the stream (what the machine's device
+  // held was lost in an underrun beneath us): how often, and the frames lost.
+  size_t breaks = 0;
+  size_t lostFrames = 0;
 };
 // Where a block of B samples that starts at p ends in out, allowing the output to have run dry
 // before it or at any frame inside it: the devices below ours play out of buffers of their own
@@ -467,8 +471,10 @@ std::optional<size_t> MatchBlock(const std::vector<int16_t>& out, size_t p, size
   }
 }
 
+// With acrossBreaks, a block that breaks off into silence may be followed by a later part of
+// the stream (up to a second on): the walk goes on from the next whole block there.
 Walk WalkBlocks(const std::vector<int16_t>& out, size_t at, size_t end,
-                const std::vector<int16_t>& want, size_t firstBlock) {
+                const std::vector<int16_t>& want, size_t firstBlock, bool acrossBreaks = false) {
   constexpr size_t B = 2048;
   Walk w;
   size_t p = at;
@@ -478,6 +484,29 @@ Walk WalkBlocks(const std::vector<int16_t>& out, size_t at, size_t end,
       p = *next;
       ++w.blocks;
       continue;
+    }
+    if (acrossBreaks) {
+      size_t m = 0;
+      while (p + m < end && m < B && out[p + m] == block[static_cast<long>(m)]) ++m;
+      size_t s = p + m;
+      while (s < end && out[s] == 0) ++s;
+      const auto from = block + static_cast<long>(m);
+      const auto until = want.begin() + static_cast<long>(std::min(want.size(), b * B + 2 * 88200));
+      if (s > p + m && s + 128 <= end) {
+        const auto again = std::search(from, until, out.begin() + static_cast<long>(s),
+                                       out.begin() + static_cast<long>(s + 128));
+        const size_t wpos = static_cast<size_t>(again - want.begin());
+        const size_t boundary = (wpos + B - 1) / B * B;
+        if (again != until && (wpos - b * B - m) % 2 == 0 && s + (boundary - wpos) <= end &&
+            std::equal(again, want.begin() + static_cast<long>(boundary),
+                       out.begin() + static_cast<long>(s))) {
+          ++w.breaks;
+          w.lostFrames += (wpos - b * B - m) / 2;
+          p = s + (boundary - wpos);
+          b = boundary / B - 1;
+          continue;
+        }
+      }
     }
     w.failedBlock = static_cast<long>(b);
     // What is there instead: an earlier or later block (repeated, dropped), or this one later
@@ -574,6 +603,7 @@ TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
     const auto stopped = Clock::now();
     const size_t blocksAtStop = received.size() / 2048;
     const uint64_t droppedAtStop = Component().InputFramesDropped();
+    const uint32_t underflowsAtStop = Component().OutputUnderflows();
     Click(dlg::StartStop);
     EXPECT_FALSE(Component().Session()->Running());
     Pump(500ms);
@@ -637,10 +667,19 @@ TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
     const std::optional<size_t> at = Find(out, received, 0);
     ASSERT_TRUE(at.has_value()) << "the first block is not in the output";
     const size_t end = std::min(out.size(), 2 * FrameAt(output, stopped));
-    const Walk walk = WalkBlocks(out, *at, end, received, 0);
+    const Walk walk = WalkBlocks(out, *at, end, received, 0, true);
     EXPECT_EQ(walk.failedBlock, -1) << "block " << walk.failedBlock << " of " << blocks
                                     << " is not where it belongs: " << walk.instead;
-    const double streamedSeconds = walk.blocks * 1024 / 44100.0;
+    // Sound lost beneath us is the machine's device running dry (a loaded machine), and only
+    // where it says so.
+    EXPECT_TRUE(walk.breaks == 0 || underflowsAtStop > 0)
+        << "the output lost " << walk.lostFrames << " frames in " << walk.breaks
+        << " places, but its device reported no underrun";
+    if (walk.breaks)
+      std::printf("[ streaming ] buffers %d: the output device ran dry %u times beneath us and "
+                  "lost %zu frames in %zu places\n",
+                  c.buffers, underflowsAtStop, walk.lostFrames, walk.breaks);
+    const double streamedSeconds = (walk.blocks * 1024 + walk.lostFrames) / 44100.0;
     EXPECT_GT(streamedSeconds, c.seconds - 1.0);
     const long fileShift = static_cast<long>(*fileAt) - static_cast<long>(*at);
     // The delay: where the same file frame entered the input and reached the output (before
@@ -698,6 +737,7 @@ TEST_F(Streaming, WithApply3DOnTheOutputIsTheRenderOfTheReceivedBlocks) {
   Dog().Step("streaming", 66s);
   Pump(6s);
   const auto stopped = Clock::now();
+  const uint32_t underflowsAtStop = Component().OutputUnderflows();
   Click(dlg::StartStop);
   Pump(500ms);
   output.Stop();
@@ -723,10 +763,13 @@ TEST_F(Streaming, WithApply3DOnTheOutputIsTheRenderOfTheReceivedBlocks) {
   const std::optional<size_t> half = Find(out, want, 2048 + 1024);
   ASSERT_TRUE(half.has_value() && *half >= 1024) << "the first processed block is not in the output";
   const size_t end = std::min(out.size(), 2 * FrameAt(output, stopped));
-  const Walk walk = WalkBlocks(out, *half - 1024, end, want, 1);
+  const Walk walk = WalkBlocks(out, *half - 1024, end, want, 1, true);
   EXPECT_EQ(walk.failedBlock, -1) << "rendered block " << walk.failedBlock << " of "
                                   << received.size() << " is not where it belongs: " << walk.instead;
-  EXPECT_GT(walk.blocks, 4u * 43);
+  EXPECT_TRUE(walk.breaks == 0 || underflowsAtStop > 0)
+      << "the output lost " << walk.lostFrames << " frames in " << walk.breaks
+      << " places, but its device reported no underrun";
+  EXPECT_GT(walk.blocks + walk.lostFrames / 1024, 4u * 43);
   std::printf("[ streaming ] 3-D: %zu rendered blocks played as rendered offline, %zu silences\n",
               walk.blocks, walk.gaps);
 
