@@ -252,9 +252,19 @@ int DeviceCore::Reset(bool restart) {
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     if (!resetRequest_.load(std::memory_order_acquire)) return DeviceOk;
     // The callback has stopped coming (a stalled device): stop it for good and do it here.
+    // When PortAudio's stream has ended by itself (its device or sound server gone), starting
+    // it again would wait forever for a callback thread that fails at once: the device goes on
+    // as the null device instead.
+    const bool gone = !null_ && Pa_IsStreamActive(static_cast<PaStream*>(stream_)) != 1;
     StopClock();
     resetRequest_.store(false, std::memory_order_relaxed);
     ReturnQueued();
+    if (gone) {
+      Pa_CloseStream(static_cast<PaStream*>(stream_));
+      stream_ = nullptr;
+      null_ = true;
+      openError_ = "the device stopped";
+    }
     return StartClock();
   }
   StopClock();

@@ -219,7 +219,7 @@ class TimedCapture {
       frames_.store(frames);
     }
     samples_.resize(bytes.size() / 2);
-    std::memcpy(samples_.data(), bytes.data(), samples_.size() * 2);
+    if (!samples_.empty()) std::memcpy(samples_.data(), bytes.data(), samples_.size() * 2);
   }
 
   pid_t pid_ = -1;
