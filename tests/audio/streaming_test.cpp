@@ -899,6 +899,62 @@ TEST_F(Streaming, TheDialogOpensStartsMovesStopsResetsAndCloses) {
   EXPECT_TRUE(std::all_of(tail.begin(), tail.end(), [](int16_t v) { return v == 0; }));
 }
 
+// The sound server going away while streaming runs (the user's session restarting it, say):
+// streaming stops with a message instead of hanging, and a later Start on a server that is
+// there streams again.
+TEST_F(Streaming, TheSoundServerGoingAwayStopsStreamingWithAMessage) {
+  // A server of this test's own, for the streams this process opens from now on.
+  const fs::path dir = fs::temp_directory_path() / ("vesk-gone-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string socket = (dir / "native").string();
+  pid_t server = Spawn({"sh", "-c",
+                        "XDG_RUNTIME_DIR='" + dir.string() + "' exec pulseaudio -n --daemonize=no "
+                        "--exit-idle-time=-1 --load='module-native-protocol-unix socket=" + socket +
+                        "' --load='module-null-sink sink_name=gone rate=44100'"});
+  ASSERT_GT(server, 0);
+  const std::string address = "unix:" + socket;
+  const bool up = WaitFor([&] {
+    return std::system(("pactl -s " + address + " info >/dev/null 2>&1").c_str()) == 0;
+  }, 10s);
+  const char* previous = std::getenv("PULSE_SERVER");
+  const std::string keep = previous ? previous : "";
+  const auto restore = [&] {
+    if (previous) {
+      setenv("PULSE_SERVER", keep.c_str(), 1);
+    } else {
+      unsetenv("PULSE_SERVER");
+    }
+  };
+  if (!up) End(server);
+  ASSERT_TRUE(up) << "the test's own sound server did not start";
+  setenv("PULSE_SERVER", address.c_str(), 1);
+  OpenFromMenu();
+  Click(dlg::StartStop);
+  restore();
+  ASSERT_TRUE(Component().Session()->Running()) << (messages_.empty() ? "" : messages_.back());
+  Pump(1s);
+
+  Dog().Step("the sound server goes away while streaming runs");
+  kill(server, SIGKILL);
+  End(server);
+  EXPECT_TRUE(WaitFor([this] { return !Component().Session()->Running(); }, 10s))
+      << "streaming still runs with its sound server gone";
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], vesk::shell::StreamStalledText);
+  EXPECT_EQ(Text(dlg::StartStop), vesk::shell::StreamStartText);
+  fs::remove_all(dir);
+
+  // The test environment's own server is still there: Start streams from it.
+  Click(dlg::StartStop);
+  EXPECT_TRUE(Component().Session()->Running()) << (messages_.empty() ? "" : messages_.back());
+  Pump(500ms);
+  Click(dlg::StartStop);
+  EXPECT_FALSE(Component().Session()->Running());
+  Dog().Step("closing the dialog");
+  Component().Close();
+}
+
 // No sound server: Start says so, and the dialog stays stopped.
 TEST_F(Streaming, WithoutADeviceStartSaysSoAndStaysStopped) {
   // A server address that nothing answers, for the streams this process opens from now on.
