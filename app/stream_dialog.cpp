@@ -78,8 +78,6 @@ class SoundStreamDevices : public shell::StreamDevices {
     return input_.BytesDropped() / platform::DeviceBytesPerFrame;
   }
 
-  uint32_t OutputUnderflows() const { return output_.Underflows(); }
-
   shell::StreamSession* session = nullptr;
 
  private:
@@ -244,10 +242,6 @@ void StreamDialogWindow::OnScroll(wxScrollEvent& e) {
 
 uint64_t StreamDialogWindow::InputFramesDropped() const {
   return devices_ ? devices_->InputFramesDropped() : 0;
-}
-
-uint32_t StreamDialogWindow::OutputUnderflows() const {
-  return devices_ ? devices_->OutputUnderflows() : 0;
 }
 
 void StreamDialogWindow::OnWatch(wxTimerEvent&) {

@@ -57,8 +57,6 @@ class StreamDialogWindow {
   // Input frames the device lost since the dialog opened because no buffer was queued for
   // them (the GUI thread held up longer than the buffers in use last); for tests.
   uint64_t InputFramesDropped() const;
-  // Underruns the output device reported beneath the program since the dialog opened; for tests.
-  uint32_t OutputUnderflows() const;
   wxSlider* Slider(int id) const;
 
  private:

@@ -50,8 +50,7 @@ bool InitPortAudio() {
 }
 
 int OutputCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                   PaStreamCallbackFlags flags, void* user) {
-  if (flags & paOutputUnderflow) static_cast<DeviceCore*>(user)->NoteUnderflow();
+                   PaStreamCallbackFlags, void* user) {
   static_cast<DeviceCore*>(user)->ProcessOutput(static_cast<uint8_t*>(output),
                                                 frames * DeviceBytesPerFrame);
   return paContinue;

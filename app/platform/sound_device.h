@@ -144,10 +144,6 @@ class DeviceCore {
   // Output: bytes of silence the device played, running and not paused, because its queue was
   // empty. Grows only while the writer is behind (or has nothing more to play).
   uint64_t BytesStarved() const { return bytesStarved_.load(std::memory_order_acquire); }
-  // Output: times the machine's device reported running dry beneath us (its callback came
-  // too late, as on a loaded machine): what it held then may be lost.
-  uint32_t Underflows() const { return underflows_.load(std::memory_order_acquire); }
-  void NoteUnderflow() { underflows_.fetch_add(1, std::memory_order_acq_rel); }
   // Input: bytes the device delivered while no buffer was queued, and so lost.
   uint64_t BytesDropped() const { return bytesDropped_.load(std::memory_order_acquire); }
   // Why the machine's device did not open (PortAudio's words), empty when it did.
@@ -175,7 +171,6 @@ class DeviceCore {
   std::atomic<uint64_t> bytesMoved_{0};
   std::atomic<uint64_t> bytesStarved_{0};
   std::atomic<uint64_t> bytesDropped_{0};
-  std::atomic<uint32_t> underflows_{0};
   std::atomic<uint32_t> callbacks_{0};
   std::atomic<bool> resetRequest_{false};  // output Reset waiting for the callback
   sem_t wake_{};
@@ -217,8 +212,6 @@ class OutputDevice {
   uint64_t BytesPlayed() const { return core_.BytesMoved(); }
   // Bytes of silence played because no buffer was queued (not counting a pause).
   uint64_t BytesStarved() const { return core_.BytesStarved(); }
-  // Underruns the machine's device reported (not counting an empty queue of ours).
-  uint32_t Underflows() const { return core_.Underflows(); }
 
  private:
   detail::DeviceCore core_;
