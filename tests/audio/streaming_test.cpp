@@ -627,7 +627,7 @@ TEST_F(Streaming, WithApply3DOffTheOutputIsTheInputBlocksLater) {
     // buffers last, and what the input then loses is never played. Before it too, a GUI thread
     // held up that long (a loaded machine, the sanitizers' slowdown) leaves the input device
     // without a queued buffer, and it drops what comes meanwhile: the blocks then go on later in
-    // the file by exactly the frames it dropped. Anything else is a fault.
+    // the file, by no more than the frames it counts as dropped. Anything else is a fault.
     size_t f = *fileAt, jumpedFrames = 0;
     for (size_t k = 0; k < blocksAtStop; ++k) {
       const auto block = received.begin() + static_cast<long>(k * 2048);
