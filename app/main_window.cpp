@@ -38,6 +38,23 @@ wxString Utf8(std::string_view s) { return wxString::FromUTF8(s.data(), s.size()
 
 views::Rect ToRect(const wxRect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
 
+// wx refreshes a field's rectangle, less its borders, on each change of its text. With the
+// window squeezed below its smallest size (before it snaps back) that rectangle can be of
+// negative width or height, which GTK turns into an invalid region: such a field is not
+// refreshed. Its text is kept and shows when the bar is next painted with room for it.
+class StatusBar : public wxStatusBar {
+ public:
+  StatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name)
+      : wxStatusBar(parent, id, style, name) {}
+
+ protected:
+  void DoUpdateStatusText(int field) override {
+    wxRect r;
+    if (GetFieldRect(field, r) && r.width > 0 && r.height > 0)
+      wxStatusBar::DoUpdateStatusText(field);
+  }
+};
+
 // The transport cell of a child, Bgn .. REC.
 int TransportCell(Child child) { return static_cast<int>(child) - static_cast<int>(Child::Bgn); }
 
@@ -314,6 +331,15 @@ void MainWindow::LayoutChildren() {
     // window manager is still placing a new window.
     if (!startSize_->Settling())
       SetSize(wxSize(shell::SnapOuterWidth, shell::SnapOuterHeight));
+    // The status bar shrinks with the window all the same: its fields are those of the
+    // smallest layout, scaled to its width. Left as the last layout set them, they would reach
+    // past its end, and wx refreshes the last field with a rectangle of negative width on each
+    // change of its text.
+    std::array<int, 3> parts =
+        shell::ComputeLayout(shell::MinClientWidth, shell::MinClientHeight).statusParts;
+    for (int i = 0; i < 2; ++i)
+      parts[i] = parts[i] * std::max(client.x, 1) / shell::MinClientWidth;
+    SetStatusParts(parts);
     return;
   }
   for (int i = 0; i < shell::ChildCount; ++i) {
@@ -325,9 +351,21 @@ void MainWindow::LayoutChildren() {
     children_[i]->SetSize(r.x, r.y, r.width, height);
   }
   shell::ApplyLayout(app_, layout);
-  const int widths[3] = {layout.statusParts[0], layout.statusParts[1] - layout.statusParts[0], -1};
-  SetStatusWidths(3, widths);
+  SetStatusParts(layout.statusParts);
   Invalidate();
+}
+
+wxStatusBar* MainWindow::OnCreateStatusBar(int number, long style, wxWindowID id,
+                                           const wxString& name) {
+  auto* bar = new StatusBar(this, id, style, name);
+  bar->SetFieldsCount(number);
+  return bar;
+}
+
+void MainWindow::SetStatusParts(const std::array<int, 3>& rightEdges) {
+  if (GetStatusBar() == nullptr) return;
+  const int widths[3] = {rightEdges[0], rightEdges[1] - rightEdges[0], -1};
+  SetStatusWidths(3, widths);
 }
 
 void MainWindow::OnSize(wxSizeEvent& event) {

@@ -73,10 +73,16 @@ class MainWindow : public wxFrame {
   void FocusHome();
   wxWindow* FocusHomeWindow() const { return focusHome_; }
 
+ protected:
+  wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
+                                 const wxString& name) override;
+
  private:
   void CreateChildren();
   void LoadTransportStrips();
   void LayoutChildren();
+  // The status bar's three fields from the right edges of the first two.
+  void SetStatusParts(const std::array<int, 3>& rightEdges);
   void PaintFrame();
 
   void OnSize(wxSizeEvent& event);

@@ -54,12 +54,16 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 // Silence inside a stream of stereo 16-bit frames: runs of at least minFrames frames of zeros
 // between the first and the last frame that holds sound.
+struct Gap {
+  long at;      // frames from the first sound
+  long frames;
+};
 struct Gaps {
   long frames = 0;        // frames scanned
   long soundFrames = 0;   // from the first sounding frame to the last
   int count = 0;
   long longest = 0;       // frames
-  std::vector<long> at;   // where each gap begins, frames from the first sound (first few)
+  std::vector<Gap> list;  // the first thousand
 };
 
 Gaps ScanGaps(const fs::path& file, size_t skipBytes, long minFrames) {
@@ -82,7 +86,7 @@ Gaps ScanGaps(const fs::path& file, size_t skipBytes, long minFrames) {
       if (run >= minFrames && runStart > first) {
         ++g.count;
         g.longest = std::max(g.longest, run);
-        if (g.at.size() < 8) g.at.push_back(runStart - first);
+        if (g.list.size() < 1000) g.list.push_back({runStart - first, run});
       }
       run = 0;
       last = g.frames;
@@ -127,17 +131,9 @@ class MemorySamples {
   std::vector<Sample> samples_;
 };
 
-class LongRunEditor : public EditorUnderHands {
+class LongRunEditor : public EditorAtOwnSink {
  protected:
-  void BeforeWindow() override {
-    if (!PulseAudioRunning()) GTEST_SKIP() << "no PulseAudio server (run under scripts/test-env.sh)";
-    sink_ = std::make_unique<PrivateSink>("vesk_long_", RecordsInput());
-  }
-  void TearDown() override {
-    EditorUnderHands::TearDown();
-    sink_.reset();
-  }
-  virtual bool RecordsInput() const { return false; }
+  std::string SinkPrefix() const override { return "vesk_long_"; }
 
   // Pumps the window's events for seconds, sampling memory as it goes.
   void RunFor(double seconds, MemorySamples& memory) {
@@ -162,8 +158,6 @@ class LongRunEditor : public EditorUnderHands {
     Click(W(Child::AzimuthButton));
     ASSERT_EQ(app_.files[slot].location.points.count[0], azimuthBefore + 6);
   }
-
-  std::unique_ptr<PrivateSink> sink_;
 };
 
 // A window that stalls longer than the ten queued buffers last is counted: the refills that
@@ -212,20 +206,40 @@ TEST_F(LongRunEditor, LoopedPlaybackWithMovingCurvesStaysInTimeFlatAndContinuous
   capture.Stop();
   EXPECT_TRUE(messages_.empty()) << messages_.front();
 
-  // A restart queues ten silent buffers (0.23 s) after the last one of the file has played.
+  // A restart queues ten silent buffers (0.23 s) after the last one of the file has played:
+  // a gap of that length where a pass of the file ends. Any other is sound lost.
   const Gaps gaps = ScanGaps(files_ / "heard.raw", 0, FramesPerSecond / 100);
   const int restarts = static_cast<int>(run / fileSeconds);
+  std::vector<Gap> lost;
+  const long passFrames = static_cast<long>(fileSeconds * FramesPerSecond);
+  long passStart = 0, lostInPass = 0;
+  for (const Gap& g : gaps.list) {
+    // Silence lost inside a pass delays the rest of it.
+    const long intoPass = g.at - passStart - lostInPass;
+    if (std::abs(intoPass - passFrames) < 2048 && g.frames >= 10240 - 1024 &&
+        g.frames < FramesPerSecond * 2 / 5) {
+      passStart = g.at + g.frames;
+      lostInPass = 0;
+    } else {
+      lost.push_back(g);
+      lostInPass += g.frames;
+    }
+  }
   std::printf("refills %llu, late %llu; sound %.1f s captured, %d gaps (longest %.3f s) at %d "
               "loop restarts; memory growth after the first sample interval %ld KB, peak %ld KB\n",
               static_cast<unsigned long long>(refills), static_cast<unsigned long long>(late),
               gaps.soundFrames / double(FramesPerSecond), gaps.count,
               gaps.longest / double(FramesPerSecond), restarts, memory.GrowthKb(),
               memory.PeakKb());
-  for (long at : gaps.at) std::printf("  gap at %.3f s\n", at / double(FramesPerSecond));
+  std::printf("%zu gaps not at a restart:\n", lost.size());
+  for (const Gap& g : lost)
+    std::printf("  at %.3f s, %.3f s long\n", g.at / double(FramesPerSecond),
+                g.frames / double(FramesPerSecond));
   RecordProperty("late_refills", std::to_string(late));
   EXPECT_GT(refills, static_cast<uint64_t>(run * FramesPerSecond / 1024 / 2));
   EXPECT_GE(gaps.soundFrames, static_cast<long>((run - 1.5) * FramesPerSecond));
   EXPECT_LE(gaps.count, restarts + 1) << "silence other than at a loop restart";
+  EXPECT_TRUE(lost.empty()) << "sound lost at " << lost.front().at / double(FramesPerSecond);
   EXPECT_LT(gaps.longest, FramesPerSecond / 2);
   if (LongRun()) {
     EXPECT_EQ(late, 0u);
@@ -235,7 +249,7 @@ TEST_F(LongRunEditor, LoopedPlaybackWithMovingCurvesStaysInTimeFlatAndContinuous
 
 class LongRecording : public LongRunEditor {
  protected:
-  bool RecordsInput() const override { return true; }
+  bool SinkIsInput() const override { return true; }
 };
 
 // Live input is a sine that ffmpeg plays into the sink at the real-time rate; the editor records

@@ -33,18 +33,10 @@ double TailRms(const std::vector<int16_t>& samples, size_t frames) {
   return std::sqrt(sum / static_cast<double>(n));
 }
 
-class TransportHeard : public EditorUnderHands,
+class TransportHeard : public EditorAtOwnSink,
                        public ::testing::WithParamInterface<ClickSequence> {
  protected:
-  void BeforeWindow() override {
-    if (!PulseAudioRunning()) GTEST_SKIP() << "no PulseAudio server (run under scripts/test-env.sh)";
-    sink_ = std::make_unique<PrivateSink>("vesk_transport_");
-  }
-  void TearDown() override {
-    EditorUnderHands::TearDown();
-    sink_.reset();
-  }
-  std::unique_ptr<PrivateSink> sink_;
+  std::string SinkPrefix() const override { return "vesk_transport_"; }
 };
 
 TEST_P(TransportHeard, TheLastPlayIsHeard) {

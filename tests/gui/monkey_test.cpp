@@ -1,9 +1,10 @@
 // A monkey on the real main window: for a fixed time, random commands of the command table
 // (only those whose menu item is enabled, as a user could choose them), random clicks, right
-// clicks, drags and keys on random controls, and files opened, replaced, dropped, saved and
-// closed among them, good and damaged. After every step the model must hold together: curves
-// ascending from 0 to the file's length with values 270 ... 9,750, clips inside their files,
-// counts within their capacities. The seed is printed; VESK_MONKEY_SEED replays a run and
+// clicks, drags and keys on random controls, the window squeezed through the window manager,
+// and files opened, replaced, dropped, saved and closed among them, good and damaged. After
+// every step the model must hold together: curves ascending from 0 to the file's length with
+// values 270 ... 9,750, clips inside their files, counts within their capacities; and GTK and
+// pixman must have reported nothing on stderr by the end. The seed is printed; VESK_MONKEY_SEED replays a run and
 // VESK_MONKEY_SECONDS makes it longer (default 20 s); VESK_MONKEY_VERBOSE prints every step.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -21,12 +22,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/editor_components.h"
 #include "app/main_window.h"
+#include "app/recording_window.h"
 #include "app/platform/resources.h"
 #include "app/startup.h"
 #include "app/window_commands.h"
@@ -36,6 +40,11 @@
 #include "shell/commands.h"
 #include "shell/layout.h"
 #include "tests/support/event_pump.h"
+#include "tests/support/run_folder.h"
+#include "tests/support/stderr_capture.h"
+
+// From gdk/gdkx.h, whose X11 macros (None, Status, ...) clash with the editor's own names.
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 namespace fs = std::filesystem;
 
@@ -101,6 +110,8 @@ class Monkey : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("vesk-monkey-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    // Whatever the monkey does, GTK and pixman have nothing to complain about.
+    stderr_ = std::make_unique<vesk::test_support::StderrCapture>(dir_ / "stderr.txt");
     vesk::engine::LoadHrtfSet(*vesk::app::TheProgram().hrtf, VESK_RUN_DIR);
     // The files the monkey chooses from: good ones of several lengths and layouts, and
     // damaged ones.
@@ -143,6 +154,10 @@ class Monkey : public ::testing::Test {
       return answers[Pick(buttons == vesk::MessageButtons::YesNo ? 2 : 3)];
     });
     window_ = new MainWindow(app_, VESK_RUN_DIR);
+    // A click on REC records, into the monkey's own folder.
+    fs::create_directories(dir_ / "recordings");
+    window_->Components()->Recorder().SetFolderSource(
+        [folder = dir_ / "recordings"] { return folder.string(); });
     window_->Commands().SetPathChooser([this](vesk::shell::FileDialog which, std::string& path) {
       using vesk::shell::FileDialog;
       if (Pick(8) == 0) return false;  // cancelled
@@ -186,7 +201,13 @@ class Monkey : public ::testing::Test {
     if (window_) window_->Destroy();
     Pump(100);
     vesk::SetMessageFunction(previous_);
+    if (stderr_) {
+      EXPECT_EQ(vesk::test_support::ToolkitComplaints(stderr_->Stop()), "")
+          << "seed " << seed_ << " (VESK_MONKEY_SEED=" << seed_ << " replays it)";
+    }
     fs::remove_all(dir_);
+    EXPECT_EQ(vesk::test_support::JoinNames(runFolder_.Added()), "")
+        << "recordings left in the run folder";
   }
 
   size_t Pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
@@ -284,6 +305,29 @@ class Monkey : public ::testing::Test {
     return std::string("key ") + k.name;
   }
 
+  // The window's edge dragged through the window manager (xdotool asks it for the size).
+  bool ResizeThroughWindowManager(int width, int height) {
+    GtkWidget* top = static_cast<GtkWidget*>(window_->GetHandle());
+    const std::string cmd =
+        "xdotool windowsize " + std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(top))) +
+        " " + std::to_string(width) + " " + std::to_string(height) + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
+
+  // Now and then the user squeezes the window, down past its smallest size too, while something
+  // changes; then it goes back to its usual size, where every control can be reached again.
+  std::string RandomSqueeze() {
+    if (!hasXdotool_) return "no squeeze";
+    const int width = 100 + static_cast<int>(Pick(900)), height = 20 + static_cast<int>(Pick(700));
+    ResizeThroughWindowManager(width, height);
+    Pump(60);
+    const std::string during = Pick(2) == 0 ? RandomCommand() : RandomFileStep();
+    Pump(60);
+    ResizeThroughWindowManager(950, 800);
+    return "squeeze to " + std::to_string(width) + "x" + std::to_string(height) + " with " +
+           during;
+  }
+
   std::string RandomFileStep() {
     switch (Pick(4)) {
       case 0:
@@ -301,6 +345,9 @@ class Monkey : public ::testing::Test {
     }
   }
 
+  vesk::test_support::RunFolderRecordings runFolder_{VESK_RUN_DIR};
+  std::unique_ptr<vesk::test_support::StderrCapture> stderr_;
+  const bool hasXdotool_ = std::system("command -v xdotool >/dev/null 2>&1") == 0;
   unsigned seed_ = 0;
   int seconds_ = 20;
   std::mt19937 rng_;
@@ -326,10 +373,11 @@ TEST_F(Monkey, RandomUseKeepsTheModelWhole) {
       window_->SetFocus();
     }
     std::string step;
-    switch (Pick(10)) {
-      case 0: case 1: case 2: step = RandomCommand(); break;
-      case 3: case 4: case 5: step = RandomMouse(); break;
-      case 6: case 7: step = RandomKey(); break;
+    switch (Pick(20)) {
+      case 0: case 1: case 2: case 3: case 4: case 5: step = RandomCommand(); break;
+      case 6: case 7: case 8: case 9: case 10: case 11: step = RandomMouse(); break;
+      case 12: case 13: case 14: case 15: step = RandomKey(); break;
+      case 16: step = RandomSqueeze(); break;
       default: step = RandomFileStep(); break;
     }
     Pump(static_cast<int>(20 + Pick(60)));
@@ -353,6 +401,55 @@ TEST_F(Monkey, RandomUseKeepsTheModelWhole) {
   window_->DropFile(audio_[0]);
   Pump(300);
   EXPECT_GE(app_.openCount, 1);
+  EXPECT_EQ(CheckModel(app_), "");
+}
+
+// The user drags the window's edge through the window manager, down to its smallest size and
+// past it, with files open in either mode and a file playing: the window snaps back, every view
+// and control keeps a size it can be painted at, and GTK and pixman have nothing to complain
+// about (TearDown checks what was written to stderr).
+TEST_F(Monkey, ShrinkingThroughTheWindowManagerPaintsAtEverySize) {
+  if (!hasXdotool_) GTEST_SKIP() << "needs xdotool";
+  for (int i : {0, 1, 4}) window_->DropFile(audio_[i]);
+  Pump(200);
+  ASSERT_GE(app_.openCount, 2);
+  auto resize = [this](int width, int height) { return ResizeThroughWindowManager(width, height); };
+  const struct {
+    int width, height;
+  } sizes[] = {{400, 250}, {399, 249}, {300, 600}, {900, 120}, {120, 120}, {1, 1},
+               {401, 251}, {420, 300}, {385, 24},  {640, 480}};
+  for (const Child radio : {Child::MultiRadio, Child::SingleRadio}) {
+    ASSERT_TRUE(resize(950, 800));
+    Pump(250);
+    window_->Raise();
+    Pump(100);
+    wxUIActionSimulator sim;
+    sim.MouseMove(RandomPointIn(window_->ChildWindow(radio)));
+    sim.MouseClick();
+    Pump(100);
+    sim.Char(WXK_RETURN);  // plays
+    Pump(100);
+    for (const auto& size : sizes) {
+      ASSERT_TRUE(resize(size.width, size.height));
+      Pump(250);
+      window_->Update();
+      const wxSize outer = window_->GetSize();
+      EXPECT_TRUE(outer.x >= vesk::shell::SnapOuterWidth && outer.y >= vesk::shell::SnapOuterHeight)
+          << "asked " << size.width << "x" << size.height << ", left at " << outer.x << "x"
+          << outer.y;
+      // The status bar's texts change at the new size: an edit mode named in its last part.
+      window_->RunCommand(vesk::shell::cmd::ModeAzimuth + static_cast<int>(Pick(3)));
+      Pump(50);
+      for (int c = 0; c < vesk::shell::ChildCount; ++c) {
+        const wxSize child = window_->ChildWindow(static_cast<Child>(c))->GetSize();
+        EXPECT_TRUE(child.x >= 0 && child.y >= 0)
+            << "child " << c << " at " << child.x << "x" << child.y << " after " << size.width
+            << "x" << size.height;
+      }
+    }
+    wxUIActionSimulator().Char(WXK_RETURN);  // stops
+    Pump(100);
+  }
   EXPECT_EQ(CheckModel(app_), "");
 }
 

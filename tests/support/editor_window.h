@@ -14,16 +14,19 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/editor_components.h"
 #include "app/main_window.h"
+#include "app/recording_window.h"
 #include "app/platform/resources.h"
 #include "app/startup.h"
 #include "app/window_commands.h"
@@ -33,6 +36,8 @@
 #include "shell/commands.h"
 #include "shell/layout.h"
 #include "tests/support/event_pump.h"
+#include "tests/support/pulse_capture.h"
+#include "tests/support/run_folder.h"
 
 namespace vesk::test_support {
 
@@ -57,9 +62,11 @@ class EditorUnderHands : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under scripts/test-env.sh)";
-    files_ = fs::temp_directory_path() /
-             ("vesk-hands-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // One folder level: a parameterised test's name ("Name/0") would make files_ a subfolder
+    // and leave its parent behind.
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '-');
+    files_ = fs::temp_directory_path() / ("vesk-hands-" + std::to_string(::getpid()) + "-" + test);
     fs::remove_all(files_);
     fs::create_directories(files_);
     app::Program& program = app::TheProgram();
@@ -79,6 +86,10 @@ class EditorUnderHands : public ::testing::Test {
       return buttons == MessageButtons::Ok ? AnswerOk : AnswerNo;
     });
     window_ = new app::MainWindow(app_, VESK_RUN_DIR);
+    // A click on REC records into the test's own folder, not the shared run folder.
+    fs::create_directories(files_ / "recordings");
+    window_->Components()->Recorder().SetFolderSource(
+        [folder = files_ / "recordings"] { return folder.string(); });
     window_->Commands().SetPathChooser([this](shell::FileDialog, std::string& path) {
       if (paths_.empty()) return false;
       path = paths_.front();
@@ -100,6 +111,7 @@ class EditorUnderHands : public ::testing::Test {
     if (previous_) SetMessageFunction(previous_);
     std::error_code ec;
     fs::remove_all(files_, ec);
+    EXPECT_EQ(JoinNames(runFolder_.Added()), "") << "recordings left in the run folder";
   }
 
   // What must exist before the window opens its sound device (a sink of the test's own).
@@ -188,6 +200,7 @@ class EditorUnderHands : public ::testing::Test {
     return window_->GetMenuBar()->IsEnabled(platform::WxIdOf(command));
   }
 
+  RunFolderRecordings runFolder_{VESK_RUN_DIR};
   AppState app_;
   wxWeakRef<app::MainWindow> window_;
   fs::path files_;
@@ -196,6 +209,24 @@ class EditorUnderHands : public ::testing::Test {
   std::deque<int> answers_;
   std::deque<std::string> paths_;
   wxUIActionSimulator sim_;
+};
+
+// The editor playing into (and with input, recording from) a null sink of the test's own,
+// made before the window opens its sound device.
+class EditorAtOwnSink : public EditorUnderHands {
+ protected:
+  void BeforeWindow() override {
+    if (!PulseAudioRunning()) GTEST_SKIP() << "no PulseAudio server (run under scripts/test-env.sh)";
+    sink_ = std::make_unique<PrivateSink>(SinkPrefix(), SinkIsInput());
+  }
+  void TearDown() override {
+    EditorUnderHands::TearDown();
+    sink_.reset();
+  }
+  virtual std::string SinkPrefix() const { return "vesk_editor_"; }
+  virtual bool SinkIsInput() const { return false; }
+
+  std::unique_ptr<PrivateSink> sink_;
 };
 
 }  // namespace vesk::test_support
