@@ -74,6 +74,10 @@ class SoundStreamDevices : public shell::StreamDevices {
     }
   }
 
+  uint64_t InputFramesDropped() const {
+    return input_.BytesDropped() / platform::DeviceBytesPerFrame;
+  }
+
   shell::StreamSession* session = nullptr;
 
  private:
@@ -234,6 +238,10 @@ void StreamDialogWindow::OnScroll(wxScrollEvent& e) {
   // Single steps and jumps to either end carry no position of their own: the slider's is read.
   session_->Scroll(c->slider, kind, slider->GetValue());
   Show();
+}
+
+uint64_t StreamDialogWindow::InputFramesDropped() const {
+  return devices_ ? devices_->InputFramesDropped() : 0;
 }
 
 void StreamDialogWindow::OnWatch(wxTimerEvent&) {

@@ -54,6 +54,9 @@ class StreamDialogWindow {
   shell::StreamSession* Session() { return session_.get(); }
   // Live input is being rendered with the current HRTF set.
   bool Streaming() const { return session_ && session_->Running(); }
+  // Input frames the device lost since the dialog opened because no buffer was queued for
+  // them (the GUI thread held up longer than the buffers in use last); for tests.
+  uint64_t InputFramesDropped() const;
   wxSlider* Slider(int id) const;
 
  private:

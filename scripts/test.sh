@@ -22,11 +22,9 @@ jobs=$(( $(nproc) > 3 ? $(nproc) / 2 : 2 ))
 # server: most of their time goes into waiting for the display or the sink, taken in turn.
 # A test that fails under the load alone (a real-time deadline missed under the sanitizers'
 # slowdown, or beside the other run) gets one more try. (An error that shows only now and then
-# could pass the second try; its report stays in the log.) The streaming end-to-end tests stay
-# out of the sanitizer run: under ASan one of them hangs with its capture helpers ended.
+# could pass the second try; its report stays in the log.)
 (start_test_env
- ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs" --repeat until-pass:2 \
-   -E '^Streaming\.') \
+ ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs" --repeat until-pass:2) \
   >"$here/build-asan/ctest.log" 2>&1 &
 asan=$!
 (start_test_env

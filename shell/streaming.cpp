@@ -85,6 +85,7 @@ bool StreamSession::Start() {
   firstBlockPending_ = true;
   slotFresh_.fill(false);
   outputWaiting_.fill(false);
+  heldCount_ = 0;
   for (int i = 0; i < bufferCount_; ++i) devices_.AddInput(i);
   if (!devices_.StartInput()) return fail(StreamNoInputText);
   running_ = true;
@@ -182,14 +183,23 @@ void StreamSession::OnInputData(const int16_t* samples) {
   if (i < 0) return;  // not one of the buffers in use: nothing of ours to process or queue
   currentBufferIndex_ = i;
   if (!running_) return;
+  lastInputMs_ = Now();
+  // The output is a whole ring behind: the slot's block has not been played yet.
+  if (heldCount_ > 0 || slotFresh_[static_cast<size_t>(i)]) {
+    held_[static_cast<size_t>(heldCount_++)] = i;
+    return;
+  }
+  TakeBlock(i);
+}
+
+void StreamSession::TakeBlock(int i) {
+  const int16_t* samples = input_[static_cast<size_t>(i)].data();
   const bool process3D = !firstBlockPending_ && apply3D_;
   if (blockHook_) blockHook_(samples, process3D);
   engine::ProcessStreamInput(set_, stream_, samples, ring_[static_cast<size_t>(i)].data(), location_,
                              process3D);
   devices_.AddInput(i);
   slotFresh_[static_cast<size_t>(i)] = true;
-  const int64_t now = Now();
-  lastInputMs_ = now;
   if (outputWaiting_[static_cast<size_t>(i)]) {
     outputWaiting_[static_cast<size_t>(i)] = false;
     PlaySlot(i);
@@ -198,7 +208,16 @@ void StreamSession::OnInputData(const int16_t* samples) {
     // The output starts bufferCount silent buffers behind the input.
     for (int j = 0; j < bufferCount_; ++j) devices_.WriteOutput(j);
     firstBlockPending_ = false;
-    lastOutputMs_ = now;
+    lastOutputMs_ = Now();
+  }
+}
+
+void StreamSession::TakeHeld() {
+  while (heldCount_ > 0 && !slotFresh_[static_cast<size_t>(held_[0])]) {
+    const int i = held_[0];
+    std::copy(held_.begin() + 1, held_.begin() + heldCount_, held_.begin());
+    --heldCount_;
+    TakeBlock(i);
   }
 }
 
@@ -212,6 +231,7 @@ void StreamSession::OnOutputDone(const int16_t* samples) {
   lastOutputMs_ = Now();
   if (slotFresh_[static_cast<size_t>(i)]) {
     PlaySlot(i);
+    TakeHeld();
   } else {
     outputWaiting_[static_cast<size_t>(i)] = true;
   }

@@ -95,7 +95,10 @@ class StreamSession {
   // The devices' notices: the samples of the buffer that was filled or played. An output
   // buffer that comes back before the input block for its slot has arrived (the input device
   // delivering late) is written again only once that block is there: the other queued
-  // buffers keep playing meanwhile, and a block is never played twice.
+  // buffers keep playing meanwhile, and a block is never played twice. An input block that
+  // arrives while its slot still holds a block not yet played (the output behind) is held in
+  // its buffer, with every block after it, until that slot has been played: a block is never
+  // overwritten before it is heard, and blocks are processed and played in arrival order.
   void OnInputData(const int16_t* samples);
   void OnOutputDone(const int16_t* samples);
   // The watchdog, called every StreamWatchMs or so while running. Stops streaming and tells
@@ -132,6 +135,10 @@ class StreamSession {
   int IndexOf(const std::array<Buffer, StreamBufferTotal>& buffers, const int16_t* samples) const;
   void StopWithMessage(const char* text);
   void PlaySlot(int i);
+  // Processes input block i into ring slot i and queues its buffer again.
+  void TakeBlock(int i);
+  // Takes the held blocks, oldest first, while their slots are free.
+  void TakeHeld();
   int64_t Now() const;
 
   const engine::HrtfSet& set_;
@@ -151,6 +158,10 @@ class StreamSession {
   // slot had one and waits for it.
   std::array<bool, StreamBufferTotal> slotFresh_{};
   std::array<bool, StreamBufferTotal> outputWaiting_{};
+  // Input buffers whose blocks wait for their slots, in arrival order (each buffer at most
+  // once: a held buffer is not queued again until its block is taken).
+  std::array<int, StreamBufferTotal> held_{};
+  int heldCount_ = 0;
   std::array<std::string, 3> valueText_;
 
   std::function<int64_t()> clock_;

@@ -66,6 +66,29 @@ int InputCallback(const void* input, void*, unsigned long frames, const PaStream
 // The null device moves this many frames per tick (about 5.8 ms).
 constexpr size_t NullTickFrames = 256;
 
+#if defined(VESK_HAVE_ALSA)
+// PortAudio keeps the result of each failed step in one variable that all its threads share,
+// so a stream failing to open while another device's callback runs can read that thread's
+// success, go on, and end the process in one of PortAudio's assertions. An ALSA device is
+// therefore opened alone first: one that cannot be opened (no sound server, a card gone)
+// never reaches PortAudio. Empty when it opens (or is not ALSA's), else why not.
+std::string AlsaOpenError(const PaDeviceInfo& info, bool input) {
+  const PaHostApiInfo* api = Pa_GetHostApiInfo(info.hostApi);
+  if (!api || api->type != paALSA || !info.name) return {};
+  // PortAudio names a card's device "card: device (hw:C,D)" and a plugin by its own name.
+  std::string name = info.name;
+  if (const size_t open = name.rfind("(hw:"); open != std::string::npos && name.back() == ')')
+    name = name.substr(open + 1, name.size() - open - 2);
+  snd_pcm_t* pcm = nullptr;
+  const int err = snd_pcm_open(&pcm, name.c_str(),
+                               input ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
+                               SND_PCM_NONBLOCK);
+  if (err < 0) return snd_strerror(err);
+  snd_pcm_close(pcm);
+  return {};
+}
+#endif
+
 }  // namespace
 
 DeviceCore::DeviceCore(bool input) : input_(input) { sem_init(&wake_, 0, 0); }
@@ -92,6 +115,12 @@ int DeviceCore::OpenPortAudio() {
     openError_ = Pa_GetErrorText(paInvalidDevice);
     return DeviceOpenFailed;
   }
+#if defined(VESK_HAVE_ALSA)
+  if (std::string why = AlsaOpenError(*info, input_); !why.empty()) {
+    openError_ = std::move(why);
+    return DeviceOpenFailed;
+  }
+#endif
   params.channelCount = DeviceChannels;
   params.sampleFormat = paInt16;
   // The high default latency: the program keeps its own queue of buffers in flight, so the
@@ -222,9 +251,19 @@ int DeviceCore::Reset(bool restart) {
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     if (!resetRequest_.load(std::memory_order_acquire)) return DeviceOk;
     // The callback has stopped coming (a stalled device): stop it for good and do it here.
+    // When PortAudio's stream has ended by itself (its device or sound server gone), starting
+    // it again would wait forever for a callback thread that fails at once: the device goes on
+    // as the null device instead.
+    const bool gone = !null_ && Pa_IsStreamActive(static_cast<PaStream*>(stream_)) != 1;
     StopClock();
     resetRequest_.store(false, std::memory_order_relaxed);
     ReturnQueued();
+    if (gone) {
+      Pa_CloseStream(static_cast<PaStream*>(stream_));
+      stream_ = nullptr;
+      null_ = true;
+      openError_ = "the device stopped";
+    }
     return StartClock();
   }
   StopClock();
@@ -298,7 +337,11 @@ void DeviceCore::ProcessInput(const uint8_t* in, size_t bytes) {
   size_t done = 0;
   while (done < bytes) {
     BufferHeader* h = queue_.Front();
-    if (!h) break;  // no buffer to fill: the input is dropped
+    if (!h) {
+      // No buffer to fill: the input is dropped.
+      bytesDropped_.fetch_add(bytes - done, std::memory_order_release);
+      break;
+    }
     const size_t n = std::min<size_t>(h->bytes - std::min<size_t>(frontOffset_, h->bytes), bytes - done);
     if (n) {
       if (in) std::memcpy(h->data + frontOffset_, in + done, n);

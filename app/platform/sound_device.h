@@ -144,6 +144,8 @@ class DeviceCore {
   // Output: bytes of silence the device played, running and not paused, because its queue was
   // empty. Grows only while the writer is behind (or has nothing more to play).
   uint64_t BytesStarved() const { return bytesStarved_.load(std::memory_order_acquire); }
+  // Input: bytes the device delivered while no buffer was queued, and so lost.
+  uint64_t BytesDropped() const { return bytesDropped_.load(std::memory_order_acquire); }
   // Why the machine's device did not open (PortAudio's words), empty when it did.
   const std::string& OpenError() const { return openError_; }
 
@@ -168,6 +170,7 @@ class DeviceCore {
   std::atomic<bool> nullStop_{false};
   std::atomic<uint64_t> bytesMoved_{0};
   std::atomic<uint64_t> bytesStarved_{0};
+  std::atomic<uint64_t> bytesDropped_{0};
   std::atomic<uint32_t> callbacks_{0};
   std::atomic<bool> resetRequest_{false};  // output Reset waiting for the callback
   sem_t wake_{};
@@ -237,6 +240,8 @@ class InputDevice {
   int Reset() { return core_.Reset(false); }
   int Close() { return core_.Close(); }
   uint64_t BytesRecorded() const { return core_.BytesMoved(); }
+  // Bytes lost because no buffer was queued when they came (the owner late to add one).
+  uint64_t BytesDropped() const { return core_.BytesDropped(); }
   // Why the machine's input did not open (then IsNull() is true), empty when it did.
   const std::string& OpenError() const { return core_.OpenError(); }
 

@@ -208,6 +208,47 @@ TEST_F(Streaming, ALateInputBlockIsWaitedForAndNeverPlayedTwice) {
   EXPECT_EQ(devices.calls.back(), (Call{"write", 0}));
 }
 
+// The output device falling behind (its notices late, the input's on time): a block that
+// arrives while its slot still holds one not yet played waits in its input buffer, and so does
+// every block after it, so each is played once, whole and in order, from a 3-D state that saw
+// them in order.
+TEST_F(Streaming, AnEarlyInputBlockWaitsUntilItsSlotHasBeenPlayed) {
+  ASSERT_TRUE(session->Start());
+  std::vector<Block> in;
+  for (uint32_t k = 0; k < 9; ++k) in.push_back(NoiseBlock(100 + k));
+  Replay replay;
+  std::vector<Block> want;
+  for (size_t k = 0; k < in.size(); ++k) want.push_back(replay.Next(*set, in[k], session->Location(), k > 0));
+
+  devices.Fill(*session, 0, in[0]);  // primes three silent buffers
+  devices.Fill(*session, 1, in[1]);
+  devices.Fill(*session, 2, in[2]);
+  // Two turns of the ring come in before the first output buffer is back.
+  devices.Fill(*session, 0, in[3]);
+  devices.Fill(*session, 1, in[4]);
+  EXPECT_EQ(Slot(0), want[0]) << "an unplayed block was overwritten";
+  EXPECT_EQ(devices.Count("add"), 3 + 3) << "a held buffer is not queued again";
+  // Then the output catches up, and the input keeps coming between its notices.
+  devices.Played(*session, 0);
+  devices.Played(*session, 1);
+  devices.Fill(*session, 2, in[5]);  // behind the held ones, though its slot is busy anyway
+  devices.Played(*session, 2);
+  devices.Played(*session, 0);
+  devices.Fill(*session, 0, in[6]);
+  devices.Played(*session, 1);
+  devices.Played(*session, 2);
+  devices.Fill(*session, 1, in[7]);
+  devices.Fill(*session, 2, in[8]);
+  devices.Played(*session, 0);
+  devices.Played(*session, 1);
+  devices.Played(*session, 2);
+
+  ASSERT_EQ(devices.written.size(), 3 + in.size());
+  for (size_t k = 0; k < in.size(); ++k) EXPECT_EQ(devices.written[3 + k], want[k]) << "block " << k;
+  // Every buffer was queued again once its block had been taken.
+  EXPECT_EQ(devices.Count("add"), 3 + static_cast<int>(in.size()));
+}
+
 TEST_F(Streaming, Apply3DAndTheSlidersTakeEffectWithTheNextBlock) {
   ASSERT_TRUE(session->Start());
   Replay replay;
@@ -230,6 +271,7 @@ TEST_F(Streaming, Apply3DAndTheSlidersTakeEffectWithTheNextBlock) {
     if (!process3D) {
       EXPECT_EQ(Slot(i), in) << "block " << k;
     }
+    devices.Played(*session, i);
     i = (i + 1) % 3;
   }
 }
