@@ -33,6 +33,8 @@ packages=(
   pavucontrol
   # fuzzers and sanitizer builds (clang's libFuzzer and runtimes, symbolized reports)
   clang libclang-rt-14-dev llvm
+  # the stacks the streaming tests print when a step hangs
+  gdb
 )
 missing=()
 for p in "${packages[@]}"; do

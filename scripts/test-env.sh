@@ -56,11 +56,13 @@ start_test_env() {
   export XDG_RUNTIME_DIR=$(mktemp -d)
   chmod 700 "$XDG_RUNTIME_DIR"
   start_display || return 1
-  pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
-    --load="module-null-sink sink_name=vsink rate=44100" \
-    --load=module-native-protocol-unix --load=module-always-sink >/dev/null 2>&1 || true
-  pactl set-default-sink vsink >/dev/null 2>&1 || true
-  pactl set-default-source vsink.monitor >/dev/null 2>&1 || true
+  # The sound server of PulseAudio 16.1 now and then aborts by itself (an assertion in its
+  # mutex code); the tests that need it start it again with this command rather than skip.
+  export VESK_PULSE_START="pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
+--load='module-null-sink sink_name=vsink rate=44100' \
+--load=module-native-protocol-unix --load=module-always-sink >/dev/null 2>&1; \
+pactl set-default-sink vsink >/dev/null 2>&1; pactl set-default-source vsink.monitor >/dev/null 2>&1"
+  bash -c "$VESK_PULSE_START" || true
   trap stop_test_env EXIT
 }
 

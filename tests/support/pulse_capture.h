@@ -26,7 +26,20 @@ extern char** environ;
 
 namespace vesk::test_support {
 
-inline bool PulseAudioRunning() { return std::system("pactl info >/dev/null 2>&1") == 0; }
+// True when the test's sound server answers. A server the test environment started and that
+// has died since is started again (VESK_PULSE_START) instead of every later test skipping.
+inline bool PulseAudioRunning() {
+  if (std::system("pactl info >/dev/null 2>&1") == 0) return true;
+  const char* start = std::getenv("VESK_PULSE_START");
+  if (start == nullptr || *start == '\0') return false;
+  std::fprintf(stderr, "the test sound server is gone: starting it again\n");
+  [[maybe_unused]] const int started = std::system(start);
+  for (int i = 0; i < 40; ++i) {
+    if (std::system("pactl info >/dev/null 2>&1") == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
 
 // A file of interleaved 16-bit samples.
 inline std::vector<int16_t> ReadSamples(const std::filesystem::path& path) {
