@@ -226,7 +226,7 @@ const char* WayName(Way w) {
   switch (w) {
     case Way::OpenAudio: return "Ctrl+I";
     case Way::OpenLocation: return "Ctrl+O";
-    case Way::Import: return "import from the menu";
+    case Way::Import: return "the menu's import item";
     case Way::Drop: return "drop";
   }
   return "";

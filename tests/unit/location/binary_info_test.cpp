@@ -388,22 +388,6 @@ TEST(BinaryInfo, WholeSlotCommitsOnlyAfterTheAudioLoaded) {
   EXPECT_TRUE(testing::CurveWhole(*app, Azimuth));
 }
 
-// Lowers this process's file-size limit while it lives (the writer ignores the limit's signal
-// and reports the failed write).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_{};
-};
-
 TEST(BinaryInfo, AFailedSaveLeavesThePreviousFile) {
   TempDir dir;
   auto app = EditedApp();
@@ -411,7 +395,7 @@ TEST(BinaryInfo, AFailedSaveLeavesThePreviousFile) {
   WriteAll(path, {1, 2, 3});
   {
     // A file-size limit of a few bytes: the disk is as good as full.
-    const FileSizeLimit limit(64);
+    const test_support::FileSizeLimit limit(64);
     base::WriteResult detail;
     EXPECT_EQ(WriteBinaryInfo(path, *app, 0, &detail), 0);
     EXPECT_EQ(detail.failed, base::WriteStep::Write);

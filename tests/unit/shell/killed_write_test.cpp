@@ -230,20 +230,6 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_{};
-};
-
 using FullDisk = KilledWrite;
 
 TEST_F(FullDisk, SaveAndExportReportThePathAndKeepTheOldFile) {
@@ -265,7 +251,7 @@ TEST_F(FullDisk, SaveAndExportReportThePathAndKeepTheOldFile) {
     app->locationSaved = 0;
     messages.shown.clear();
     {
-      std::optional<FileSizeLimit> limit;
+      std::optional<vesk::test_support::FileSizeLimit> limit;
       std::optional<std::ofstream> filler;
       if (tmpfs) {
         // Leave less room than either new file needs.
