@@ -142,14 +142,17 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Avx2ShiftRun(
   for (int k = 0; k < Vectors; ++k) _mm256_storeu_pd(yR + i + 4 * k, r[k]);
 }
 
-// 20 outputs per ear at a time (10 accumulators), then 8. Five vectors measured best: more
+// 20 outputs per ear at a time (10 accumulators), then 8, then 4. Five vectors measured best: more
 // spill the 16 ymm registers, fewer leave the FMA units waiting.
 __attribute__((target("avx2,fma"))) void KernelAvx2(const double* x, int outputs,
                                                      const double* hL, const double* hR, int m,
                                                      double* yL, double* yR) {
   int i = 0;
   for (; i + 20 <= outputs; i += 20) Avx2ShiftRun<5>(x, i, hL, hR, m, yL, yR);
-  for (; i < outputs; i += 8) Avx2Run<2>(x, i, hL, hR, m, yL, yR);
+  for (; i + 8 <= outputs; i += 8) Avx2Run<2>(x, i, hL, hR, m, yL, yR);
+  // Runs of 20 leave a multiple of 4 (1024 = 51 x 20 + 4): the last four alone, not eight
+  // that would write past the end.
+  if (i < outputs) Avx2Run<1>(x, i, hL, hR, m, yL, yR);
 }
 
 // 64 outputs per ear held in registers across all taps (16 accumulators of the 32 zmm). The

@@ -147,13 +147,15 @@ TEST(Convolve, FullLinearConvolution) {
   EXPECT_EQ(y[3], -3);
 }
 
-// Every supported path gives the same bits as a plain chain of fused multiply-adds.
+// Every supported path gives the same bits as a plain chain of fused multiply-adds, for output
+// counts that end a run of vectors early (1024 and 24 leave four after the runs of 20); the
+// outputs are exactly as long as asked, so a store past them is caught by the sanitizers.
 TEST(Convolve, PathsAgreeBitForBit) {
   const ConvolutionPath before = ActiveConvolutionPath();
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> dist(-1e4, 1e4);
+  for (int outputs : {8, 24, 1024, 2048})
   for (int m : {1, 7, 37, 128, 512}) {
-    const int outputs = 2048;
     const int pad = PaddingBefore(m);
     std::vector<double> buffer(pad + outputs, 0.0), hL(m), hR(m);
     for (int i = 0; i < outputs; ++i) buffer[pad + i] = dist(rng);
