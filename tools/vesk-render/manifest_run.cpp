@@ -16,6 +16,7 @@
 #include "base/file_read.h"
 #include "base/manifest.h"
 #include "base/number.h"
+#include "base/same_file.h"
 #include "base/sha256.h"
 #include "engine/hrtf_set.h"
 #include "engine/renderer.h"
@@ -52,19 +53,6 @@ std::string ColumnName(ManifestColumn c) {
 std::string Resolve(const fs::path& folder, const std::string& text) {
   const fs::path p(text);
   return p.is_absolute() ? text : (folder / p).string();
-}
-
-// The same file under two names: one path, a ./ or ../ spelling of it, a symbolic or a hard
-// link. A name that does not exist yet is compared by its path with the links of its existing
-// folders resolved.
-bool NamesSameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  const bool ea = ::stat(a.c_str(), &sa) == 0, eb = ::stat(b.c_str(), &sb) == 0;
-  if (ea && eb) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  if (ea != eb) return false;
-  std::error_code ec1, ec2;
-  const fs::path ca = fs::weakly_canonical(a, ec1), cb = fs::weakly_canonical(b, ec2);
-  return !ec1 && !ec2 && ca == cb;
 }
 
 // Paths compared without touching the file system, for checks across all lines of a manifest
@@ -255,7 +243,7 @@ class ManifestRun {
       }
     }
     for (const Named& n : inputs) {
-      if (NamesSameFile(n.path, line.output)) {
+      if (base::IsSameFile(n.path, line.output)) {
         problem = "the output " + line.output + " is the line's " + n.what;
         return false;
       }
