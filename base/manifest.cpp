@@ -233,7 +233,12 @@ std::string RenderRecordText(const RenderRecord& record) {
     AddJsonString(out, record.options[i].first);
     out += ": " + record.options[i].second;
   }
-  out += "},\n  \"output\": {\"size\": " + std::to_string(record.outputSize) + ", \"sha256\": ";
+  out += "},\n  \"arguments\": [";
+  for (size_t i = 0; i < record.arguments.size(); ++i) {
+    if (i > 0) out += ", ";
+    AddJsonString(out, record.arguments[i]);
+  }
+  out += "],\n  \"output\": {\"size\": " + std::to_string(record.outputSize) + ", \"sha256\": ";
   AddJsonString(out, record.outputSha256);
   out += "}\n}\n";
   return out;

@@ -81,6 +81,10 @@ struct RenderRecord {
   std::optional<Source> hrtf;
   // Name and JSON value ("30", "-1.5", "null") of each option, in a fixed order.
   std::vector<std::pair<std::string, std::string>> options;
+  // The render's arguments as given (command line, then the line's columns), but for those
+  // that cannot change the output (threads, quiet): an option the list above does not know
+  // still makes a record disagree when it changes.
+  std::vector<std::string> arguments;
   uint64_t outputSize = 0;
   std::string outputSha256;
 };

@@ -323,6 +323,19 @@ class ManifestRun {
                                             : (line.hrtf.empty() ? hrtf : line.hrtf),
           {}, {}, DigestOf(hrtf)};
     }
+    for (size_t i = 1; i < args_.size(); ++i) {
+      const std::string& a = args_[i];
+      if (a == "--threads") {
+        ++i;
+        continue;
+      }
+      if (a != "--quiet" && a != "-q" && a != "--times") record.arguments.push_back(a);
+    }
+    for (const ColumnOption& c : ColumnOptions) {
+      if (!entry.given(c.column)) continue;
+      record.arguments.push_back(c.option);
+      record.arguments.push_back(entry.field(c.column));
+    }
     record.options = {
         {"min_distance", line.minDistance ? base::JsonNumber(*line.minDistance) : "null"},
         {"diffusion", std::to_string(engine::DiffusionAngleDeg[line.diffusionIndex])},

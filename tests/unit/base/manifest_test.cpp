@@ -100,6 +100,7 @@ TEST(RenderRecord, TextIsFixedAndEscaped) {
   r.input = {"voice/\"hi\"\\01\t.wav", 1234, int64_t{1700000000123456789}, ""};
   r.hrtf = RenderRecord::Source{"./hrtf/head01.bir", {}, {}, std::string(64, 'f')};
   r.options = {{"diffusion", "30"}, {"volume_db", JsonNumber(-1.5)}, {"min_distance", "null"}};
+  r.arguments = {"--diffusion", "30", "--location", "a b.btp"};
   r.outputSize = 88244;
   r.outputSha256 = std::string(64, '0');
   const std::string text = RenderRecordText(r);
@@ -113,6 +114,7 @@ TEST(RenderRecord, TextIsFixedAndEscaped) {
                 std::string(64, 'f') +
                 "\"},\n"
                 "  \"options\": {\"diffusion\": 30, \"volume_db\": -1.5, \"min_distance\": null},\n"
+                "  \"arguments\": [\"--diffusion\", \"30\", \"--location\", \"a b.btp\"],\n"
                 "  \"output\": {\"size\": 88244, \"sha256\": \"" +
                 std::string(64, '0') + "\"}\n}\n");
   EXPECT_EQ(RenderRecordText(r), text);
