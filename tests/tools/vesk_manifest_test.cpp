@@ -58,6 +58,10 @@ int Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 class ManifestRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // A test run inside a job array must not shard the runs that are meant to be whole.
+    for (const char* name : {"SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_COUNT", "SLURM_ARRAY_TASK_MIN",
+                             "SLURM_ARRAY_TASK_STEP", "SLURM_CPUS_PER_TASK", "SLURM_CONF"})
+      ::unsetenv(name);
     files_ = new TempDir;
     const fs::path in = Root() / "in";
     fs::create_directories(in);
@@ -350,18 +354,28 @@ TEST_F(ManifestRun, JobArrayOnASlurmClusterGivesTheSerialFiles) {
   ::setenv("VESK_RENDER", Render.c_str(), 1);
 
   const auto start = std::chrono::steady_clock::now();
-  const RunResult r = RunTool("/usr/bin/timeout",
-                              {"300", "/bin/bash", SlurmRender, "m.tsv", "4", "--wait",
+  const RunResult r = RunTool("/bin/bash",
+                              {SlurmRender, "m.tsv", "4",
                                "--cpus-per-task=" + std::to_string(cpus / 4),
                                "--output=" + (dir / "task-%a.out").string()},
                               dir);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  const std::string submitted = "Submitted batch job ";
+  ASSERT_EQ(r.out.rfind(submitted, 0), 0u) << r.out;
+  const std::string job = r.out.substr(submitted.size(), r.out.find('\n') - submitted.size());
+  // Polled rather than sbatch --wait, which looks only every few seconds.
+  RunResult queue;
+  do {
+    usleep(50000);
+    queue = RunTool("/usr/bin/squeue", {"-h", "-j", job}, dir);
+  } while (queue.exitCode == 0 && !queue.out.empty() && Seconds(start) < 300);
   const double took = Seconds(start);
   std::printf("Slurm job array of 4 tasks of %d CPUs: %.2f s, %.1f files/s\n", cpus / 4, took,
               Lines / took);
   ::unsetenv("SLURM_CONF");
   ::unsetenv("VESK_RENDER");
-  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("Submitted batch job"), std::string::npos) << r.out;
+  ASSERT_TRUE(queue.exitCode == 0 && queue.out.empty()) << "job " << job << " still queued:\n"
+                                                        << queue.out << queue.err;
   for (int t = 0; t < 4; ++t) {
     const std::string log = ReadText(dir / ("task-" + std::to_string(t) + ".out"));
     EXPECT_NE(log.find("vesk-render: task " + std::to_string(t) +
