@@ -44,8 +44,14 @@ if [ -z "$render" ]; then
   fi
 fi
 # Check the manifest here rather than in every task: a bad header fails before anything queues.
+# (Bad lines are only reported: the tasks report them again, each its own, and run the rest.)
+status=0
 "$render" --manifest "$manifest" --dry-run --quiet --task 0 --tasks "$tasks" "$@" >/dev/null ||
-  [ $? -eq 5 ] || { echo "slurm-render.sh: the manifest cannot be run (see above)" >&2; exit 3; }
+  status=$?
+if [ "$status" -ne 0 ] && [ "$status" -ne 5 ]; then
+  echo "slurm-render.sh: nothing submitted" >&2
+  exit "$status"
+fi
 
 # The task's number and count come from SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT.
 job=$(printf '#!/bin/bash\nexec %q --manifest %q --quiet' "$render" "$manifest")
