@@ -190,32 +190,51 @@ TEST_F(ManifestRun, FourShardsAtOnceGiveTheSerialFiles) {
   ExpectSerialFiles(dir);
 }
 
+// Starts vesk-render in dir with args, its outputs thrown away (the test reads the files).
+pid_t StartRender(const fs::path& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> store = {Render};
+  store.insert(store.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : store) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0 || !freopen("/dev/null", "w", stdout) ||
+        !freopen("/dev/null", "w", stderr))
+      _exit(126);
+    execv(Render.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The lines of a task (of two) whose records are written.
+std::vector<int> Recorded(const fs::path& dir, int task, int tasks) {
+  std::vector<int> done;
+  for (int i = task; i < Lines; i += tasks)
+    if (fs::exists(dir / (OutputOf(i) + ".vesk.json"))) done.push_back(i);
+  return done;
+}
+
+// Sends signal once `lines` records of the task are there; returns the exit status.
+int StopAfter(pid_t pid, const fs::path& dir, int task, int tasks, size_t lines, int signal) {
+  const auto start = std::chrono::steady_clock::now();
+  while (Recorded(dir, task, tasks).size() < lines && Seconds(start) < 60) usleep(2000);
+  kill(pid, signal);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
 TEST_F(ManifestRun, KilledShardGoesOnWhereItStopped) {
   const fs::path dir = Folder("killed");
   // Task 0 of 2 (100 lines) on one thread, killed once half of its records are written.
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    freopen("/dev/null", "w", stdout);
-    freopen("/dev/null", "w", stderr);
-    execl(Render.c_str(), Render.c_str(), "--manifest", "m.tsv", "--task", "0", "--tasks", "2",
-          "--threads", "1", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = StartRender(dir, {"--manifest", "m.tsv", "--task", "0", "--tasks", "2",
+                                      "--threads", "1"});
   ASSERT_GT(pid, 0);
-  auto records = [&] {
-    std::vector<int> done;
-    for (int i = 0; i < Lines; i += 2)
-      if (fs::exists(dir / (OutputOf(i) + ".vesk.json"))) done.push_back(i);
-    return done;
-  };
-  const auto start = std::chrono::steady_clock::now();
-  while (records().size() < 50 && Seconds(start) < 60) usleep(2000);
-  ASSERT_EQ(kill(pid, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const int status = StopAfter(pid, dir, 0, 2, 50, SIGKILL);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the shard ended before it was killed";
-  const std::vector<int> finished = records();
+  const std::vector<int> finished = Recorded(dir, 0, 2);
   ASSERT_GE(finished.size(), 50u);
   ASSERT_LT(finished.size(), 100u);
 
@@ -241,6 +260,28 @@ TEST_F(ManifestRun, KilledShardGoesOnWhereItStopped) {
   EXPECT_NE(r.err.find("line " + std::to_string(finished[10] + 3) + ": wrote"), std::string::npos)
       << r.err;
   ExpectSerialFiles(dir, 0, 2);
+}
+
+// SIGTERM, as Slurm sends at a time limit or scancel: the line being rendered is dropped with
+// its temporary file, the summary says how far the run got, and the exit status says why.
+TEST_F(ManifestRun, TerminatedRunStopsCleanly) {
+  const fs::path dir = Folder("terminated");
+  const pid_t pid = StartRender(dir, {"--manifest", "m.tsv", "--threads", "1"});
+  ASSERT_GT(pid, 0);
+  const int status = StopAfter(pid, dir, 0, 1, 10, SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  const std::vector<int> finished = Recorded(dir, 0, 1);
+  EXPECT_LT(finished.size(), 200u);
+  for (const auto& e : fs::recursive_directory_iterator(dir / "out")) {
+    const std::string name = e.path().filename().string();
+    EXPECT_FALSE(name.ends_with(".vesk-tmp")) << e.path();
+    if (e.is_directory() || name.ends_with(".vesk.json")) continue;
+    EXPECT_TRUE(ReadText(e.path()) == serial_[std::stoi(name)]) << e.path() << " is not whole";
+  }
+  const RunResult r = RunTool(Render, {"--manifest", "m.tsv", "--dry-run"}, dir);
+  EXPECT_EQ(r.out, "vesk-render: 200 lines: " + std::to_string(200 - finished.size()) +
+                       " to render, " + std::to_string(finished.size()) + " up to date, 0 failed\n");
 }
 
 TEST_F(ManifestRun, BadLinesAreReportedAndTheOthersRun) {

@@ -148,22 +148,18 @@ class ManifestRun {
     int status = ExitOk;
     for (const ManifestEntry& entry : manifest.entries) {
       if (entry.number % tasks != task) continue;
-      if (Interrupted()) {
+      const Outcome outcome = Interrupted() ? Outcome::Interrupted : RunLine(entry);
+      if (outcome == Outcome::Interrupted) {
+        std::fprintf(stderr, "%s: interrupted at line %d: it and the lines after it were not "
+                     "rendered\n", Tool, entry.line);
         status = ExitInterrupted;
         break;
       }
       ++lines;
-      const Outcome outcome = RunLine(entry);
-      if (outcome == Outcome::Interrupted) {
-        status = ExitInterrupted;
-        break;
-      }
       if (outcome == Outcome::Done) ++counts.done;
       if (outcome == Outcome::Skipped) ++counts.skipped;
       if (outcome == Outcome::Failed) ++counts.failed;
     }
-    if (status == ExitInterrupted)
-      std::fprintf(stderr, "%s: interrupted; the line being rendered was not written\n", Tool);
     PrintSummary(task, tasks, lines, counts);
     if (status != ExitOk) return status;
     return counts.failed > 0 ? ExitLinesFailed : ExitOk;
