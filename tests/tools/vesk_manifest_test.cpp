@@ -302,7 +302,8 @@ TEST_F(ManifestRun, BadLinesAreReportedAndTheOthersRun) {
       in + "v005.wav\t\t30\n" +                                  // 13
       in + "v006.wav\tout/a.wav\n" +                             // 14
       in + "v006.wav\t" + in + "v001.wav\n" +                    // 15
-      in + "v007.wav\tout/g.wav\n";                              // 16: good
+      in + "v007.wav\tout/g.wav\n" +                             // 16: good
+      in + "v008.wav\tm.tsv\n";                                  // 17: the manifest itself
   const fs::path dir = Folder("bad", manifest);
   fs::create_symlink(Root() / "in/v003.wav", dir / "link.wav");
   const std::string before = ReadText(Root() / "in/v002.wav");
@@ -322,19 +323,20 @@ TEST_F(ManifestRun, BadLinesAreReportedAndTheOthersRun) {
       {12, "7 fields, but the header names 6 columns"},
       {13, "no output"},
       {14, "out/a.wav is also the output of line 2"},
-      {15, "v001.wav is the input of line 2"},
+      {15, "v001.wav is read by line 2"},
+      {17, "m.tsv is the line's manifest"},
   };
 
   // A dry run finds all but the input that only the render can tell is no WAV file, and
   // writes nothing.
   RunResult r = RunTool(Render, {"--manifest", "m.tsv", "--dry-run"}, dir);
   EXPECT_EQ(r.exitCode, 5) << r.err;
-  EXPECT_EQ(r.out, "vesk-render: 15 lines: 3 to render, 0 up to date, 12 failed\n");
+  EXPECT_EQ(r.out, "vesk-render: 16 lines: 3 to render, 0 up to date, 13 failed\n");
   EXPECT_FALSE(fs::exists(dir / "out"));
 
   r = RunTool(Render, {"--manifest", "m.tsv"}, dir);
   EXPECT_EQ(r.exitCode, 5) << r.err;
-  EXPECT_EQ(r.out, "vesk-render: 15 lines: 2 done, 0 skipped, 13 failed\n");
+  EXPECT_EQ(r.out, "vesk-render: 16 lines: 2 done, 0 skipped, 14 failed\n");
   for (const auto& x : expected) {
     // What was said about the line, in one or more lines of its own.
     const std::string start = "vesk-render: line " + std::to_string(x.line) + ": ";
@@ -349,6 +351,7 @@ TEST_F(ManifestRun, BadLinesAreReportedAndTheOthersRun) {
   for (const char* never : {"out/b.wav", "out/c.wav", "out/d.wav", "out/e.wav", "out/f.wav"})
     EXPECT_FALSE(fs::exists(dir / never)) << never;
   EXPECT_EQ(ReadText(Root() / "in/v002.wav"), before);
+  EXPECT_EQ(ReadText(dir / "m.tsv"), manifest);
   EXPECT_TRUE(fs::is_symlink(dir / "link.wav"));
 
   // Faults of the whole manifest or of the command line run nothing.

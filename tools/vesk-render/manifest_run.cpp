@@ -168,11 +168,13 @@ class ManifestRun {
  private:
   enum class Outcome { Done, Skipped, Failed, Interrupted };
 
-  // Outputs of earlier lines and every line's input, for the checks across lines.
+  // Outputs of earlier lines and every line's files, for the checks across lines.
   void NoteSharedPaths(const base::Manifest& manifest) {
     for (const ManifestEntry& entry : manifest.entries) {
       if (!entry.problem.empty()) continue;
-      inputOf_.emplace(LexicalKey(Resolve(folder_, entry.field(ManifestColumn::Input))), entry.line);
+      for (ManifestColumn c : {ManifestColumn::Input, ManifestColumn::Location, ManifestColumn::Hrtf})
+        if (entry.given(c))
+          inputOf_.emplace(LexicalKey(Resolve(folder_, entry.field(c))), entry.line);
       outputOf_.emplace(LexicalKey(Resolve(folder_, entry.field(ManifestColumn::Output))),
                         entry.line);
     }
@@ -238,6 +240,7 @@ class ManifestRun {
         return false;
       }
     }
+    inputs.push_back({"manifest", options_.batch.manifest});
     for (const Named& n : inputs) {
       if (base::IsSameFile(n.path, line.output)) {
         problem = "the output " + line.output + " is the line's " + n.what;
@@ -253,8 +256,7 @@ class ManifestRun {
       }
     }
     if (auto other = inputOf_.find(key); other != inputOf_.end()) {
-      problem = "the output " + line.output + " is the input of line " +
-                std::to_string(other->second);
+      problem = "the output " + line.output + " is read by line " + std::to_string(other->second);
       return false;
     }
     std::error_code ec;
