@@ -248,12 +248,11 @@ class ManifestRun {
       }
     }
     const std::string key = LexicalKey(line.output);
-    if (auto other = outputOf_.find(key); other != outputOf_.end() && other->second != entry.line) {
-      if (other->second < entry.line) {
-        problem = "the output " + line.output + " is also the output of line " +
-                  std::to_string(other->second);
-        return false;
-      }
+    // The first line that names an output keeps it.
+    if (auto other = outputOf_.find(key); other != outputOf_.end() && other->second < entry.line) {
+      problem = "the output " + line.output + " is also the output of line " +
+                std::to_string(other->second);
+      return false;
     }
     if (auto other = inputOf_.find(key); other != inputOf_.end()) {
       problem = "the output " + line.output + " is read by line " + std::to_string(other->second);
