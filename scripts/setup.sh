@@ -35,6 +35,9 @@ packages=(
   clang libclang-rt-14-dev llvm
   # the stacks the streaming tests print when a step hangs
   gdb
+  # rendering a manifest on a cluster: Slurm with munge (the tests start a one-node cluster;
+  # ss finds it free ports), GNU parallel over ssh
+  slurm-wlm munge iproute2 parallel
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,6 +22,7 @@
 #include "location/message.h"
 #include "location/model.h"
 #include "tools/vesk-render/location_input.h"
+#include "tools/vesk-render/manifest_run.h"
 #include "tools/vesk-render/render_options.h"
 
 namespace {
@@ -69,6 +71,17 @@ bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set) {
   return false;
 }
 
+// Sets already loaded in this process: a manifest's lines mostly share one, and reading it
+// again would take longer than rendering a short line.
+const engine::HrtfSet* CachedHrtf(const tools::RenderOptions& options) {
+  static std::map<std::pair<std::string, bool>, std::unique_ptr<engine::HrtfSet>> sets;
+  const std::pair<std::string, bool> key(options.hrtf, options.diffusionIndex > 0);
+  if (auto found = sets.find(key); found != sets.end()) return found->second.get();
+  auto set = std::make_unique<engine::HrtfSet>();
+  if (!LoadHrtf(options, *set)) return nullptr;
+  return sets.emplace(key, std::move(set)).first->second.get();
+}
+
 std::string Clock(double seconds) {
   const int s = static_cast<int>(seconds);
   char text[32];
@@ -103,8 +116,8 @@ int Run(const tools::RenderOptions& options) {
   std::error_code ec;
   if (tools::OutputReplacesInput(Tool, options.input, options.output)) return tools::ExitUsage;
 
-  auto set = std::make_unique<engine::HrtfSet>();
-  if (!LoadHrtf(options, *set)) return tools::ExitBadInput;
+  const engine::HrtfSet* set = CachedHrtf(options);
+  if (!set) return tools::ExitBadInput;
 
   auto app = std::make_unique<AppState>();
   InitAppState(*app);
@@ -195,6 +208,10 @@ int Run(const tools::RenderOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return tools::ToolMain<tools::RenderOptions>(Tool, tools::RenderUsage, argc, argv,
-                                               tools::ParseRenderOptions, Run);
+  return tools::ToolMain<tools::RenderOptions>(
+      Tool, tools::RenderUsage, argc, argv, tools::ParseRenderOptions,
+      [&](const tools::RenderOptions& options) {
+        return options.batch.manifest.empty() ? Run(options)
+                                              : tools::RunManifest(options, argc, argv, Run);
+      });
 }

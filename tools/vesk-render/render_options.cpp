@@ -12,6 +12,7 @@ namespace vesk::tools {
 
 const char* const RenderUsage =
     "Usage: vesk-render INPUT -o OUTPUT.wav [options]\n"
+    "       vesk-render --manifest FILE [--task I --tasks N] [--force] [--dry-run] [options]\n"
     "\n"
     "Renders INPUT (a WAV file of 44.1 kHz 16-bit PCM, or an MP3 file) to binaural stereo,\n"
     "exactly as the editor's \"Export to wav file...\" does.\n"
@@ -37,8 +38,20 @@ const char* const RenderUsage =
     "  --times               print how long loading, rendering and writing took\n"
     "  -h, --help            this text\n"
     "\n"
+    "  --manifest FILE       render every line of FILE: tab-separated, a header line naming\n"
+    "                        the columns input, output and any of location, hrtf,\n"
+    "                        min_distance, diffusion, separation, volume, pan (the options'\n"
+    "                        values; relative paths from FILE's folder; the options above\n"
+    "                        give the defaults). Each finished output gets OUTPUT.vesk.json\n"
+    "                        (its inputs, options and SHA-256); a line whose output agrees\n"
+    "                        with it is skipped, so a rerun goes on where a run stopped\n"
+    "  --task I --tasks N    render only the lines whose number (from 0) modulo N is I\n"
+    "                        (default: SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT)\n"
+    "  --force               render lines again whose output is up to date\n"
+    "  --dry-run             check every line, render nothing\n"
+    "\n"
     "Exit status: 0 written, 2 usage error, 3 an input was rejected, 4 the output could not\n"
-    "be written (no partial file is left).\n";
+    "be written (no partial file is left), 5 some lines of the manifest failed.\n";
 
 namespace {
 
@@ -72,6 +85,11 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
                         std::string& error) {
   options = RenderOptions{};
   for (int i = 1; i < argc; ++i) {
+    if (const int used = TakeBatchOption(argc, argv, i, options.batch, error); used != 0) {
+      if (used < 0) return false;
+      i += used - 1;
+      continue;
+    }
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       options.help = true;
@@ -144,7 +162,10 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     }
     if (!TakeInputArgument(arg, options.input, error)) return false;
   }
-  if (!InputAndOutputGiven(options.input, options.output, error)) return false;
+  if (!CheckBatchOptions(options.batch, options.input, options.output, error)) return false;
+  if (options.batch.manifest.empty() &&
+      !InputAndOutputGiven(options.input, options.output, error))
+    return false;
   return true;
 }
 

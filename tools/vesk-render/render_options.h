@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/cli/tool_cli.h"
+#include "tools/vesk-render/batch_options.h"
 
 namespace vesk::tools {
 
@@ -23,6 +24,7 @@ struct RenderOptions {
   bool quiet = false;
   bool times = false;        // print how long each step took
   bool help = false;
+  BatchOptions batch;        // --manifest and its companions
 };
 
 // Parses argv[1..argc-1]. Returns false with a one-line reason in error on a usage error.

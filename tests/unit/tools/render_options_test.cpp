@@ -69,6 +69,23 @@ TEST(RenderOptions, HelpEndsTheParse) {
   EXPECT_TRUE(o.help);
 }
 
+TEST(RenderOptions, ManifestModeTakesTheRenderOptionsAsDefaults) {
+  RenderOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--manifest", "lib.tsv", "--task", "3", "--tasks", "8", "--diffusion", "30",
+                     "--force", "--dry-run", "--threads", "2"},
+                    o, error))
+      << error;
+  EXPECT_EQ(o.batch.manifest, "lib.tsv");
+  EXPECT_EQ(o.batch.task, 3);
+  EXPECT_EQ(o.batch.tasks, 8);
+  EXPECT_TRUE(o.batch.force);
+  EXPECT_TRUE(o.batch.dryRun);
+  EXPECT_EQ(o.diffusionIndex, 2);
+  EXPECT_EQ(o.threads, 2);
+  EXPECT_TRUE(o.input.empty());
+}
+
 TEST(RenderOptions, UsageErrors) {
   const std::vector<std::vector<const char*>> cases = {
       {},
@@ -87,6 +104,17 @@ TEST(RenderOptions, UsageErrors) {
       {"in.wav", "-o", "out.wav", "--min-distance", "-1"},
       {"in.wav", "-o", "out.wav", "--min-distance", "nan"},
       {"in.wav", "-o", "out.wav", "--location"},
+      // The manifest names the inputs and outputs; the task options come in pairs.
+      {"--manifest", "m.tsv", "in.wav"},
+      {"--manifest", "m.tsv", "-o", "out.wav"},
+      {"--manifest"},
+      {"--manifest", "m.tsv", "--task", "1"},
+      {"--manifest", "m.tsv", "--tasks", "4"},
+      {"--manifest", "m.tsv", "--task", "4", "--tasks", "4"},
+      {"--manifest", "m.tsv", "--task", "-1", "--tasks", "4"},
+      {"--manifest", "m.tsv", "--task", "0", "--tasks", "0"},
+      {"in.wav", "-o", "out.wav", "--task", "0", "--tasks", "2"},
+      {"in.wav", "-o", "out.wav", "--dry-run"},
   };
   for (const auto& args : cases) {
     RenderOptions o;
