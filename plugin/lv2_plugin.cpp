@@ -110,7 +110,8 @@ struct Plugin {
   LV2_Log_Logger logger{};
   Uris uris{};
   LV2_Atom_Forge forge{};
-  bool forgeReady = false;  // the notify port is connected and its sequence begun this cycle
+  bool forgeReady = false;  // in run(), with the notify port connected and its sequence begun
+  LV2_Atom_Forge_Frame notifyFrame{};
 
   std::array<void*, PortCount> ports{};
   plugin::BlockStream stream;
@@ -229,8 +230,7 @@ void Run(LV2_Handle instance, uint32_t frames) {
   p->forgeReady = false;
   if (notify && p->map) {
     lv2_atom_forge_set_buffer(&p->forge, reinterpret_cast<uint8_t*>(notify), notify->atom.size);
-    LV2_Atom_Forge_Frame sequence;
-    p->forgeReady = lv2_atom_forge_sequence_head(&p->forge, &sequence, 0) != 0;
+    p->forgeReady = lv2_atom_forge_sequence_head(&p->forge, &p->notifyFrame, 0) != 0;
   }
   if (p->announce) {
     WritePath(*p, 0);
@@ -245,7 +245,10 @@ void Run(LV2_Handle instance, uint32_t frames) {
   const auto* inR = static_cast<const float*>(p->ports[InRight]);
   auto* outL = static_cast<float*>(p->ports[OutLeft]);
   auto* outR = static_cast<float*>(p->ports[OutRight]);
-  if (!inL || !inR || !outL || !outR || !p->current) return;
+  if (!inL || !inR || !outL || !outR || !p->current) {
+    p->forgeReady = false;
+    return;
+  }
   plugin::Controls c;
   c.azimuthDeg = ControlValue(*p, AzimuthPort, c.azimuthDeg);
   c.elevationDeg = ControlValue(*p, ElevationPort, c.elevationDeg);
@@ -255,6 +258,7 @@ void Run(LV2_Handle instance, uint32_t frames) {
   c.diffusionDeg = ControlValue(*p, DiffusionPort, c.diffusionDeg);
   c.separationDeg = ControlValue(*p, SeparationPort, c.separationDeg);
   p->stream.Process(*p->current->set, c, inL, inR, outL, outR, frames);
+  p->forgeReady = false;
 }
 
 LV2_Worker_Status Work(LV2_Handle instance, LV2_Worker_Respond_Function respond,
@@ -288,7 +292,8 @@ LV2_Worker_Status WorkResponse(LV2_Handle instance, uint32_t size, const void* d
     // a host whose worker queue keeps overflowing loses the memory of older ones).
     if (!p->retired) p->retired = old.loaded;
   }
-  WritePath(*p, 0);
+  // Told at the start of the next run(), where the notify port is the plugin's to write.
+  p->announce = true;
   return LV2_WORKER_SUCCESS;
 }
 
