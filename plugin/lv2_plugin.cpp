@@ -143,6 +143,8 @@ LoadedSet* LoadSet(Plugin& p, const std::filesystem::path& path) {
   return loaded.release();
 }
 
+std::string DefaultSetPath(const Plugin& p) { return (p.bundle / DefaultSetName).string(); }
+
 // Renders one block of input so that every lazily made table of the renderer exists before
 // the audio thread runs it.
 void WarmUp(Plugin& p) {
@@ -167,7 +169,7 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char* bundlePat
     p->uris.Map(p->map);
     lv2_atom_forge_init(&p->forge, p->map);
   }
-  p->current = LoadSet(*p, p->bundle / DefaultSetName);
+  p->current = LoadSet(*p, DefaultSetPath(*p));
   if (!p->current) return nullptr;
   WarmUp(*p);
   return p.release();
@@ -301,6 +303,9 @@ LV2_State_Status Save(LV2_Handle instance, LV2_State_Store_Function store,
                       LV2_State_Handle handle, uint32_t, const LV2_Feature* const* features) {
   auto* p = static_cast<Plugin*>(instance);
   if (!p->map || !p->current) return LV2_STATE_ERR_NO_FEATURE;
+  // The bundle's own set is not stored: a session restores it from wherever the plugin is
+  // installed then.
+  if (p->current->path == DefaultSetPath(*p)) return LV2_STATE_SUCCESS;
   const auto* mapPath =
       static_cast<const LV2_State_Map_Path*>(lv2_features_data(features, LV2_STATE__mapPath));
   std::string stored = p->current->path;
@@ -328,22 +333,24 @@ LV2_State_Status Restore(LV2_Handle instance, LV2_State_Retrieve_Function retrie
   size_t size = 0;
   uint32_t type = 0, flags = 0;
   const void* value = retrieve(handle, p->uris.hrtf, &size, &type, &flags);
-  if (!value) return LV2_STATE_SUCCESS;  // a session saved before any set was chosen
-  if (type != p->uris.atomPath && type != p->uris.atomString) return LV2_STATE_ERR_BAD_TYPE;
-  std::string path(static_cast<const char*>(value), strnlen(static_cast<const char*>(value), size));
-  const auto* mapPath =
-      static_cast<const LV2_State_Map_Path*>(lv2_features_data(features, LV2_STATE__mapPath));
-  if (mapPath) {
-    if (char* absolute = mapPath->absolute_path(mapPath->handle, path.c_str())) {
+  // No path: saved with the bundle's own set.
+  std::string path = DefaultSetPath(*p);
+  if (value) {
+    if (type != p->uris.atomPath && type != p->uris.atomString) return LV2_STATE_ERR_BAD_TYPE;
+    path.assign(static_cast<const char*>(value), strnlen(static_cast<const char*>(value), size));
+    const auto* mapPath =
+        static_cast<const LV2_State_Map_Path*>(lv2_features_data(features, LV2_STATE__mapPath));
+    if (char* absolute = mapPath ? mapPath->absolute_path(mapPath->handle, path.c_str()) : nullptr) {
       path = absolute;
-      const auto* freePath =
-          static_cast<const LV2_State_Free_Path*>(lv2_features_data(features, LV2_STATE__freePath));
+      const auto* freePath = static_cast<const LV2_State_Free_Path*>(
+          lv2_features_data(features, LV2_STATE__freePath));
       if (freePath)
         freePath->free_path(freePath->handle, absolute);
       else
         std::free(absolute);
     }
   }
+  if (p->current && p->current->path == path) return LV2_STATE_SUCCESS;
   // Not concurrent with run(): the set is loaded and replaced here. A set that cannot be used
   // leaves the one in use (the log says why).
   LoadedSet* loaded = LoadSet(*p, path);

@@ -35,6 +35,8 @@ packages=(
   clang libclang-rt-14-dev llvm
   # the stacks the streaming tests print when a step hangs
   gdb
+  # the LV2 plugin (headers, host-rate resampling) and the hosts and validator it is tested with
+  lv2-dev libsoxr-dev liblilv-dev lilv-utils sordi
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -396,12 +396,26 @@ TEST_F(PluginTest, HrtfSetIsChosenByPathAndKeptInTheSavedState) {
     host.Reactivate();
     EXPECT_TRUE(SameAsExport(RunHost(host, {512}), quietExport));
 
+    // A session saved with the bundle's own set stores no path, and brings that set back.
+    std::string defaultState;
+    {
+      PluginHost other(Lv2Dir, 44100);
+      SetControls(other, s);
+      defaultState = other.SaveState();
+    }
+    EXPECT_EQ(defaultState.find("head01"), std::string::npos) << defaultState;
+    host.RestoreState(defaultState);
+    host.Reactivate();
+    const std::vector<int16_t> defaultExport = Export(s);
+    EXPECT_TRUE(SameAsExport(RunHost(host, {512}), defaultExport));
+
     // A SOFA file is converted as vesk-render converts it.
     host.SendHrtfPath(Kemar);
     Settle(host);
     EXPECT_EQ(host.notifiedPath(), Kemar);
     host.Reactivate();
     EXPECT_TRUE(SameAsExport(RunHost(host, {512}), Export(s, {"--hrtf", Kemar})));
+    EXPECT_NE(Compare(RunHost(host, {512}), quietExport, ComparedFrames).count, 0u);
   }
 }
 
