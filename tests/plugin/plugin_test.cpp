@@ -441,11 +441,12 @@ TEST_F(PluginTest, AudioThreadNeverAllocates) {
 // leads), over the middle of a render.
 struct Ears {
   double leftOverRightDb = 0;
-  int rightLag = 0;
+  int rightLag = 0;  // frames
+  double rightLagMs = 0;
   double levelDb = 0;
 };
 
-Ears Measure(const Planar& out) {
+Ears Measure(const Planar& out, double rate) {
   const size_t from = out.left.size() / 4, to = out.left.size() * 3 / 4;
   double l = 0, r = 0;
   for (size_t n = from; n < to; ++n) {
@@ -456,14 +457,16 @@ Ears Measure(const Planar& out) {
   e.leftOverRightDb = 10 * std::log10((l + 1e-12) / (r + 1e-12));
   e.levelDb = 10 * std::log10((l + r) / double(2 * (to - from)) + 1e-12);
   double best = -1;
-  for (int lag = -60; lag <= 60; ++lag) {
+  const int widest = static_cast<int>(rate * 0.0015);  // well past the widest head
+  for (int lag = -widest; lag <= widest; ++lag) {
     double c = 0;
-    for (size_t n = from; n < to; n += 2) c += double(out.left[n]) * out.right[n + lag];
+    for (size_t n = from; n < to; n += 4) c += double(out.left[n]) * out.right[n + lag];
     if (c > best) {
       best = c;
       e.rightLag = lag;
     }
   }
+  e.rightLagMs = 1000.0 * e.rightLag / rate;
   return e;
 }
 
@@ -473,9 +476,10 @@ TEST_F(PluginTest, OtherRatesKeepDirectionsAndLevels) {
     PluginHost host(Lv2Dir, rate);
     host.SetControl("azimuth", azimuth);
     host.SetControl("separation", 0);  // one source, so that the ears differ only by the HRTF
-    return Measure(RunHost(host, {4096}));
+    return Measure(RunHost(host, {4096}), rate);
   };
-  const Ears front44 = render(44100, 0);
+  const Ears front44 = render(44100, 0), right44 = render(44100, -90);
+  ASSERT_LT(right44.rightLagMs, -0.4);
   for (double rate : {48000.0, 88200.0, 96000.0}) {
     SCOPED_TRACE(std::to_string(rate) + " Hz");
     const Ears right = render(rate, -90), left = render(rate, 90), front = render(rate, 0);
@@ -485,7 +489,11 @@ TEST_F(PluginTest, OtherRatesKeepDirectionsAndLevels) {
     EXPECT_GT(left.rightLag, 0);
     EXPECT_LT(std::fabs(front.leftOverRightDb), 1.5);
     EXPECT_LE(std::abs(front.rightLag), 2);
+    // As at 44.1 kHz: the level, the level difference and the time difference of the ears.
     EXPECT_NEAR(front.levelDb, front44.levelDb, 1.0);
+    EXPECT_NEAR(right.leftOverRightDb, right44.leftOverRightDb, 1.0);
+    EXPECT_NEAR(right.rightLagMs, right44.rightLagMs, 0.05);
+    EXPECT_NEAR(left.rightLagMs, -right44.rightLagMs, 0.05);
   }
 }
 
