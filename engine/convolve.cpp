@@ -149,7 +149,10 @@ __attribute__((target("avx2,fma"))) void KernelAvx2(const double* x, int outputs
                                                      double* yL, double* yR) {
   int i = 0;
   for (; i + 20 <= outputs; i += 20) Avx2ShiftRun<5>(x, i, hL, hR, m, yL, yR);
-  for (; i < outputs; i += 8) Avx2Run<2>(x, i, hL, hR, m, yL, yR);
+  for (; i + 8 <= outputs; i += 8) Avx2Run<2>(x, i, hL, hR, m, yL, yR);
+  // After the runs of 20, a multiple of 8 can leave 4 (1024 does): eight more would be
+  // written past the end.
+  for (; i < outputs; i += 4) Avx2Run<1>(x, i, hL, hR, m, yL, yR);
 }
 
 // 64 outputs per ear held in registers across all taps (16 accumulators of the 32 zmm). The
