@@ -66,8 +66,9 @@ class BlockStream {
   void RenderNext(const engine::HrtfSet& set, const Controls& controls);
   void Emit(float* outLeft, float* outRight, uint32_t at, uint32_t count);
 
-  // Source frames: [0, 1024) the frames before the window (kept so that the renderer sees a
-  // block that is not the first as such), [1024, 3072) the window being filled.
+  // Source frames: [1024, 3072) the window being filled. A block after the first is rendered
+  // as frame 1024 of these 3072 (so that it is windowed as a block inside a file); [0, 1024)
+  // is never read.
   std::array<int16_t, engine::WindowFrames + engine::RenderFrames> left_{}, right_{};
   int fill_ = 0;  // frames of the window filled
   std::array<int16_t, engine::MixSamples> block_{};  // the last rendered block, interleaved

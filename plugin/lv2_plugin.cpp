@@ -269,7 +269,9 @@ LV2_Worker_Status Work(LV2_Handle instance, LV2_Worker_Respond_Function respond,
   if (size < sizeof(LV2_Atom)) return LV2_WORKER_ERR_UNKNOWN;
   const auto* atom = static_cast<const LV2_Atom*>(data);
   if (atom->type == p->uris.free && size >= sizeof(FreeRequest)) {
-    delete static_cast<const FreeRequest*>(data)->loaded;
+    FreeRequest request;  // copied out: the host's buffer need not be aligned for a pointer
+    std::memcpy(&request, data, sizeof request);
+    delete request.loaded;
     return LV2_WORKER_SUCCESS;
   }
   if (atom->type != p->uris.load || atom->size == 0 || size < sizeof(LV2_Atom) + atom->size)
