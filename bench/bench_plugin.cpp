@@ -4,6 +4,8 @@
 // per second of audio, in percent of one core. "allocs" must stay 0.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -34,6 +36,12 @@ namespace {
 
 using namespace vesk;
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
 void BM_PluginHostBlocks(benchmark::State& state) {
   const double rate = static_cast<double>(state.range(0));
   const uint32_t block = static_cast<uint32_t>(state.range(1));
@@ -54,18 +62,18 @@ void BM_PluginHostBlocks(benchmark::State& state) {
   auto stream = std::make_unique<plugin::BlockStream>();
   const plugin::Controls controls;
   const long before = allocations.load();
+  const double cpuBefore = ThreadCpuSeconds();
   uint32_t at = 0;
   for (auto _ : state) {
     stream->Process(*set, controls, &left[at], &right[at], outLeft.data(), outRight.data(), block);
     benchmark::DoNotOptimize(outLeft.data());
     at = (at + block) % (Frames - block);
   }
+  const double cpu = ThreadCpuSeconds() - cpuBefore;
   const long made = allocations.load() - before;
   state.counters["allocs"] = static_cast<double>(made);
-  // CPU seconds per hundredth of a second of audio: percent of one core.
-  state.counters["core %"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * block / rate / 100,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const double audio = static_cast<double>(state.iterations()) * block / rate;
+  state.counters["core %"] = audio > 0 ? 100 * cpu / audio : 0;
   if (made != 0) state.SkipWithError("allocated on the audio path");
 }
 
