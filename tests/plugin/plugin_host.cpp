@@ -97,7 +97,7 @@ struct PluginHost::Impl {
     char text[2048];
     const int n = std::vsnprintf(text, sizeof text, fmt, ap);
     std::lock_guard lock(self->logMutex);
-    self->logLines.emplace_back(text);
+    self->logLines.emplace_back(InAudioCall ? std::string("[audio thread] ") + text : text);
     return n;
   }
   static int Printf(LV2_Log_Handle handle, LV2_URID type, const char* fmt, ...) {
@@ -386,6 +386,16 @@ void PluginHost::RestoreState(const std::string& turtle) {
   Impl& h = *impl_;
   LilvState* state = lilv_state_new_from_string(h.world, &h.map, turtle.c_str());
   if (!state) throw std::runtime_error("state does not parse");
+  lilv_state_restore(state, h.instance, &Impl::SetPortValue, &h, 0, h.features);
+  lilv_state_free(state);
+}
+
+void PluginHost::RestoreDefaultState() {
+  Impl& h = *impl_;
+  LilvNode* uri = lilv_new_uri(h.world, PluginUri);
+  LilvState* state = lilv_state_new_from_world(h.world, &h.map, uri);
+  lilv_node_free(uri);
+  if (!state) throw std::runtime_error("the bundle has no default state");
   lilv_state_restore(state, h.instance, &Impl::SetPortValue, &h, 0, h.features);
   lilv_state_free(state);
 }

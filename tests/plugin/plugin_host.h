@@ -60,8 +60,11 @@ class PluginHost {
   // instance.
   std::string SaveState();
   void RestoreState(const std::string& turtle);
+  // The plugin's default state from its bundle (what a host applies for "default settings").
+  void RestoreDefaultState();
 
-  // What the plugin logged (errors and warnings), one line each.
+  // What the plugin logged (errors and warnings), one line each; a line logged from the audio
+  // thread's calls begins with "[audio thread]".
   std::vector<std::string> Log() const;
 
   struct Impl;

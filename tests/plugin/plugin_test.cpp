@@ -417,23 +417,38 @@ TEST_F(PluginTest, HrtfSetIsChosenByPathAndKeptInTheSavedState) {
     EXPECT_TRUE(SameAsExport(RunHost(host, {512}), Export(s, {"--hrtf", Kemar})));
     EXPECT_NE(Compare(RunHost(host, {512}), quietExport, ComparedFrames).count, 0u);
   }
+  {
+    // The bundle's default state names its own set.
+    PluginHost host(Lv2Dir, 44100);
+    host.SendHrtfPath(quiet.string());
+    Settle(host);
+    host.RestoreDefaultState();
+    SetControls(host, s);
+    host.Reactivate();
+    EXPECT_TRUE(SameAsExport(RunHost(host, {512}), Export(s)));
+    EXPECT_EQ(fs::path(host.notifiedPath()).filename(), "head01.bir");
+  }
 }
 
 #ifdef VESK_COUNTS_ALLOCATIONS
-// The audio thread's calls allocate nothing: not while rendering, not while a set is asked for
-// and swapped in, not with the host's blocks changing size.
-TEST_F(PluginTest, AudioThreadNeverAllocates) {
+// The audio thread's calls allocate and log nothing: not while rendering, not while a set is
+// asked for and swapped in or refused, not with the host's blocks changing size.
+TEST_F(PluginTest, AudioThreadNeverAllocatesNorLogs) {
   PluginHost host(Lv2Dir, 44100);
   SetControls(host, Setting{"R90 diffused", -90, 0, 2, 80, 1, 60, 90});
   audioAllocations = 0;
   RunHost(host, {1, 4096, 333, 8192});
   host.SendHrtfPath(Kemar);
+  host.SendHrtfPath(Path("no such set.bir").string());
   RunHost(host, {700});
   host.WaitForWorker();
   RunHost(host, {64});
   EXPECT_EQ(host.notifiedPath(), Kemar);
   EXPECT_EQ(audioAllocations.load(), 0);
-  for (const std::string& line : host.Log()) ADD_FAILURE() << line;
+  const std::vector<std::string> log = host.Log();
+  ASSERT_EQ(log.size(), 1u);  // the refused file, from the worker
+  EXPECT_EQ(log[0].find("[audio thread]"), std::string::npos) << log[0];
+  EXPECT_NE(log[0].find("no such set.bir"), std::string::npos) << log[0];
 }
 #endif
 
