@@ -96,9 +96,28 @@ bool ResampleHrtfSet(engine::HrtfSet& set, double rate, std::string& error) {
 
 bool LoadHrtfSetForRate(const std::filesystem::path& path, double rate, engine::HrtfSet& set,
                         std::string& error) {
+  if (!(rate >= 8000 && rate <= 768000)) {
+    error = "the sampling rate is not usable";
+    return false;
+  }
   auto scratch = std::make_unique<engine::HrtfSet>();
-  if (!engine::LoadHrtfSetFile(path, *scratch, error, /*buildDiffused=*/false)) return false;
-  if (!ResampleHrtfSet(*scratch, rate, error)) return false;
+  if (engine::IsSofaPath(path) && rate != engine::ResponseRate) {
+    engine::SofaOptions options;
+    const double ratio = rate / engine::ResponseRate;
+    options.rate = rate;
+    options.taps = ResampledTaps(engine::DefaultTaps, ratio);
+    // libmysofa's resampling keeps the samples' amplitude, so a response at a higher rate sums
+    // to more; scaled back as the libsoxr path scales, to the level the export has at 44.1 kHz.
+    options.gainDb = 20 * std::log10(1 / ratio);
+    const engine::SofaConversion c = engine::ConvertSofaFile(path, options, *scratch);
+    if (!c.ok) {
+      error = c.error;
+      return false;
+    }
+  } else {
+    if (!engine::LoadHrtfSetFile(path, *scratch, error, /*buildDiffused=*/false)) return false;
+    if (!ResampleHrtfSet(*scratch, rate, error)) return false;
+  }
   engine::BuildDiffusedVersions(*scratch);
   std::swap(set, *scratch);
   return true;

@@ -1,6 +1,7 @@
-// An HRTF set for the host's sampling rate: the set as the export loads it (a .bir set, or a
-// SOFA file converted at 44.1 kHz), its responses resampled to the host's rate with libsoxr,
-// then the diffused versions built from those. The only place the plugin talks to libsoxr.
+// An HRTF set for the host's sampling rate: a SOFA file converted at that rate (as the export
+// converts it at 44.1 kHz), or a .bir set (44.1 kHz) with its responses resampled to that rate
+// with libsoxr; then the diffused versions built from those. Either way a response keeps its
+// length in time and its level. The only place the plugin talks to libsoxr.
 //
 // Not for the audio thread: it reads files and allocates (the plugin's worker, instantiate and
 // state restore call it).
@@ -19,8 +20,9 @@ namespace vesk::plugin {
 // or the result is not a valid set (set is then left as it was).
 bool ResampleHrtfSet(engine::HrtfSet& set, double rate, std::string& error);
 
-// Loads path (".sofa" converted, anything else read as a binary set) for rate and builds the
-// diffused versions. On failure error says why and set is left as it was.
+// Loads path (".sofa" converted at rate, anything else read as a binary set and resampled) for
+// rate and builds the diffused versions. At 44.1 kHz the set is the one vesk-render loads. On
+// failure error says why and set is left as it was.
 bool LoadHrtfSetForRate(const std::filesystem::path& path, double rate, engine::HrtfSet& set,
                         std::string& error);
 

@@ -485,10 +485,17 @@ Ears Measure(const Planar& out, double rate) {
   return e;
 }
 
-// At other host rates the set is resampled: directions and levels are those of 44.1 kHz.
+// At other host rates the set is resampled (a SOFA file converted at that rate): directions
+// and levels are those of 44.1 kHz.
 TEST_F(PluginTest, OtherRatesKeepDirectionsAndLevels) {
-  auto render = [&](double rate, float azimuth) {
+  auto render = [&](double rate, float azimuth, const std::string& set = "") {
     PluginHost host(Lv2Dir, rate);
+    if (!set.empty()) {
+      host.SendHrtfPath(set);
+      Settle(host);
+      host.Reactivate();
+      EXPECT_EQ(host.notifiedPath(), set);
+    }
     host.SetControl("azimuth", azimuth);
     host.SetControl("separation", 0);  // one source, so that the ears differ only by the HRTF
     return Measure(RunHost(host, {4096}), rate);
@@ -509,6 +516,11 @@ TEST_F(PluginTest, OtherRatesKeepDirectionsAndLevels) {
     EXPECT_NEAR(right.leftOverRightDb, right44.leftOverRightDb, 1.0);
     EXPECT_NEAR(right.rightLagMs, right44.rightLagMs, 0.05);
     EXPECT_NEAR(left.rightLagMs, -right44.rightLagMs, 0.05);
+    // The SOFA file the bundle's set was made from, converted at this rate, gives the same.
+    const Ears sofa = render(rate, -90, Kemar);
+    EXPECT_NEAR(sofa.levelDb, right.levelDb, 0.3);
+    EXPECT_NEAR(sofa.leftOverRightDb, right.leftOverRightDb, 0.3);
+    EXPECT_NEAR(sofa.rightLag, right.rightLag, 1);
   }
 }
 
