@@ -34,7 +34,7 @@ VESK_ALWAYS_INLINE void MixBody(const HrtfSet& set, const EngineSettings& settin
   int rate = 0;
   if (voice.rendered && voice.blocks != nullptr && voice.tail != nullptr) {
     RenderBlock(set, settings, voice.frame, voice.left, voice.right, outLeft, outRight,
-                *voice.blocks, *voice.tail, voice.minDistance);
+                *voice.blocks, *voice.tail, voice.minDistance, voice.scratch);
     for (int m = 0; m < RenderFrames; ++m) outLeft[m] = VolPanInline(outLeft[m], gain, aL);
     for (int m = 0; m < RenderFrames; ++m) outRight[m] = VolPanInline(outRight[m], gain, aR);
     const int entry = BlockEntry(*voice.blocks, Rate3D, voice.frame);

@@ -34,6 +34,7 @@ struct Voice {
   double pan = 0;        // -100 .. 100, negative = left
   bool rendered = false; // render in 3D in this block
   bool attenuateDry = false;  // playback near the end of a file: dry samples x 0.3, truncated
+  RenderScratch* scratch = nullptr;  // the renderer's working memory; none: the thread's own
 };
 
 // A voice of file with the volume and pan of settings index settingsIndex (0..7 the tracks, or

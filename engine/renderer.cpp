@@ -11,11 +11,11 @@
 namespace vesk::engine {
 
 namespace {
-
 constexpr int FrontPad = 512;  // zeros before the window, as the kernels read them
 static_assert(FrontPad >= PaddingBefore(MaxTaps));
+}  // namespace
 
-struct alignas(64) Scratch {
+struct alignas(64) RenderScratch {
   // Zeros, then the windowed input: the convolution reads up to MaxTaps values before it.
   double input[FrontPad + WindowFrames] = {};
   double yLeft[WindowFrames] = {};
@@ -25,8 +25,14 @@ struct alignas(64) Scratch {
   int16_t qRight[2][WindowFrames] = {};
 };
 
-Scratch& ThreadScratch() {
-  thread_local std::unique_ptr<Scratch> scratch = std::make_unique<Scratch>();
+void RenderScratchDeleter::operator()(RenderScratch* scratch) const { delete scratch; }
+
+RenderScratchPtr MakeRenderScratch() { return RenderScratchPtr(new RenderScratch()); }
+
+namespace {
+
+RenderScratch& ThreadScratch() {
+  thread_local RenderScratchPtr scratch = MakeRenderScratch();
   return *scratch;
 }
 
@@ -98,8 +104,8 @@ VESK_ALWAYS_INLINE void RenderBody(const HrtfSet& set, const EngineSettings& set
                                    int32_t frame, std::span<const int16_t> sourceLeft,
                                    std::span<const int16_t> sourceRight, int16_t* outLeft,
                                    int16_t* outRight, const BlockLocation& location,
-                                   OverlapTail& tail, double minDistance) {
-  Scratch& s = ThreadScratch();
+                                   OverlapTail& tail, double minDistance, RenderScratch* scratch) {
+  RenderScratch& s = scratch != nullptr ? *scratch : ThreadScratch();
   const int separation = std::clamp(settings.separationIndex, 0, SeparationAngleCount - 1);
   const int passes = separation == 0 ? 1 : 2;
   const int halfAngle = SeparationAngleDeg[separation] / 2;
@@ -172,10 +178,10 @@ VESK_ALWAYS_INLINE void RenderBody(const HrtfSet& set, const EngineSettings& set
   const HrtfSet &set, const EngineSettings &settings, int32_t frame,                     \
       std::span<const int16_t> sourceLeft, std::span<const int16_t> sourceRight,         \
       int16_t *outLeft, int16_t *outRight, const BlockLocation &location, OverlapTail &tail, \
-      double minDistance
+      double minDistance, RenderScratch *scratch
 #define VESK_RENDER_CALL(fused) \
   RenderBody<fused>(set, settings, frame, sourceLeft, sourceRight, outLeft, outRight, location, tail, \
-             minDistance)
+             minDistance, scratch)
 
 void RenderPortable(VESK_RENDER_ARGS) { VESK_RENDER_CALL(false); }
 #if defined(__x86_64__) || defined(__i386__)
@@ -242,7 +248,7 @@ int BlockEntry(const CurveSet& blocks, int param, int32_t frame) {
 int RenderBlock(const HrtfSet& set, const EngineSettings& settings, int32_t frame,
                 std::span<const int16_t> sourceLeft, std::span<const int16_t> sourceRight,
                 int16_t* outLeft, int16_t* outRight, const CurveSet& blocks, OverlapTail& tail,
-                double minDistance) {
+                double minDistance, RenderScratch* scratch) {
   const int entry = BlockEntry(blocks, Azimuth, frame);
   BlockLocation location;
   location.azimuth = CurveValue(blocks, Azimuth, entry, 0.0);
@@ -252,16 +258,16 @@ int RenderBlock(const HrtfSet& set, const EngineSettings& settings, int32_t fram
 #if defined(__x86_64__) || defined(__i386__)
     case ConvolutionPath::Avx512:
       RenderAvx512(set, settings, frame, sourceLeft, sourceRight, outLeft, outRight, location,
-                   tail, minDistance);
+                   tail, minDistance, scratch);
       break;
     case ConvolutionPath::Avx2:
       RenderAvx2(set, settings, frame, sourceLeft, sourceRight, outLeft, outRight, location,
-                 tail, minDistance);
+                 tail, minDistance, scratch);
       break;
 #endif
     default:
       RenderPortable(set, settings, frame, sourceLeft, sourceRight, outLeft, outRight, location,
-                     tail, minDistance);
+                     tail, minDistance, scratch);
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "engine/block_steps.h"
@@ -57,6 +58,16 @@ void DistanceGain(double distance, double minDistance, double* values, int count
 // summed directly. output holds n + m - 1 values. Any n >= 1, m >= 1.
 void Convolve(const double* input, int n, const double* response, int m, double* output);
 
+// Working memory of one RenderBlock call (about 60 kB). A caller on a thread that must never
+// allocate (a plugin's audio thread, which the host may change from call to call) owns one;
+// the others leave it out and use their thread's own, made on its first call.
+struct RenderScratch;
+struct RenderScratchDeleter {
+  void operator()(RenderScratch* scratch) const;
+};
+using RenderScratchPtr = std::unique_ptr<RenderScratch, RenderScratchDeleter>;
+RenderScratchPtr MakeRenderScratch();
+
 // Double to int32, truncating toward zero and saturating at the ends of the range (NaN -> 0).
 int32_t SaturateToInt32(double v);
 // int32 to int16, saturating.
@@ -73,10 +84,10 @@ int BlockEntry(const CurveSet& blocks, int param, int32_t frame);
 // frames frame .. frame + 2047 of both source arrays (frames past their end read as zeros),
 // writes outLeft and outRight (1024 each) completely, and replaces tail with the carry-over for
 // the next block. blocks: the file's block curves (Azimuth, Elevation, Distance are read).
-// Returns 0. An empty set renders silence through the tail.
+// Returns 0. An empty set renders silence through the tail. scratch: see RenderScratch.
 int RenderBlock(const HrtfSet& set, const EngineSettings& settings, int32_t frame,
                 std::span<const int16_t> sourceLeft, std::span<const int16_t> sourceRight,
                 int16_t* outLeft, int16_t* outRight, const CurveSet& blocks, OverlapTail& tail,
-                double minDistance);
+                double minDistance, RenderScratch* scratch = nullptr);
 
 }  // namespace vesk::engine

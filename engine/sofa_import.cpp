@@ -14,7 +14,7 @@ SofaConversion ConvertSofaFile(const std::filesystem::path& path, const SofaOpti
                                HrtfSet& set) {
   SofaConversion result;
   SofaResponses sofa;
-  if (!ReadSofaFile(path.string(), sofa, result.error)) return result;
+  if (!ReadSofaFile(path.string(), sofa, result.error, options.rate)) return result;
   std::vector<GridRow> rows;
   std::string detail;
   const RowsResult shape =

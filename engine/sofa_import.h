@@ -14,6 +14,7 @@ struct SofaOptions {
   int taps = DefaultTaps;   // 1..512
   double gainDb = 0;        // -120..120
   bool forceKemar = false;  // sample onto the KEMAR grid even when the file's rows fit
+  double rate = ResponseRate;  // Hz the responses are resampled to (a plugin host's rate)
 };
 
 struct SofaConversion {
@@ -23,9 +24,9 @@ struct SofaConversion {
   std::string note;   // a remark on a converted file: the KEMAR-grid fallback and its reason
 };
 
-// Reads path (resampled to 44.1 kHz, delays applied), forms rows of equal elevation or samples
-// the KEMAR grid when the measurements do not form rows, and fills set (version 0 only, no
-// diffused versions). A grid too large for a set is refused unless forceKemar is given. On
+// Reads path (resampled to options.rate, 44.1 kHz unless told; delays applied), forms rows of
+// equal elevation or samples the KEMAR grid when the measurements do not form rows, and fills
+// set (version 0 only, no diffused versions). A grid too large for a set is refused unless forceKemar is given. On
 // failure set may hold part of the conversion: convert into a scratch set.
 SofaConversion ConvertSofaFile(const std::filesystem::path& path, const SofaOptions& options,
                                HrtfSet& set);

@@ -67,7 +67,7 @@ bool HasHdf5Signature(const std::string& path, std::string& error) {
 
 }  // namespace
 
-bool ReadSofaFile(const std::string& path, SofaResponses& out, std::string& error) {
+bool ReadSofaFile(const std::string& path, SofaResponses& out, std::string& error, double rate) {
   if (!HasHdf5Signature(path, error)) return false;
   int err = 0;
   std::unique_ptr<MYSOFA_HRTF, HrtfDeleter> hrtf(mysofa_load(path.c_str(), &err));
@@ -108,7 +108,7 @@ bool ReadSofaFile(const std::string& path, SofaResponses& out, std::string& erro
 
   // Delays in samples at the file's rate, per measurement or one for all; read before the
   // responses are resampled.
-  const double rateFactor = ResponseRate / fileRate;
+  const double rateFactor = rate / fileRate;
   std::vector<int> delay(static_cast<size_t>(M) * R, 0);
   const unsigned delays = hrtf->DataDelay.elements;
   if (delays == R || delays == M * R) {
@@ -126,10 +126,11 @@ bool ReadSofaFile(const std::string& path, SofaResponses& out, std::string& erro
     return false;
   }
 
-  if (fileRate != ResponseRate) {
-    err = mysofa_resample(hrtf.get(), static_cast<float>(ResponseRate));
+  if (fileRate != rate) {
+    err = mysofa_resample(hrtf.get(), static_cast<float>(rate));
     if (err != MYSOFA_OK) {
-      error = "its responses cannot be resampled to 44.1 kHz (" + LoadError(err) + ")";
+      error = "its responses cannot be resampled to " + std::to_string(static_cast<int>(rate)) +
+              " Hz (" + LoadError(err) + ")";
       return false;
     }
   }

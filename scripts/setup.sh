@@ -38,6 +38,8 @@ packages=(
   # rendering a manifest on a cluster: Slurm with munge (the tests start a one-node cluster;
   # ss finds it free ports), GNU parallel over ssh
   slurm-wlm munge iproute2 parallel
+  # the LV2 plugin (headers, host-rate resampling) and the hosts and validator it is tested with
+  lv2-dev libsoxr-dev liblilv-dev lilv-utils sordi
 )
 missing=()
 for p in "${packages[@]}"; do
