@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/text.h"
 #include "location/model.h"
 
 namespace vesk {
@@ -34,7 +35,7 @@ constexpr int32_t LastDoubledVersion = 82;  // this version and older stored hal
 constexpr int32_t MaxPathFieldBytes = 65536;
 
 // Caption of the reading errors of location files (UTF-8).
-inline constexpr char FileOpenErrorCaption[] = "ファイルオープンエラー";
+inline constexpr base::CatalogText FileOpenErrorCaption{base::TrNoop("File open error")};
 
 enum class BinaryTarget {
   WholeSlot,   // path, format fields, curves and minDistance; the audio is loaded again

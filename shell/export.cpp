@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "audio/wav_writer.h"
+#include "base/text.h"
 #include "location/message.h"
 
 namespace vesk::shell {
@@ -35,7 +36,7 @@ int ExportCurrentFile(AppState& app, const engine::HrtfSet& set,
   ViewState& view = app.views[slot];
   view.cursor = view.cursorBytes = 0;
   auto failed = [&](int status, const base::WriteResult& detail) {
-    ShowMessage(audio::WriteStatusText(status, &detail) + "\n" + path, "書き出しエラー",
+    ShowMessage(audio::WriteStatusText(status, &detail) + "\n" + path, base::Tr("Export error"),
                 MessageButtons::Ok, MessageIcon::Warning);
     return ExportWriteFailed;
   };

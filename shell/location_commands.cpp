@@ -9,6 +9,7 @@
 
 #include "audio/mp3_import.h"
 #include "audio/wav_reader.h"
+#include "base/text.h"
 #include "location/binary_info.h"
 #include "location/clip_edit.h"
 #include "location/history.h"
@@ -22,7 +23,7 @@ namespace vesk::shell {
 
 namespace {
 
-inline constexpr char ImportOpenFailedText[] = "ファイルのオープンに失敗しました。";
+constexpr base::CatalogText ImportOpenFailedText{base::TrNoop("Opening the file failed.")};
 
 void RefusalFull() {
   ShowMessage(SlotsFullText, ProgramName, MessageButtons::Ok, MessageIcon::Warning);
@@ -158,7 +159,7 @@ int SaveLocationCommand(ShellContext& ctx, bool saveAs) {
   app.currentSlot = current;
   if (written != 1) {
     // The edits are not on disk: the prompt must keep guarding them.
-    std::string text = SaveFailedText;
+    std::string text = SaveFailedText.c_str();
     if (!detail.ok()) text += "\n" + detail.Reason();
     ShowMessage(text + "\n" + path, SaveFailedCaption, MessageButtons::Ok, MessageIcon::Warning);
     SyncLocationPath(ctx);

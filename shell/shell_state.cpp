@@ -1,49 +1,58 @@
 #include "shell/shell_state.h"
 
+#include "base/text.h"
+
 namespace vesk::shell {
 
-const FileDialogSpec& DialogSpec(FileDialog which) {
+using base::TrNoop;
+
+FileDialogSpec DialogSpec(FileDialog which) {
+  // English keys; the copy handed out carries the current language's texts.
   static const FileDialogSpec specs[] = {
       {FileDialog::OpenAudio,
        false,
-       {{"all supported media", "*.wav;*.mp3"},
-        {"wav audio(*.wav)", "*.wav"},
-        {"mp3 audio(*.mp3)", "*.mp3"},
-        {"All Files(*.*)", "*.*"}},
-       "file open",
+       {{TrNoop("all supported media"), "*.wav;*.mp3"},
+        {TrNoop("wav audio(*.wav)"), "*.wav"},
+        {TrNoop("mp3 audio(*.mp3)"), "*.mp3"},
+        {TrNoop("All Files(*.*)"), "*.*"}},
+       TrNoop("Open audio file"),
        true,
        false,
        ""},
       {FileDialog::OpenLocation,
        false,
-       {{"binaural info(*.bbi)", "*.bbi"}, {"All Files(*.*)", "*.*"}},
-       "位置情報の読み込み",
+       {{TrNoop("binaural info(*.bbi)"), "*.bbi"}, {TrNoop("All Files(*.*)"), "*.*"}},
+       TrNoop("Load location info"),
        true,
        false,
        ""},
       {FileDialog::ImportLocation,
        false,
-       {{"binaural info(*.bbi; *.txt; *.btp)", "*.bbi;*.txt;*.btp"}, {"All Files(*.*)", "*.*"}},
-       "位置情報の読み込み",
+       {{TrNoop("binaural info(*.bbi; *.txt; *.btp)"), "*.bbi;*.txt;*.btp"},
+        {TrNoop("All Files(*.*)"), "*.*"}},
+       TrNoop("Load location info"),
        true,
        false,
        ""},
       {FileDialog::SaveLocation,
        true,
-       {{"binaural info(*.bbi)", "*.bbi"}, {"All Files(*.*)", "*.*"}},
-       "名前を付けて保存",
+       {{TrNoop("binaural info(*.bbi)"), "*.bbi"}, {TrNoop("All Files(*.*)"), "*.*"}},
+       TrNoop("Save as"),
        false,
        true,
        ".bbi"},
       {FileDialog::Export,
        true,
-       {{"wav audio(*.wav)", "*.wav"}, {"All Files(*.*)", "*.*"}},
-       "wavオーディオの書き出し",
+       {{TrNoop("wav audio(*.wav)"), "*.wav"}, {TrNoop("All Files(*.*)"), "*.*"}},
+       TrNoop("Export WAV audio"),
        false,
        true,
        ".wav"},
   };
-  return specs[static_cast<int>(which)];
+  FileDialogSpec spec = specs[static_cast<int>(which)];
+  spec.title = base::Tr(spec.title.data());
+  for (auto& filter : spec.filters) filter.first = base::Tr(filter.first.data());
+  return spec;
 }
 
 void SetMenu(ShellContext& ctx, int type, int clipboard, int undo) {

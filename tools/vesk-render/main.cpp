@@ -63,8 +63,7 @@ bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set) {
       std::fprintf(stderr, "vesk-render: %s is not a valid HRTF set\n", p.c_str());
   }
   // The editor's start-up message for a missing set.
-  ShowMessage(".birファイルを開けません。hrtfフォルダ内に.birファイルが存在するか確認してください。",
-              "Veskオープンエラー");
+  ShowMessage(engine::HrtfMissingText, engine::HrtfOpenErrorCaption);
   std::string looked;
   for (const fs::path& p : candidates) looked += (looked.empty() ? "" : ", ") + p.string();
   std::fprintf(stderr, "vesk-render: no usable HRTF set (looked for %s)\n", looked.c_str());
