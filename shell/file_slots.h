@@ -14,6 +14,10 @@
 //   removed after the same question "Close" asks.
 // - Rows are found by slot, not by the list's prefix search, so two files whose names share a
 //   beginning ("take" and "take2") never get each other's row.
+// - A Close that stops at the multitrack question after the prompt's No leaves the file's
+//   edits unsaved again, as an aborted open does.
+// - A replace marks the file changed and keeps its curves' undo within the new length; a clip
+//   of the file whose stretch lies past the new end keeps its last block.
 #pragma once
 
 #include <string>
