@@ -195,13 +195,20 @@ int CutRange(int param, CurveSet& points, CurveSet& blocks, CurveSet& clipboard,
   DropRedo(ring);
   int removed = 0;
   const int i = FirstAtOrAfter(points, p, 1, view.anchor);
+  int last = i;
+  while (last < points.count[p] - 1 && points.times[p][last] <= view.selectionEnd) ++last;
+  // A cut of more breakpoints than the ring holds would overwrite its own first entries (and
+  // every edit before it): it is kept as one entry of the whole curve instead.
+  const bool whole = last - i >= HistoryDepth;
+  const CurvePoints before = whole ? TakeCurve(points, param) : CurvePoints{};
   while (i < points.count[p] - 1 && points.times[p][i] <= view.selectionEnd) {
     const PointEdit r = DeletePoint(param, points, view, 0, PointEdit{i, 0, 0, 0});
     if (r.index == 0) break;
-    RecordEdit(ring, HistoryEntry{i, EditDeleted, r.value, r.time, 1, 0, 0});
+    if (!whole) RecordEdit(ring, HistoryEntry{i, EditDeleted, r.value, r.time, 1, 0, 0});
     ResampleAround(i, param, points, blocks);
     ++removed;
   }
+  if (whole) RecordCurveChange(ring, before, points, param);
   return removed;
 }
 

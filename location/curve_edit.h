@@ -71,7 +71,8 @@ PointEdit DeletePoint(int param, CurveSet& points, const ViewState& view, int gr
 int CopyRange(int param, const CurveSet& points, CurveSet& clipboard, const ViewState& view);
 
 // CopyRange, then removes the copied breakpoints except the last breakpoint of the curve, each
-// with a linked history entry. Returns the number removed.
+// with a linked history entry (a cut of HistoryDepth breakpoints or more: one entry of the whole
+// curve, so that it can be undone at all). Returns the number removed.
 int CutRange(int param, CurveSet& points, CurveSet& blocks, CurveSet& clipboard,
              EditHistory& history, const ViewState& view);
 

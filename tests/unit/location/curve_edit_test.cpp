@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "curves_fixture.h"
 #include "location/graph_gesture.h"
 #include "location/history.h"
@@ -261,6 +263,8 @@ TEST(Gesture, DialogDrivesTheGraphAtTheCursor) {
   EXPECT_EQ(testing::Curve(*app, Azimuth).size(), 3u);
 }
 
+void MouseEdits(AppState& app, int n);
+
 // Points 0, 20,000, 40,000, 60,000, 80,000 and the end of a 100-block file.
 std::unique_ptr<AppState> RangeApp() {
   auto app = MakeApp(102400, Width);
@@ -331,6 +335,30 @@ TEST(CopyCutPaste, OneUndoRestoresAWholeCutAndTwoSuccessiveCuts) {
   EXPECT_EQ(CutCommand(*app), 1);
   EXPECT_EQ(UndoEdit(*app, 0, Azimuth), 2);
   EXPECT_EQ(testing::Curve(*app, Azimuth), original);
+}
+
+// A cut of more breakpoints than the ring holds is still undone whole, and the edit before
+// it stays undoable.
+TEST(CopyCutPaste, ACutLargerThanTheRingIsUndoneWhole) {
+  auto app = MakeApp(TenSeconds, Width);
+  std::vector<Point> curve{{0, 5000}};
+  for (int k = 1; k <= 70; ++k) curve.push_back({k * 5000, 1000.0 + k * 10});
+  curve.push_back({TenSeconds, 5000});
+  testing::SetCurve(*app, Azimuth, curve);
+  MouseEdits(*app, 1);  // a breakpoint near the start, before the range
+  const auto edited = testing::Curve(*app, Azimuth);
+  Select(*app, 20000, 400000);
+  const auto inRange = std::count_if(edited.begin(), edited.end(), [](const Point& pt) {
+    return pt.time >= 20000 && pt.time <= 400000;
+  });
+  ASSERT_GT(inRange, HistoryDepth);
+  EXPECT_EQ(CutCommand(*app), inRange);
+  EXPECT_EQ(UndoEdit(*app, 0, Azimuth), 1);
+  EXPECT_EQ(testing::Curve(*app, Azimuth), edited);
+  EXPECT_EQ(UndoEdit(*app, 0, Azimuth), 1);
+  EXPECT_EQ(testing::Curve(*app, Azimuth), curve);
+  EXPECT_EQ(RedoEdit(*app, 0, Azimuth) + RedoEdit(*app, 0, Azimuth), 2);
+  EXPECT_EQ(testing::Curve(*app, Azimuth).size(), edited.size() - inRange);
 }
 
 TEST(CopyCutPaste, PasteNearTheEndDropsWhatReachesIt) {
