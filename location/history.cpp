@@ -215,11 +215,13 @@ int32_t NewStamp(EditHistory& history) {
   return history.lastStamp;
 }
 
-int FitHistoryToLength(EditHistory& history, int32_t length, int slot) {
+int FitHistoryToLength(EditHistory& history, const std::array<int32_t, ParamCount>& formerEnds,
+                       int32_t length, int slot) {
   int dropped = 0;
   for (int p = 0; p < ParamCount; ++p) {
     const int param = p + 1;
     EditHistory::Ring& ring = history.rings[p];
+    if (formerEnds[p] == length) continue;  // the curve did not change
     DropRedo(ring);
     // Rewritten oldest first, without the entries about breakpoints that are gone, so that the
     // ones left follow each other with no gap that would end the undo.

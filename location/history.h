@@ -11,6 +11,7 @@
 // GUI thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -77,10 +78,12 @@ int RecordCurveChange(EditHistory::Ring& ring, const CurvePoints& before, const 
 int32_t NewStamp(EditHistory& history);
 
 // Keeps a slot's history usable after its audio was replaced by one of `length` frames and its
-// curves fitted to it (FitLocationToLength): the redo entries go, and so do the entries about
-// breakpoints at or past the new end (those breakpoints are gone); the rest stay undoable, in
-// order. Returns how many entries in effect were dropped.
-int FitHistoryToLength(EditHistory& history, int32_t length, int slot);
+// curves, which ended at formerEnds (by param - 1), fitted to it (FitLocationToLength). For a
+// curve that became shorter the redo entries go, and so do the entries about breakpoints at or
+// past the new end (those breakpoints are gone); the rest stay undoable, in order. Returns how
+// many entries in effect were dropped.
+int FitHistoryToLength(EditHistory& history, const std::array<int32_t, ParamCount>& formerEnds,
+                       int32_t length, int slot);
 
 // Empties all four rings (positions 0, no entry recorded). Use it wherever a slot's history is
 // cleared: zeroing pos and top alone would leave old entries in effect.

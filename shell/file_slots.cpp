@@ -323,8 +323,12 @@ int ReplaceAudioCommand(ShellContext& ctx) {
   }
   const int32_t length = app.views[static_cast<size_t>(slot)].totalFrames;
   int cut = 0;
-  for (const CurvePoints& c : before)
+  std::array<int32_t, ParamCount> formerEnds{};
+  for (int p = 0; p < ParamCount; ++p) {
+    const CurvePoints& c = before[static_cast<size_t>(p)];
     for (size_t i = 1; i + 1 < c.times.size(); ++i) cut += c.times[i] >= length ? 1 : 0;
+    formerEnds[static_cast<size_t>(p)] = c.times.empty() ? -1 : c.times.back();
+  }
 
   const int row = RowOfSlot(app, st, slot);
   if (row >= 0) {
@@ -355,7 +359,7 @@ int ReplaceAudioCommand(ShellContext& ctx) {
   app.views[MultitrackSlot].dirty = 1;
 
   // The curves' own undo goes on within the new length; the waveform's ends with its samples.
-  FitHistoryToLength(app.files[static_cast<size_t>(slot)].history, length, slot);
+  FitHistoryToLength(app.files[static_cast<size_t>(slot)].history, formerEnds, length, slot);
   StartFreshHistory(ctx, MenuFileOpen, InterfaceFileOpen);
   UpdateHistoryState(app);
   SetMenu(ctx, MenuNone, MenuNone, app.historyState);

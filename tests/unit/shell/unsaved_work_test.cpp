@@ -198,6 +198,19 @@ const Case Cases[] = {
        EXPECT_EQ(t.CurveOf(Azimuth).size(), 3u);
      },
      true},
+    {"ReplaceWithAFileOfTheSameLengthKeepsEveryUndo",
+     [](UnsavedWork& t) {
+       ASSERT_EQ(t.Open(t.MakeWav("a.wav", 1.0)), 1);
+       const auto original = t.CurveOf(Azimuth);
+       t.Click(t.app->graphWidth, 60);  // the last breakpoint's value
+       ASSERT_NE(t.CurveOf(Azimuth), original);
+       t.host.dialogAnswers.push_back(t.MakeWav("b.wav", 1.0));
+       ASSERT_EQ(ReplaceAudioCommand(*t.ctx), 1);
+       EXPECT_TRUE(t.UndoOffered());
+       t.Run(cmd::Undo);
+       EXPECT_EQ(t.CurveOf(Azimuth), original);
+     },
+     true},
     {"TemplateIsOneUndoableStep",
      [](UnsavedWork& t) {
        ASSERT_EQ(t.Open(t.MakeWav("a.wav", 1.0)), 1);
