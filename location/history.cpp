@@ -1,7 +1,8 @@
 #include "location/history.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
+#include <utility>
 
 #include "location/curve_edit.h"
 #include "location/resample.h"
@@ -127,10 +128,6 @@ bool ValidTarget(const AppState& app, int slot, int param) {
   return slot >= 0 && slot < FileSlotCount && param >= Azimuth && param <= Rate3D &&
          CurveUsable(app.files[slot].location.points, param);
 }
-
-}  // namespace
-
-namespace {
 
 void FreeCurves(EditHistory::Ring& ring, int i) {
   ring.beforeTimes[i] = {};

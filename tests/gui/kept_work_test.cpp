@@ -58,7 +58,9 @@ class KeptWork : public EditorUnderHands {
   int Asked(const std::string& text) const {
     return static_cast<int>(std::count(messages_.begin(), messages_.end(), text));
   }
-  const CurveSet& Points() { return app_.files[static_cast<size_t>(app_.currentSlot)].location.points; }
+  const CurveSet& Points() {
+    return app_.files[static_cast<size_t>(app_.currentSlot)].location.points;
+  }
 };
 
 TEST_F(KeptWork, AnImportedLocationTextIsOfferedForSavingAtQuit) {
@@ -127,8 +129,8 @@ TEST_F(KeptWork, AClipTrimmedPastItsOtherEndCanStillBeRemoved) {
   ASSERT_LT(endX + 200, multi->GetClientSize().x);
 
   // The left handle dragged far past the clip's right end.
-  DragAt(Screen(multi, wxPoint(2, rowHeight / 2)), Screen(multi, wxPoint(endX + 200, rowHeight / 2)),
-         12);
+  DragAt(Screen(multi, wxPoint(2, rowHeight / 2)),
+         Screen(multi, wxPoint(endX + 200, rowHeight / 2)), 12);
   EXPECT_EQ(track.length[0], BlockFrames) << "the trim stopped one block short";
   EXPECT_EQ(track.outPoint[0] - track.inPoint[0], BlockFrames);
   ASSERT_EQ(track.clipCount, 1);
