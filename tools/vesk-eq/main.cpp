@@ -25,7 +25,7 @@ constexpr char Tool[] = "vesk-eq";
 
 int Run(const tools::EqOptions& options) {
   std::error_code ec;
-  if (tools::OutputReplacesInput(Tool, options.input, options.output)) return tools::ExitUsage;
+  if (tools::OutputReplacesInput(Tool, {{"input", options.input}}, options.output)) return tools::ExitUsage;
   auto app = std::make_unique<AppState>();
   InitAppState(*app);
   if (!fs::is_regular_file(options.input, ec)) {

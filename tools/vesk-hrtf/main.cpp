@@ -14,6 +14,7 @@
 #include "engine/hrtf_set.h"
 #include "engine/hrtf_grid.h"
 #include "engine/sofa_import.h"
+#include "tools/cli/tool_cli.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ int Convert(int argc, char** argv) {
   }
   if (input.empty()) return UsageError("convert needs a SOFA file");
   if (output.empty()) return UsageError("convert needs -o OUT.bir");
+  if (tools::OutputReplacesInput("vesk-hrtf", {{"SOFA file", input}}, output)) return ExitUsage;
 
   auto set = std::make_unique<engine::HrtfSet>();
   const engine::SofaConversion c = engine::ConvertSofaFile(input, options, *set);

@@ -40,8 +40,9 @@ fs::path ExecutableDir() {
 // The given set (a .bir, or a .sofa converted in memory as the editor's import converts it),
 // else ./hrtf/head01.bir, else the one beside the executable; a set that does not read as a
 // valid one counts as missing. The diffused versions are built only when the render uses them
-// (building them takes longer than rendering a minute of audio on every core).
-bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set) {
+// (building them takes longer than rendering a minute of audio on every core). `used` gets the
+// path of the set that was loaded.
+bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set, std::string& used) {
   std::vector<fs::path> candidates;
   if (!options.hrtf.empty()) {
     candidates.push_back(options.hrtf);
@@ -54,7 +55,10 @@ bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set) {
     std::error_code ec;
     if (!fs::exists(p, ec)) continue;
     std::string error;
-    if (engine::LoadHrtfSetFile(p, set, error, options.diffusionIndex > 0)) return true;
+    if (engine::LoadHrtfSetFile(p, set, error, options.diffusionIndex > 0)) {
+      used = p.string();
+      return true;
+    }
     if (engine::IsSofaPath(p))
       std::fprintf(stderr, "vesk-render: %s: %s\n", p.c_str(), error.c_str());
     else
@@ -101,10 +105,20 @@ class StepClock {
 int Run(const tools::RenderOptions& options) {
   StepClock clock(options.times);
   std::error_code ec;
-  if (tools::OutputReplacesInput(Tool, options.input, options.output)) return tools::ExitUsage;
+  if (tools::OutputReplacesInput(Tool,
+                                 {{"input", options.input},
+                                  {"location file", options.location},
+                                  {"HRTF set", options.hrtf}},
+                                 options.output))
+    return tools::ExitUsage;
 
   auto set = std::make_unique<engine::HrtfSet>();
-  if (!LoadHrtf(options, *set)) return tools::ExitBadInput;
+  std::string hrtfUsed;
+  if (!LoadHrtf(options, *set, hrtfUsed)) return tools::ExitBadInput;
+  // The set found without --hrtf (./hrtf/head01.bir or the one beside the program) is an input
+  // too.
+  if (tools::OutputReplacesInput(Tool, {{"HRTF set", hrtfUsed}}, options.output))
+    return tools::ExitUsage;
 
   auto app = std::make_unique<AppState>();
   InitAppState(*app);
