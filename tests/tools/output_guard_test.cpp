@@ -1,6 +1,7 @@
 // Every tool, given an output that is one of its inputs, refuses before reading anything else:
 // exit 2, and the input keeps every byte (and a link stays the link it was).
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -126,8 +127,13 @@ TEST_F(OutputGuard, EveryToolRefusesAnOutputThatIsOneOfItsInputs) {
 }
 
 // The same tools still write an output beside their inputs: the guard looks at files, not
-// names.
+// names. Writing removes what a killed writer left in the folder, for whatever file.
 TEST_F(OutputGuard, AnOutputBesideTheInputsIsWritten) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string stale = ".song.wav." + std::to_string(child) + "-0.vesk-tmp";
+  WriteText(dir_ / stale, std::string(4096, 'x'));
   ASSERT_EQ(::symlink("in.wav", (dir_ / "alias.wav").c_str()), 0);
   EXPECT_EQ(RunTool(Render, {"alias.wav", "--location", "loc.bbi", "-o", "out.wav"}, dir_.path())
                 .exitCode,
@@ -135,6 +141,7 @@ TEST_F(OutputGuard, AnOutputBesideTheInputsIsWritten) {
   EXPECT_EQ(RunTool(Eq, {"in.wav", "-o", "./eq.wav", "--bands", Bands}, dir_.path()).exitCode, 0);
   EXPECT_TRUE(fs::is_regular_file(dir_ / "out.wav"));
   EXPECT_TRUE(fs::is_regular_file(dir_ / "eq.wav"));
+  EXPECT_FALSE(fs::exists(dir_ / stale));
 }
 
 }  // namespace
