@@ -131,11 +131,9 @@ int Info(int argc, char** argv) {
   }
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
-  if (!engine::ParseHrtfSet(bytes, *set)) {
-    std::fprintf(stderr,
-                 "vesk-hrtf: %s is not a valid HRTF set (truncated, oversized or counts beyond "
-                 "20 rows of 75 directions and 512 taps)\n",
-                 path);
+  std::string reason;
+  if (!engine::ParseHrtfSet(bytes, *set, &reason)) {
+    std::fprintf(stderr, "vesk-hrtf: %s is not a valid HRTF set (%s)\n", path, reason.c_str());
     return ExitBadInput;
   }
   std::fputs(engine::DescribeHrtfSet(*set).c_str(), stdout);

@@ -59,10 +59,7 @@ bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set, std::st
       used = p.string();
       return true;
     }
-    if (engine::IsSofaPath(p))
-      std::fprintf(stderr, "vesk-render: %s: %s\n", p.c_str(), error.c_str());
-    else
-      std::fprintf(stderr, "vesk-render: %s is not a valid HRTF set\n", p.c_str());
+    std::fprintf(stderr, "vesk-render: %s: %s\n", p.c_str(), error.c_str());
   }
   // The editor's start-up message for a missing set.
   ShowMessage(".birファイルを開けません。hrtfフォルダ内に.birファイルが存在するか確認してください。",
