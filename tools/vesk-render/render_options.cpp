@@ -7,6 +7,7 @@
 
 #include "base/number.h"
 #include "engine/renderer.h"
+#include "location/min_distance.h"
 
 namespace vesk::tools {
 
@@ -103,7 +104,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
       } else if (arg == "--hrtf") {
         options.hrtf = value;
       } else if (arg == "--min-distance") {
-        if (!ParseReal(value, v) || v <= 0 || v > 1000) {
+        if (!ParseReal(value, v) || !MinDistanceInRange(v)) {
           error = "--min-distance needs a distance in metres above 0 (at most 1000)";
           return false;
         }
