@@ -69,6 +69,7 @@ std::string FormatMinDistance(double metres) {
 
 void ShowMinDistance(ShellContext& ctx, double metres) {
   ctx.state.settings.minDistanceText = FormatMinDistance(metres);
+  ctx.state.settings.minDistanceTyped = ctx.state.settings.minDistanceText;
   ctx.host.SetMinDistanceText(ctx.state.settings.minDistanceText);
 }
 
@@ -189,6 +190,8 @@ int SaveLocationCommand(ShellContext& ctx, bool saveAs) {
   ShellState& st = ctx.state;
   const int slot = EditedFileSlot(app, st);
   if (slot < 0) return 0;
+  // Ctrl+S may come while the box is still being typed in: what is saved is a valid value.
+  CommitMinDistance(ctx);
   std::string path = st.slotLocationPath[static_cast<size_t>(slot)];
   if (saveAs || !FileExists(path)) {
     if (!ctx.host.AskPath(FileDialog::SaveLocation, path, st.saveFilter) || path.empty())

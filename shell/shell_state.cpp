@@ -1,5 +1,8 @@
 #include "shell/shell_state.h"
 
+#include "base/number.h"
+#include "location/min_distance.h"
+
 namespace vesk::shell {
 
 const FileDialogSpec& DialogSpec(FileDialog which) {
@@ -63,8 +66,42 @@ int CurrentFileSlot(const AppState& app) {
   return app.files[static_cast<size_t>(s)].occupied == 1 ? s : -1;
 }
 
+namespace {
+
+bool ValidMinDistanceText(const std::string& text, double& metres) {
+  return base::ParseNumber(text, metres) && MinDistanceInRange(metres);
+}
+
+}  // namespace
+
 void MinDistanceEdited(ShellContext& ctx, const std::string& text) {
-  ctx.state.settings.minDistanceText = text;
+  RenderSettings& s = ctx.state.settings;
+  s.minDistanceTyped = text;
+  double metres = 0;
+  if (ValidMinDistanceText(text, metres)) s.minDistanceText = text;
+}
+
+std::string MinDistanceRefusal(const std::string& typed, const std::string& restored) {
+  double metres = 0;
+  if (ValidMinDistanceText(typed, metres)) return {};
+  const std::string why = base::ParseNumber(typed, metres) ? "は範囲外です" : "は数値ではありません";
+  return "最小減衰距離「" + typed + "」" + why + "（" + MinDistanceRangeText + "）。" + restored +
+         " に戻しました。";
+}
+
+bool CommitMinDistance(ShellContext& ctx) {
+  RenderSettings& s = ctx.state.settings;
+  const std::string refusal = MinDistanceRefusal(s.minDistanceTyped, s.minDistanceText);
+  if (refusal.empty()) {
+    s.minDistanceText = s.minDistanceTyped;
+    // A refusal shown before is answered now.
+    if (ctx.state.status[1].rfind("最小減衰距離", 0) == 0) SetStatus(ctx, 1, "");
+    return true;
+  }
+  s.minDistanceTyped = s.minDistanceText;
+  ctx.host.SetMinDistanceText(s.minDistanceText);
+  SetStatus(ctx, 1, refusal);
+  return false;
 }
 
 void DiffusionChosen(ShellContext& ctx, int index) {
