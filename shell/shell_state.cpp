@@ -91,14 +91,16 @@ std::string MinDistanceRefusal(const std::string& typed, const std::string& rest
 
 bool CommitMinDistance(ShellContext& ctx) {
   RenderSettings& s = ctx.state.settings;
-  const std::string refusal = MinDistanceRefusal(s.minDistanceTyped, s.minDistanceText);
+  if (s.minDistanceTyped == s.minDistanceCommitted) return true;  // nothing new was typed
+  const std::string refusal = MinDistanceRefusal(s.minDistanceTyped, s.minDistanceCommitted);
   if (refusal.empty()) {
-    s.minDistanceText = s.minDistanceTyped;
+    s.minDistanceText = s.minDistanceCommitted = s.minDistanceTyped;
     // A refusal shown before is answered now.
     if (ctx.state.status[1].rfind("最小減衰距離", 0) == 0) SetStatus(ctx, 1, "");
     return true;
   }
-  s.minDistanceTyped = s.minDistanceText;
+  // Back to the value before this editing, also where a prefix of the text was a distance.
+  s.minDistanceText = s.minDistanceTyped = s.minDistanceCommitted;
   ctx.host.SetMinDistanceText(s.minDistanceText);
   SetStatus(ctx, 1, refusal);
   return false;

@@ -63,7 +63,8 @@ struct RenderSettings {
   // The minimum-distance box's last valid text (a number above 0, at most 1000): what playback,
   // export and saving use. The box may hold something else while it is being typed in.
   std::string minDistanceText = "1.0";
-  std::string minDistanceTyped = "1.0";  // what the box holds
+  std::string minDistanceTyped = "1.0";      // what the box holds
+  std::string minDistanceCommitted = "1.0";  // its text when its editing last ended
   int diffusionIndex = DiffusionInitial;
   int separationIndex = SeparationInitial;
 };
@@ -192,8 +193,9 @@ int EditedFileSlot(const AppState& app, const ShellState& state);
 // typed whenever the text is a valid one; anything else waits for CommitMinDistance.
 void MinDistanceEdited(ShellContext& ctx, const std::string& text);
 // The editing of the box ended (it lost the focus, Enter or Escape, a save): a text that is not
-// a number above 0 and at most 1000 is refused, the box goes back to the last valid value and
-// status part 1 says why. Returns false when it refused.
+// a number above 0 and at most 1000 is refused, the box goes back to the value it held when its
+// editing last ended (or a file set it) and status part 1 says why. Returns false when it
+// refused.
 bool CommitMinDistance(ShellContext& ctx);
 // Why a text was refused (empty for a valid one), naming the value it went back to.
 std::string MinDistanceRefusal(const std::string& typed, const std::string& restored);

@@ -1,6 +1,6 @@
 // The minimum-distance box: a distance takes effect as it is typed when it is a valid one; when
-// the editing ends on anything else, the box goes back to the last valid value and the status
-// bar says why. Saving takes only a valid value.
+// the editing ends on anything else, the box goes back to the value it held before and the
+// status bar says why. Saving takes only a valid value.
 #include <gtest/gtest.h>
 
 #include "location/binary_info.h"
@@ -63,16 +63,22 @@ TEST_F(MinDistanceBox, RefusesWhatIsNoDistanceWhenTheEditingEnds) {
   }
   EXPECT_TRUE(CommitMinDistance(*ctx));
   EXPECT_EQ(state.settings.minDistanceText, "0.5");
-  // "1,5" key by key: "1" was a distance, so the box goes back to it.
+  // "1,5" key by key: "1" was a distance on the way, but the box goes back to the value it held
+  // before this editing, as the playback does.
   for (const char* t : {"1", "1,", "1,5"}) MinDistanceEdited(*ctx, t);
+  EXPECT_EQ(state.settings.minDistanceText, "1");
   EXPECT_FALSE(CommitMinDistance(*ctx));
-  EXPECT_EQ(host.minDistanceText, "1");
+  EXPECT_EQ(host.minDistanceText, "0.5");
+  EXPECT_EQ(state.settings.minDistanceText, "0.5");
   EXPECT_NE(host.status[1].find("「1,5」は数値ではありません"), std::string::npos);
 
-  // A valid value typed after a refusal clears the status part.
+  // Ending the editing again with nothing new typed keeps the message; a valid value typed
+  // after a refusal clears it.
   MinDistanceEdited(*ctx, "x");
   CommitMinDistance(*ctx);
   ASSERT_FALSE(host.status[1].empty());
+  EXPECT_TRUE(CommitMinDistance(*ctx));
+  EXPECT_FALSE(host.status[1].empty());
   MinDistanceEdited(*ctx, "4");
   EXPECT_TRUE(CommitMinDistance(*ctx));
   EXPECT_EQ(host.status[1], "");
@@ -83,6 +89,7 @@ TEST_F(MinDistanceBox, RefusesWhatIsNoDistanceWhenTheEditingEnds) {
 TEST_F(MinDistanceBox, SavingTakesTheLastValidValue) {
   ASSERT_EQ(Open(MakeWav("a.wav", 0.2)), 1);
   MinDistanceEdited(*ctx, "2.5");
+  ASSERT_TRUE(CommitMinDistance(*ctx));  // the box left
   MinDistanceEdited(*ctx, "-5");
   const std::string bbi = (dir / "a.bbi").string();
   host.dialogAnswers.push_back(bbi);
