@@ -84,9 +84,10 @@ void MinDistanceEdited(ShellContext& ctx, const std::string& text) {
 std::string MinDistanceRefusal(const std::string& typed, const std::string& restored) {
   double metres = 0;
   if (ValidMinDistanceText(typed, metres)) return {};
+  // Short: status part 1 shows some thirty characters, the cause first.
   const std::string why = base::ParseNumber(typed, metres) ? "は範囲外です" : "は数値ではありません";
-  return "最小減衰距離「" + typed + "」" + why + "（" + MinDistanceRangeText + "）。" + restored +
-         " に戻しました。";
+  return "最小減衰距離「" + typed + "」" + why + "。0より大きく1000以下（" + restored +
+         " に戻しました）";
 }
 
 bool CommitMinDistance(ShellContext& ctx) {

@@ -29,7 +29,7 @@ TEST_F(MinDistanceBox, RefusesWhatIsNoDistanceWhenTheEditingEnds) {
       {"2.5 m", false, "は数値ではありません"},
       {"1,5", false, "は数値ではありません"},
       {"nan", false, "は数値ではありません"},
-      {"-5", false, "最小減衰距離「-5」は範囲外です（0より大きく1000以下の数値（メートル））。"},
+      {"-5", false, "最小減衰距離「-5」は範囲外です。0より大きく1000以下（3.0 に戻しました）"},
       {"0", false, "は範囲外です"},
       {"1000.1", false, "は範囲外です"},
       {"1e400", false, "は数値ではありません"},
@@ -50,7 +50,7 @@ TEST_F(MinDistanceBox, RefusesWhatIsNoDistanceWhenTheEditingEnds) {
       EXPECT_EQ(state.settings.minDistanceTyped, "3.0");
       EXPECT_EQ(host.minDistanceText, "3.0") << "the box shows it again";
       EXPECT_NE(host.status[1].find(c.why), std::string::npos) << host.status[1];
-      EXPECT_NE(host.status[1].find("3.0 に戻しました。"), std::string::npos) << host.status[1];
+      EXPECT_NE(host.status[1].find("（3.0 に戻しました）"), std::string::npos) << host.status[1];
     }
     EXPECT_TRUE(MinDistanceInRange(MinDistanceFromText(state.settings.minDistanceText)));
   }
