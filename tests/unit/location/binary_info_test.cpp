@@ -489,3 +489,32 @@ TEST(BinaryInfo, MissingFileIsReportedAndChangesNothing) {
 
 }  // namespace
 }  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// The fuzzer's seeds of refused and noted files decode as the reader treats them.
+TEST(BinaryInfo, SeedsOfRefusedAndNotedFilesInTheCorpus) {
+  const std::string corpus =
+      std::string(VESK_SOURCE_DIR) + "/tests/fuzz/location/corpus/binary_info_fuzzer/";
+  for (const char* name : {"zero_block_count.bbi", "zero_rate_block_count.bbi"}) {
+    BinaryInfo info;
+    std::string reason;
+    EXPECT_EQ(DecodeBinaryInfo(ReadAll(corpus + name), info, &reason), -4) << name;
+    EXPECT_EQ(reason, "ブレークポイントまたはブロックの数が正しくありません。") << name;
+  }
+  for (const char* name : {"min_distance_nan.bbi", "min_distance_inf.bbi", "min_distance_zero.bbi",
+                           "min_distance_negative.bbi", "min_distance_above_1000.bbi"}) {
+    BinaryInfo info;
+    ASSERT_EQ(DecodeBinaryInfo(ReadAll(corpus + name), info, nullptr), 1) << name;
+    EXPECT_TRUE(info.minDistanceReplaced) << name;
+    EXPECT_EQ(info.minDistance, 1.0) << name;
+  }
+  BinaryInfo info;
+  ASSERT_EQ(DecodeBinaryInfo(ReadAll(corpus + "claims_3h22m.bbi"), info, nullptr), 1);
+  EXPECT_EQ(info.frames, 0x7FFFF000 / 4);
+  EXPECT_EQ(info.location.blocks.count[0], 0x7FFFF000 / BlockBytes) << "rebuilt to the length";
+}
+
+}  // namespace
+}  // namespace vesk
