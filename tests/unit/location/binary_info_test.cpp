@@ -510,10 +510,12 @@ TEST(BinaryInfo, SeedsOfRefusedAndNotedFilesInTheCorpus) {
     EXPECT_TRUE(info.minDistanceReplaced) << name;
     EXPECT_EQ(info.minDistance, 1.0) << name;
   }
+  // A long claimed length (short enough to keep the fuzzer fast: every mutation of it
+  // rebuilds its tables).
   BinaryInfo info;
-  ASSERT_EQ(DecodeBinaryInfo(ReadAll(corpus + "claims_3h22m.bbi"), info, nullptr), 1);
-  EXPECT_EQ(info.frames, 0x7FFFF000 / 4);
-  EXPECT_EQ(info.location.blocks.count[0], 0x7FFFF000 / BlockBytes) << "rebuilt to the length";
+  ASSERT_EQ(DecodeBinaryInfo(ReadAll(corpus + "claims_ten_minutes.bbi"), info, nullptr), 1);
+  EXPECT_EQ(info.frames, 10 * 60 * 44100 / 1024 * 1024);
+  EXPECT_EQ(info.location.blocks.count[0], info.bytes / BlockBytes) << "rebuilt to the length";
 }
 
 }  // namespace
