@@ -156,6 +156,11 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
     e.Skip();
     shell::MinDistanceEdited(commands_->Context(), e.GetString().utf8_string());
   });
+  // Leaving the box ends its editing: a text that is no valid distance is refused there.
+  MinDistanceEdit()->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+    e.Skip();
+    if (!destroying_) shell::CommitMinDistance(commands_->Context());
+  });
   Bind(wxEVT_CHAR_HOOK, &MainWindow::OnCharHook, this);
   Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnClose, this);
   // A closed menu gives the focus back where GTK chooses: take it home once it has.
@@ -188,6 +193,7 @@ void MainWindow::BindFocusReturn() {
     // Enter or Escape ends the editing of the distance: the keys are the window's again.
     const int key = e.GetKeyCode();
     if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_ESCAPE) {
+      shell::CommitMinDistance(commands_->Context());
       FocusHome();
       return;
     }
