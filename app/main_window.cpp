@@ -16,6 +16,7 @@
 #include <wx/tglbtn.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/child_windows.h"
 #include "app/editor_components.h"
@@ -115,10 +116,19 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   auto notify = [this](shell::FileListEvent e) {
     if (!destroying_) commands_->ListEvent(e);
   };
-  list->Bind(wxEVT_LISTBOX, [notify](wxCommandEvent&) {
+  // A click on a row, or Up/Down in the list: in Single mode the file is shown at once (Multi
+  // mode keeps the row as the file the next click on a track places).
+  list->Bind(wxEVT_LISTBOX, [this, notify](wxCommandEvent&) {
     notify(shell::FileListEvent::SelectionChanged);
+    if (!destroying_ && app_.multiMode == 0) notify(shell::FileListEvent::DoubleClick);
   });
-  list->Bind(wxEVT_LISTBOX_DCLICK, [notify](wxCommandEvent&) {
+  list->Bind(wxEVT_LISTBOX_DCLICK, [this, notify](wxCommandEvent&) {
+    // GTK's list turns Return into a double click and keeps the key from the window: one that
+    // no press on the list has just made is Enter, which plays and stops as everywhere.
+    if (std::chrono::steady_clock::now() - listPressed_ > std::chrono::milliseconds(50)) {
+      if (!destroying_) commands_->Key(WXK_RETURN, false, FileList());
+      return;
+    }
     notify(shell::FileListEvent::DoubleClick);
   });
   list->Bind(wxEVT_SET_FOCUS, [notify](wxFocusEvent& e) {
@@ -129,12 +139,22 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
     e.Skip();
     notify(shell::FileListEvent::FocusLost);
   });
-  // The list holds the pointer from the press on a row: a drag onto a track ends here.
+  // The list holds the pointer from the press on a row: a drag onto a track ends here. It
+  // keeps the focus until a second click can no longer make a double click of it.
+  listFocus_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FocusHome(); });
+  const auto pressed = [this](wxMouseEvent& e) {
+    e.Skip();
+    listPressed_ = std::chrono::steady_clock::now();
+    listFocus_.Stop();
+  };
+  list->Bind(wxEVT_LEFT_DOWN, pressed);
+  list->Bind(wxEVT_LEFT_DCLICK, pressed);
   list->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
     e.Skip();
     if (destroying_) return;
     commands_->ListRelease();
-    FocusHomeLater();
+    const int interval = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC, this);
+    listFocus_.StartOnce(interval > 0 ? interval + 50 : 550);
   });
 
   Bind(wxEVT_SIZE, &MainWindow::OnSize, this);
@@ -212,6 +232,7 @@ MainWindow::~MainWindow() {
   // The children go first, while the handlers their last events reach still exist; those
   // handlers then do nothing.
   destroying_ = true;
+  listFocus_.Stop();
   DestroyChildren();
   children_.fill(nullptr);
 }

@@ -10,6 +10,8 @@
 // GUI thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "location/model.h"
 #include "views/canvas.h"
 #include "views/geometry.h"
@@ -20,6 +22,7 @@ namespace vesk::views {
 // What the views show that the model does not hold: playback's and recording's values.
 struct PaintInputs {
   int timeDisplayMode = 0;  // 0 normal, 1 recording while stopped, 2 recording while playing
+  int64_t recordingFrames = 0;  // the running recording's length: mode 1 shows it
   double peakLeft = 0, peakRight = 0;  // of output buffer GaugeBuffer(last returned index)
 };
 

@@ -314,9 +314,11 @@ TEST_F(RecordingInTheEditor, TheClockCountsThenPlayAndStopTakeOverAndTheQuestion
     ASSERT_TRUE(PumpUntil([&] { return Recording(); }, 2000));
     EXPECT_EQ(Playback().timeDisplayMode, 1);
     PumpFor(700);
-    // The recording clock: 4,410 frames a tick, painted in the recording colour.
-    EXPECT_GE(view.cursor - startCursor, 4 * shell::RecordingTickFrames);
-    EXPECT_EQ((view.cursor - startCursor) % shell::RecordingTickFrames, 0);
+    // The recording clock: the recording's own length, 4,410 frames a tick, painted in the
+    // recording colour; the cursor stays where it was.
+    EXPECT_GE(Recorder().State().clockFrames, 4 * shell::RecordingTickFrames);
+    EXPECT_EQ(Recorder().State().clockFrames % shell::RecordingTickFrames, 0);
+    EXPECT_EQ(view.cursor, startCursor);
     EXPECT_EQ(TimeDisplayColour(), wxColour(128, 0, 0));
 
     Click(Child::Bgn);
