@@ -184,8 +184,23 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
     FocusHomeLater();
   });
   BindFocusReturn();
+  ApplyMinimumSize();
   LayoutChildren();
   FocusHome();
+  // Once the window manager has framed the window, the hint is given in its terms again.
+  CallAfter([this] {
+    if (!destroying_) ApplyMinimumSize();
+  });
+}
+
+void MainWindow::ApplyMinimumSize() {
+  // The window manager is told the smallest size at which every control shows whole, so that
+  // a drag at the window's edge never cuts off the transport, the gauge or the settings.
+  // In outer terms: the menu bar, the status bar and the frame as they are now.
+  const shell::ClientSize min = shell::ClientSizeShowingAll();
+  const wxSize extra = GetSize() - GetClientSize();
+  const wxSize outer(min.width + std::max(extra.x, 0), min.height + std::max(extra.y, 0));
+  if (GetMinSize() != outer) SetMinSize(outer);
 }
 
 void MainWindow::BindFocusReturn() {
@@ -391,7 +406,21 @@ void MainWindow::SetStatusParts(const std::array<int, 3>& rightEdges) {
 
 void MainWindow::OnSize(wxSizeEvent& event) {
   event.Skip();
-  if (!destroying_) LayoutChildren();
+  if (destroying_) return;
+  // A client smaller than the smallest full layout means the frame's parts were not known
+  // when the hint was given: give it again, and the window grows back to it.
+  const shell::ClientSize min = shell::ClientSizeShowingAll();
+  const wxSize client = GetClientSize();
+  if (client.x < min.width || client.y < min.height) {
+    ApplyMinimumSize();
+    if (!startSize_->Settling()) {
+      const wxSize size = GetSize();
+      const wxSize want(size.x + std::max(0, min.width - client.x),
+                        size.y + std::max(0, min.height - client.y));
+      if (want != size) SetSize(want);
+    }
+  }
+  LayoutChildren();
 }
 
 void MainWindow::ApplyModeSwitch(shell::Mode to) {

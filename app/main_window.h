@@ -95,6 +95,7 @@ class MainWindow : public wxFrame {
   void OnClose(wxCloseEvent& event);
   void BindFocusReturn();
   void FocusHomeLater();
+  void ApplyMinimumSize();
 
   AppState& app_;
   std::array<wxWindow*, shell::ChildCount> children_{};
