@@ -22,8 +22,8 @@ namespace vesk::views {
 // What the views show that the model does not hold: playback's and recording's values.
 struct PaintInputs {
   int timeDisplayMode = 0;  // 0 normal, 1 recording while stopped, 2 recording while playing
-  int64_t recordingFrames = 0;  // the running recording's length: mode 1 shows it
   double peakLeft = 0, peakRight = 0;  // of output buffer GaugeBuffer(last returned index)
+  int64_t recordingFrames = 0;  // the running recording's length: mode 1 shows it
 };
 
 // The output buffer whose peaks the gauge shows: three behind the one just returned, which is

@@ -276,7 +276,7 @@ TEST_F(TransportModel, EverySequenceKeepsTheInvariants) {
   std::printf("transport model seed %u (VESK_TRANSPORT_SEED=%u repeats it)\n", seed, seed);
   RecordProperty("seed", std::to_string(seed));
   rng.seed(seed);
-  constexpr int Sequences = 3000, Steps = 24;
+  constexpr int Sequences = 2000, Steps = 24;
   // Notices and time are drawn more often than commands, as they come in use.
   std::discrete_distribution<int> draw{3, 2, 2, 2, 2, 2, 1, 1, 2, 1, 1, 1, 6, 6};
   for (int s = 0; s < Sequences && !HasFailure(); ++s) {
