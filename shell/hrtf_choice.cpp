@@ -136,10 +136,15 @@ void HrtfChoice::Start() {
     const std::vector<std::string> listed = ListHrtfSets(runDir_);
     auto loaded = std::make_unique<engine::HrtfSet>();
     std::string error;
-    if (std::find(listed.begin(), listed.end(), remembered) != listed.end() &&
-        engine::LoadHrtfSetFile(HrtfSetFile(runDir_, remembered), *loaded, error)) {
+    const bool isListed = std::find(listed.begin(), listed.end(), remembered) != listed.end();
+    if (isListed && engine::LoadHrtfSetFile(HrtfSetFile(runDir_, remembered), *loaded, error)) {
       std::swap(set_, *loaded);
       current_ = remembered;
+    } else if (isListed) {
+      // There but refused: say why, so the file can be mended or removed.
+      note = base::Fill(
+          base::Tr("The HRTF set \"{1}\" cannot be read; using {2} ({1}.bir: {3})"),
+          {remembered, DefaultHrtfSet, error});
     } else {
       note = base::Fill(base::Tr("The HRTF set \"{1}\" was not found; using {2}"),
                         {remembered, DefaultHrtfSet});

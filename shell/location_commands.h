@@ -11,7 +11,11 @@
 //   "Open audio file..." does; it never touches the 3D switches.
 // - Answering No to the prompt and then cancelling the dialog restores the unsaved state; a
 //   cancel after no question (or after a save) leaves locationSaved alone.
-// - An import whose file cannot be opened keeps the slot's curves and says so.
+// - An import whose file cannot be opened keeps the slot's curves and says so; an import that
+//   stops after the prompt's No leaves the edits unsaved again. An import that went through
+//   marks the file changed: its new curves are in no saved file yet.
+// - Quit shows each file it asks about with its own Undo and Redo, so a Cancel leaves the
+//   menus right for the file shown.
 #pragma once
 
 #include <string>
@@ -69,8 +73,14 @@ void ShowMinDistance(ShellContext& ctx, double metres);
 
 
 
-// Loads the audio a binaural info file names into `file` and `view` (a missing WAV file loads
-// as silence of file.bytes). Returns 1, or 0 after the reader's message.
-int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load);
+// Loads the audio a binaural info file names into `file` and `view`. Audio that cannot be
+// opened (gone, moved, a folder now, no permission) loads as silence of the stored file.bytes,
+// put straight into the slot's arrays, and *missing becomes true. Returns 1, or 0 after the
+// reader's message.
+int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load, bool* missing = nullptr);
+
+// The note after a binaural info file opened over silence: the audio path that could not be
+// opened, the length kept, and that saving keeps the path.
+std::string MissingAudioText(const std::string& path, int32_t frames);
 
 }  // namespace vesk::shell

@@ -13,6 +13,7 @@
 #include "engine/hrtf_set.h"
 #include "engine/render_loop.h"
 #include "location/binary_info.h"
+#include "location/location_text.h"
 #include "location/model.h"
 #include "tests/tools/sofa_fixture.h"
 #include "tests/tools/tool_run.h"
@@ -323,17 +324,17 @@ TEST_F(VeskRender, RejectsBadInputAndLeavesNoFile) {
       {"not a WAV",
        {File("text.wav").string(), "-o", "out.wav"},
        3,
-       {audio::WavNotWaveText, "is not a WAV file"}},
+       {audio::WavNotWaveText, "text.wav not loaded"}},
       {"48 kHz", {File("rate48.wav").string(), "-o", "out.wav"}, 3, {audio::WavNot44k16Text}},
       {"broken location text",
        {in, "-o", "out.wav", "--location", File("broken.txt").string()},
        3,
-       {"位置情報読み込みに失敗しました。", "broken.txt"}},
+       {vesk::LocationTextErrorText, "broken.txt"}},
       {"missing location", {in, "-o", "out.wav", "--location", "none.txt"}, 3, {"none.txt"}},
       {"truncated HRTF set",
        {in, "-o", "out.wav", "--hrtf", "cut.bir"},
        3,
-       {"Veskオープンエラー", "not a valid HRTF set"}},
+       {engine::HrtfOpenErrorCaption, "not a valid HRTF set"}},
       {"missing HRTF set", {in, "-o", "out.wav", "--hrtf", "none.bir"}, 3, {"no usable HRTF set"}},
       {"SOFA file that is not one",
        {in, "-o", "out.wav", "--hrtf", "text.sofa"},
