@@ -208,7 +208,7 @@ std::string FormatTimeDisplay(int64_t totalFrames, int64_t position, int mode) {
 }
 
 std::string TimeDisplayLabel(int mode) {
-  return base::Tr(mode == 1 ? "Recording time" : "Playing time");
+  return mode == 1 ? base::Tr("Recording time") : base::Tr("Playing time");
 }
 
 Rgb TimeDisplayBackground(int mode) { return mode == 0 ? Rgb{53, 51, 85} : Rgb{128, 0, 0}; }
@@ -259,7 +259,7 @@ FileInfoTexts MakeFileInfoTexts(const AudioFile& file) {
   const size_t dot = leaf.find_last_of('.');
   t.name = dot == std::string::npos ? leaf : leaf.substr(0, dot);
   const std::string ext = dot == std::string::npos ? std::string() : leaf.substr(dot + 1);
-  t.format = ext + " " + base::Tr(file.channels == 1 ? "Mono" : "Stereo");
+  t.format = ext + " " + (file.channels == 1 ? base::Tr("Mono") : base::Tr("Stereo"));
   t.rate = Format("%dHz,%dbit", file.sampleRate, file.bitsPerSample);
   const int64_t frames = std::max(file.frames, 0);
   t.length = Format("%dH:%dM:%dS", static_cast<int>(frames / 158760000),
