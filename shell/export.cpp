@@ -118,6 +118,7 @@ int MixdownTracks(AppState& app, const engine::HrtfSet& set,
   mix.sampleRate = SampleRate;
   mix.bitsPerSample = 16;
   mix.format = audio::OutputFormat();
+  mix.sourceFormat.clear();
   mix.frames = frames;
   mix.bytes = totalBytes;
   mix.left = std::move(left);

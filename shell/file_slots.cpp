@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "audio/lean_load.h"
 #include "audio/wav_reader.h"
 #include "location/clip_edit.h"
 #include "location/history.h"
@@ -258,7 +259,8 @@ int OpenAudioCommand(ShellContext& ctx) {
 
   host.ResetOutputDevice();
   // Read into the target first: a file that fails to load leaves every slot as it was.
-  if (audio::LoadAudioFile(app, target, path, st.load, audio::LoadMode::Open) != audio::LoadOk) {
+  // Straight into an empty slot, without a second copy of a long file.
+  if (audio::LoadAudioFileLean(app, target, path, &st.load) != audio::LoadOk) {
     if (target != release) {
       AudioFile& f = app.files[static_cast<size_t>(target)];
       f.left = {};
@@ -295,6 +297,8 @@ int OpenAudioCommand(ShellContext& ctx) {
   app.locationPath.clear();
   st.audioPath.clear();
   AppendFileRow(ctx, target);
+  // Said once: what the file was before it was converted.
+  if (!st.load.note.empty()) SetStatus(ctx, 0, st.load.note);
   host.Invalidate(true);
   return 1;
 }

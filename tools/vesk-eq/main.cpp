@@ -33,8 +33,8 @@ int Run(const tools::EqOptions& options) {
     return tools::ExitBadInput;
   }
   if (audio::LoadAudioFile(*app, Slot, options.input, audio::LoadMode::Open) != audio::LoadOk) {
-    std::fprintf(stderr, "vesk-eq: %s is not a WAV file of 44.1 kHz 16-bit PCM nor an MP3 "
-                 "file that can be decoded\n", options.input.c_str());
+    std::fprintf(stderr, "vesk-eq: %s is not an audio file that can be read\n",
+                 options.input.c_str());
     return tools::ExitBadInput;
   }
   AudioFile& file = app->files[Slot];

@@ -114,8 +114,8 @@ int Run(const tools::RenderOptions& options) {
   }
   clock.Step("HRTF set loaded in");
   if (audio::LoadAudioFileLean(*app, Slot, options.input) != audio::LoadOk) {
-    std::fprintf(stderr, "vesk-render: %s is not a WAV file of 44.1 kHz 16-bit PCM nor an MP3 "
-                 "file that can be decoded\n", options.input.c_str());
+    std::fprintf(stderr, "vesk-render: %s is not an audio file that can be read\n",
+                 options.input.c_str());
     return tools::ExitBadInput;
   }
   AudioFile& file = app->files[Slot];
