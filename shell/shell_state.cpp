@@ -37,7 +37,12 @@ const FileDialogSpec& DialogSpec(FileDialog which) {
        ".bbi"},
       {FileDialog::Export,
        true,
-       {{"wav audio(*.wav)", "*.wav"}, {"All Files(*.*)", "*.*"}},
+       // In the order of ExportFormat; the chosen type decides the file's extension.
+       {{"WAV 44.1 kHz 16-bit", "*.wav"},
+        {"WAV 48 kHz 16-bit", "*.wav"},
+        {"FLAC 44.1 kHz", "*.flac"},
+        {"FLAC 48 kHz", "*.flac"},
+        {"All Files(*.*)", "*.*"}},
        "wavオーディオの書き出し",
        false,
        true,

@@ -80,6 +80,33 @@ std::string WithDefaultExtension(const std::string& name, const std::string& ext
   return name + "." + e;
 }
 
+namespace {
+// ".flac" for "*.flac"; "" for "*.*", several patterns or anything else.
+std::string SingleExtension(const std::string& patterns) {
+  if (patterns.size() < 3 || patterns.compare(0, 2, "*.") != 0 ||
+      patterns.find_first_of(";*", 1) != std::string::npos)
+    return "";
+  return patterns.substr(1);
+}
+}  // namespace
+
+std::string WithFilterExtension(const std::string& name, const std::vector<FileFilter>& filters,
+                                int filterIndex, const std::string& defaultExtension) {
+  if (filterIndex < 0 || filterIndex >= static_cast<int>(filters.size()))
+    return WithDefaultExtension(name, defaultExtension);
+  const std::string ext = SingleExtension(filters[static_cast<size_t>(filterIndex)].patterns);
+  if (ext.empty()) return WithDefaultExtension(name, defaultExtension);
+  const size_t slash = name.find_last_of('/');
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) {
+    const std::string current = name.substr(dot);
+    if (current == ext) return name;
+    for (const FileFilter& f : filters)
+      if (SingleExtension(f.patterns) == current) return name.substr(0, dot) + ext;
+  }
+  return WithDefaultExtension(name, ext);
+}
+
 bool RunFileDialog(wxWindow* owner, const FileDialogSpec& request, std::string& path) {
   long style = request.kind == FileDialogKind::Open ? wxFD_OPEN : wxFD_SAVE;
   if (request.mustExist) style |= wxFD_FILE_MUST_EXIST;
@@ -94,7 +121,8 @@ bool RunFileDialog(wxWindow* owner, const FileDialogSpec& request, std::string& 
     if (dialog.ShowModal() != wxID_OK) return false;
     std::string chosen = dialog.GetPath().utf8_string();
     if (request.kind == FileDialogKind::Save) {
-      chosen = WithDefaultExtension(chosen, request.defaultExtension);
+      chosen = WithFilterExtension(chosen, request.filters, dialog.GetFilterIndex(),
+                                   request.defaultExtension);
       if (request.overwritePrompt && wxFileName::FileExists(wxString::FromUTF8(chosen))) {
         const int answer = ShowMessageBox(
             owner, wxFileName(wxString::FromUTF8(chosen)).GetFullName().utf8_string() +

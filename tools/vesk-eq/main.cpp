@@ -1,7 +1,9 @@
 // vesk-eq: the editor's "Graphic equalizer..." OK without a window. Loads the audio the way
 // the editor does, equalizes the range with the editor's own code, and writes the slot's
 // samples with the editor's writer.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -9,6 +11,7 @@
 #include <system_error>
 
 #include "audio/audio_load.h"
+#include "audio/rendered_output.h"
 #include "audio/wav_writer.h"
 #include "location/message.h"
 #include "location/model.h"
@@ -66,12 +69,23 @@ int Run(const tools::EqOptions& options) {
     return tools::ExitBadInput;
   }
   const auto frames = static_cast<size_t>(file.frames);
-  const int written = audio::WriteWavFileSplit(options.output,
-                                               std::span(file.left.data(), frames),
-                                               std::span(file.right.data(), frames));
-  if (written != audio::WriteOk) {
-    std::fprintf(stderr, "vesk-eq: %s\nvesk-eq: cannot write %s\n",
-                 audio::WriteStatusText(written).c_str(), options.output.c_str());
+  audio::RenderedOutput writer;
+  const audio::OutputChoice choice{audio::OutputKindForPath(options.output), options.rate};
+  bool ok = writer.Open(options.output, choice, frames) == audio::WriteOk;
+  // Interleaved a block at a time: no second copy of the whole file.
+  std::vector<int16_t> block;
+  for (size_t at = 0; ok && at < frames; at += BlockFrames) {
+    const size_t n = std::min<size_t>(BlockFrames, frames - at);
+    block.resize(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+      block[2 * i] = file.left[at + i];
+      block[2 * i + 1] = file.right[at + i];
+    }
+    ok = writer.Write(block);
+  }
+  if (!ok || writer.Commit() != audio::WriteOk) {
+    std::fprintf(stderr, "vesk-eq: %s\nvesk-eq: cannot write %s\n", writer.StatusText().c_str(),
+                 options.output.c_str());
     return tools::ExitCannotWrite;
   }
   return tools::ExitOk;
