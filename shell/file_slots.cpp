@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "audio/lean_load.h"
 #include "audio/wav_reader.h"
@@ -461,7 +462,10 @@ int DropFiles(ShellContext& ctx, const std::vector<std::string>& paths) {
     DispatchCommand(ctx, cmd::OpenLocation);
     return cmd::OpenLocation;
   }
-  if (ext == ".wav" || ext == ".mp3") {
+  // The extensions the open dialog lists, in lower case as ever.
+  constexpr std::string_view Audio[] = {".wav", ".mp3", ".flac", ".ogg", ".oga", ".opus",
+                                        ".aif", ".aiff", ".aifc", ".caf", ".rf64"};
+  if (std::find(std::begin(Audio), std::end(Audio), ext) != std::end(Audio)) {
     ctx.state.audioPath = path;
     ctx.state.pathGiven = true;
     DispatchCommand(ctx, cmd::OpenAudioDropped);

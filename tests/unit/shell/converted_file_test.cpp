@@ -59,5 +59,19 @@ TEST_F(ConvertedFile, SavedAsBinaryInfoAndReopenedGivesTheSameSamples) {
   EXPECT_EQ(views::MakeFileInfoTexts(Current()).rate, "44100Hz,16bit");
 }
 
+TEST_F(ConvertedFile, DroppedFilesOfTheNewFormatsOpen) {
+  for (const char* name : {"take.flac", "take.aiff", "take.ogg"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (dir / name).string();
+    ASSERT_EQ(std::system(("sox -q -n -r 48000 -c 2 '" + path + "' synth 0.2 sine 440").c_str()),
+              0);
+    EXPECT_EQ(DropFiles(*ctx, {path}), cmd::OpenAudioDropped);
+    EXPECT_EQ(Current().path, path);
+  }
+  EXPECT_EQ(app->openCount, 3);
+  EXPECT_TRUE(host.dialogsShown.empty());
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 }  // namespace
 }  // namespace vesk::shell::testing_support
