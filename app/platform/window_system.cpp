@@ -1,5 +1,7 @@
 #include "app/platform/window_system.h"
 
+#include <gtk/gtk.h>
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -107,6 +109,31 @@ std::string WithFilterExtension(const std::string& name, const std::vector<FileF
   return WithDefaultExtension(name, ext);
 }
 
+namespace {
+// A save dialog's name follows the file type chosen in it, as the user watches: choosing
+// "FLAC 48 kHz" turns "take.wav" into "take.flac" in the name field.
+struct FollowFilter {
+  const FileDialogSpec* request;
+};
+
+void OnFilterChanged(GObject* object, GParamSpec*, gpointer data) {
+  const auto* follow = static_cast<const FollowFilter*>(data);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(object);
+  GtkFileFilter* chosen = gtk_file_chooser_get_filter(chooser);
+  GSList* all = gtk_file_chooser_list_filters(chooser);
+  const int index = chosen ? g_slist_index(all, chosen) : -1;
+  g_slist_free(all);
+  gchar* current = gtk_file_chooser_get_current_name(chooser);
+  if (!current) return;
+  const std::string name = current;
+  g_free(current);
+  if (index < 0 || name.empty()) return;
+  const std::string renamed =
+      WithFilterExtension(name, follow->request->filters, index, follow->request->defaultExtension);
+  if (renamed != name) gtk_file_chooser_set_current_name(chooser, renamed.c_str());
+}
+}  // namespace
+
 bool RunFileDialog(wxWindow* owner, const FileDialogSpec& request, std::string& path) {
   long style = request.kind == FileDialogKind::Open ? wxFD_OPEN : wxFD_SAVE;
   if (request.mustExist) style |= wxFD_FILE_MUST_EXIST;
@@ -117,6 +144,18 @@ bool RunFileDialog(wxWindow* owner, const FileDialogSpec& request, std::string& 
   if (request.filterIndex && *request.filterIndex >= 0 &&
       *request.filterIndex < static_cast<int>(request.filters.size()))
     dialog.SetFilterIndex(*request.filterIndex);
+  FollowFilter follow{&request};
+  gulong handler = 0;
+  if (request.kind == FileDialogKind::Save && GTK_IS_FILE_CHOOSER(dialog.GetHandle()))
+    handler = g_signal_connect(dialog.GetHandle(), "notify::filter", G_CALLBACK(OnFilterChanged),
+                               &follow);
+  struct Disconnect {
+    GtkWidget* widget;
+    gulong handler;
+    ~Disconnect() {
+      if (handler) g_signal_handler_disconnect(widget, handler);
+    }
+  } disconnect{dialog.GetHandle(), handler};
   for (;;) {
     if (dialog.ShowModal() != wxID_OK) return false;
     std::string chosen = dialog.GetPath().utf8_string();
