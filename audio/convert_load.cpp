@@ -139,11 +139,13 @@ float TpdfDither::Uniform() {
 int16_t TpdfDither::Quantize(float sample) {
   const float noise = Uniform() - Uniform();
   const float v = std::floor(sample * 32768.0f + noise + 0.5f);
+  if (std::isnan(v)) return 0;  // a float file may hold anything
   return static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
 }
 
 int16_t RoundTo16(float sample) {
   const float v = std::floor(sample * 32768.0f + 0.5f);
+  if (std::isnan(v)) return 0;
   return static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
 }
 
@@ -268,6 +270,11 @@ int ConvertToEditorFormat(const SourceInfo& info, const FramePull& pull,
     const int64_t got = pull(in.data(), BlockFrames, error);
     if (got < 0) return 0;
     if (got == 0) break;
+    // Not-a-number and infinite samples of a float file would spread through the rate
+    // converter's filter: they count as silence.
+    if (info.floating)
+      for (size_t i = 0; i < static_cast<size_t>(got * info.channels); ++i)
+        if (!std::isfinite(in[i])) in[i] = 0.0f;
     DownmixFrames(info, in.data(), static_cast<size_t>(got), mixed.data());
     if (resample) {
       if (!drain(mixed.data(), static_cast<size_t>(got))) return 0;

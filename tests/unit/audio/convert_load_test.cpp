@@ -2,6 +2,7 @@
 // the conversion: the length is kept, a tone keeps its pitch, left and right stay apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/audio_load.h"
@@ -243,6 +244,27 @@ TEST_F(Conversion, WhatLibsndfileCannotReadIsToldWithTheFileAndTheReason) {
   }
 }
 
+TEST_F(Conversion, NotANumberAndInfinityInAFloatFileAreSilence) {
+  const std::string path = dir_ / "odd.wav";
+  ASSERT_TRUE(RunQuiet("sox -n -r 48000 -e floating-point -b 32 -c 2 " + path +
+                       " synth 0.2 sine 440 gain -6"));
+  std::vector<uint8_t> bytes = testing::ReadBytes(path);
+  // Frames 1000 to 1099 not a number, 3000 to 3099 infinite, in the last chunk ("data").
+  const size_t data = bytes.size() - 2 * 4 * 9600;
+  for (size_t f = 1000; f < 1100; ++f) testing::Put32(bytes, data + 8 * f, 0x7FC00000u);
+  for (size_t f = 3000; f < 3100; ++f) testing::Put32(bytes, data + 8 * f, 0x7F800000u);
+  testing::WriteBytes(path, bytes);
+  ASSERT_EQ(LoadAudioFile(app_, 0, path), LoadOk);
+  const AudioFile& f = app_.files[0];
+  // 48 kHz frames 1000 to 1099 and 3000 to 3099 are 919 to 1010 and 2756 to 2847 here.
+  for (size_t from : {940u, 2777u}) {
+    int peak = 0;
+    for (size_t i = from; i < from + 50; ++i) peak = std::max(peak, std::abs(int{f.left[i]}));
+    EXPECT_LT(peak, 2000) << "from " << from;
+  }
+  EXPECT_NEAR(ToneHz(f.right, 0, 8000), 440.0, 1.0) << "the other channel is untouched";
+}
+
 TEST(Downmix, FiveOneAndOtherLayouts) {
   SourceInfo five;
   five.channels = 6;
@@ -282,6 +304,8 @@ TEST(Dither, TriangularAroundTheValueAndRepeatable) {
   EXPECT_EQ(TpdfDither().Quantize(2.0f), 32767);
   EXPECT_EQ(TpdfDither().Quantize(-2.0f), -32768);
   EXPECT_EQ(RoundTo16(-12345.0f / 32768.0f), -12345) << "16-bit sources stay exact";
+  EXPECT_EQ(TpdfDither().Quantize(std::nanf("")), 0);
+  EXPECT_EQ(RoundTo16(std::nanf("")), 0);
 }
 
 }  // namespace
