@@ -149,7 +149,9 @@ __attribute__((target("avx2,fma"))) void KernelAvx2(const double* x, int outputs
                                                      double* yL, double* yR) {
   int i = 0;
   for (; i + 20 <= outputs; i += 20) Avx2ShiftRun<5>(x, i, hL, hR, m, yL, yR);
-  for (; i < outputs; i += 8) Avx2Run<2>(x, i, hL, hR, m, yL, yR);
+  // Runs of 20 leave 4 of 1,024 outputs: eight at a time would write past the end.
+  for (; i + 8 <= outputs; i += 8) Avx2Run<2>(x, i, hL, hR, m, yL, yR);
+  for (; i < outputs; i += 4) Avx2Run<1>(x, i, hL, hR, m, yL, yR);
 }
 
 // 64 outputs per ear held in registers across all taps (16 accumulators of the 32 zmm). The
