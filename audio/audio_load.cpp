@@ -51,7 +51,7 @@ int LoadAudioFile(AppState& app, int slot, const std::string& path, LoadState& s
     if (count > 0 && format.samplesPerSec != SampleRate) {
       const bool done = LoadConvertedPcm(file, view, state.buffer.data,
                                          static_cast<int>(format.samplesPerSec), format.channels,
-                                         convertMode, &state.note) == 1;
+                                         convertMode, path, &state.note) == 1;
       ReleaseLoadBuffer(state.buffer);
       if (!done) return LoadFailed;
       count = -1;

@@ -333,7 +333,8 @@ int LoadConvertedFile(AudioFile& file, ViewState& view, const std::string& path,
 }
 
 int LoadConvertedPcm(AudioFile& file, ViewState& view, std::vector<uint8_t>& pcm, int rate,
-                     int channels, ConvertStore mode, std::string* note) {
+                     int channels, ConvertStore mode, const std::string& path,
+                     std::string* note) {
   SourceInfo info;
   info.sampleRate = rate;
   info.channels = channels;
@@ -354,7 +355,7 @@ int LoadConvertedPcm(AudioFile& file, ViewState& view, std::vector<uint8_t>& pcm
         at += count;
         return count;
       },
-      mode, file.path, note);
+      mode, path, note);
   std::vector<uint8_t>().swap(pcm);
   return result;
 }

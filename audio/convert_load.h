@@ -96,9 +96,9 @@ enum class ConvertStore { Open, Replace, Reopen };
 int LoadConvertedFile(AudioFile& file, ViewState& view, const std::string& path,
                       ConvertStore mode, std::string* note);
 
-// The same for 16-bit PCM already decoded (an MP3 at another rate): `pcm` interleaved, at
-// `rate` with `channels` channels; released while it is converted.
+// The same for 16-bit PCM already decoded from `path` (an MP3 at another rate): `pcm`
+// interleaved, at `rate` with `channels` channels; released once it is converted.
 int LoadConvertedPcm(AudioFile& file, ViewState& view, std::vector<uint8_t>& pcm, int rate,
-                     int channels, ConvertStore mode, std::string* note);
+                     int channels, ConvertStore mode, const std::string& path, std::string* note);
 
 }  // namespace vesk::audio

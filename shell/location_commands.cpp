@@ -70,7 +70,7 @@ int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load) {
       const int done = audio::LoadConvertedPcm(file, view, load.buffer.data,
                                                static_cast<int>(format.samplesPerSec),
                                                format.channels, audio::ConvertStore::Reopen,
-                                               &load.note);
+                                               file.path, &load.note);
       audio::ReleaseLoadBuffer(load.buffer);
       return done;
     }
