@@ -10,9 +10,9 @@ namespace vesk::tools {
 const char* const EqUsage =
     "Usage: vesk-eq INPUT -o OUTPUT.wav --bands B0,...,B14 [--range FIRST:END] [options]\n"
     "\n"
-    "Equalizes INPUT (any audio file the editor opens, converted as it converts it) with the editor's\n"
-    "fifteen-band graphic equalizer, exactly as its OK button does, and writes the whole file\n"
-    "as the editor then holds it (stereo, 16-bit).\n"
+    "Equalizes INPUT (any audio file the editor opens, converted as it converts it) with\n"
+    "the editor's fifteen-band graphic equalizer, exactly as its OK button does, and writes\n"
+    "the whole file as the editor then holds it (stereo, 16-bit).\n"
     "\n"
     "  -o, --output FILE     the WAV or FLAC file to write (replaced whole, or left as it was)\n"
     "  --bands B0,...,B14    fifteen band gains in dB, -40 to 40 in steps of 0.1, band 0\n"
