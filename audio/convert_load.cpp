@@ -177,10 +177,16 @@ void DownmixFrames(const SourceInfo& info, const float* in, size_t frames, float
 
 Reader ChooseReader(std::span<const uint8_t> head) {
   if (Starts(head, 8, "WAVE")) {
-    // The fixed-offset fields the WAV reader checks; too short a file is its to refuse.
-    if (head.size() < 44) return Reader::Wav;
-    const uint16_t tag = U16(head, 20), channels = U16(head, 22);
-    const uint32_t rate = U32(head, 24), byteRate = U32(head, 28);
+    // The format chunk's fields, found by walking the chunks as the WAV reader does; a format
+    // the head does not reach (behind the data) or too short a file is the WAV reader's to
+    // judge.
+    const WavChunks chunks = FindWavChunks(head);
+    if (!chunks.hasFormat || chunks.formatSize < 16) return Reader::Wav;
+    const size_t f = chunks.formatOffset;
+    const uint16_t tag = U16(head, f), channels = U16(head, f + 2);
+    const uint32_t rate = U32(head, f + 4), byteRate = U32(head, f + 8);
+    // No channels is no file of any kind: the WAV reader's mono-or-stereo message says so.
+    if (channels == 0) return Reader::Wav;
     const uint32_t bits = rate != 0 && channels != 0 ? byteRate / rate / channels * 8 : 0;
     if (tag == 1 && rate == 44100 && (bits & 0xFFFF) == 16 && channels <= 2) return Reader::Wav;
     return Reader::Convert;
