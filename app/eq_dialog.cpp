@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/app_text.h"
 #include "app/platform/resources.h"
 #include "app/platform/sound_events.h"
 
@@ -90,7 +91,7 @@ void EqualizerWindow::Open() {
   }
   // The menu item is greyed otherwise; the check keeps any other way in just as safe.
   if (!parent_ || !shell::EqualizerAvailable(ctx_.app, ctx_.state.interfaceState)) return;
-  dialog_ = platform::LoadDialogResource(parent_.get(), "EQDLG");
+  dialog_ = platform::LoadDialogResource(parent_.get(), DialogName("EQDLG"));
   if (!dialog_) return;
   dialog_->Bind(wxEVT_BUTTON, &EqualizerWindow::OnButton, this);
   ForEachScrollType([&](const auto& type) { dialog_->Bind(type, &EqualizerWindow::OnScroll, this); });

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/app_text.h"
 #include "app/platform/resources.h"
 #include "location/location_dialog.h"
 #include "shell/window_glue.h"
@@ -35,7 +36,7 @@ void LocationDialogWindow::Open() {
   // One dialog for the window: a second one would edit the same slot through the same graph.
   if (!dialog_) {
     if (!parent_) return;
-    dialog_ = platform::LoadDialogResource(parent_.get(), "BIN_DIAL");
+    dialog_ = platform::LoadDialogResource(parent_.get(), DialogName("BIN_DIAL"));
     if (!dialog_) return;
     dialog_->Bind(wxEVT_BUTTON, &LocationDialogWindow::OnButton, this);
     dialog_->Bind(wxEVT_SPIN_UP, &LocationDialogWindow::OnSpin, this);

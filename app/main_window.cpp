@@ -19,6 +19,7 @@
 
 #include "app/child_windows.h"
 #include "app/editor_components.h"
+#include "app/menu_bar.h"
 #include "app/platform/compact_controls.h"
 #include "app/platform/resources.h"
 #include "app/platform/window_system.h"
@@ -83,7 +84,7 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   CreateChildren();
   focusHome_ = new wxWindow(this, wxID_ANY, wxPoint(0, 0), wxSize(1, 1),
                             wxBORDER_NONE | wxWANTS_CHARS, "focusHome");
-  if (wxMenuBar* bar = platform::LoadMenuBarResource()) SetMenuBar(bar);
+  SetMenuBar(BuildMenuBar());
   CreateStatusBar(3, wxSTB_DEFAULT_STYLE, 150, "statusbar");
   const std::array<int, 3> parts = shell::CreationStatusParts(app_.graphWidth);
   const int widths[3] = {parts[0], parts[1] - parts[0], -1};

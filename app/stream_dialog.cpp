@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "app/app_text.h"
 #include "app/platform/resources.h"
 #include "app/platform/sound_device.h"
 #include "app/platform/sound_events.h"
@@ -160,7 +161,7 @@ void StreamDialogWindow::Open() {
     return;
   }
   if (!parent_) return;
-  dialog_ = platform::LoadDialogResource(parent_.get(), "STREAMDLG");
+  dialog_ = platform::LoadDialogResource(parent_.get(), DialogName("STREAMDLG"));
   if (!dialog_) return;
   devices_ = std::make_unique<SoundStreamDevices>();
   session_ = std::make_unique<shell::StreamSession>(set_, *devices_);

@@ -23,6 +23,8 @@ packages=(
   libwxgtk3.2-dev libgtk-3-dev libcairo2-dev wx-common portaudio19-dev libmpg123-dev libmysofa-dev libmysofa1
   # Japanese text; Liberation Sans stands in for the "Arial" the painted views ask for
   fonts-ipafont-gothic fonts-liberation2
+  # the catalogs of the interface languages (msgfmt at build time)
+  gettext
   # display and audio for tests, fixtures made at test time
   xvfb xauth xdotool pulseaudio pulseaudio-utils libasound2-plugins sox ffmpeg mpg123
   # SOFA fixtures written from text at test time (ncgen)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "base/text.h"
+
 namespace vesk::shell {
 
 namespace {
@@ -10,72 +12,94 @@ namespace {
 using H = Handler;
 using E = EnableRule;
 using K = KeyRule;
+using base::TrNoop;
 
+using P = Popup;
+
+// The menu items in the order of their popups (separators after the rows marked), then the
+// controls. The captions are the catalog's English keys; the menu shows Tr of them.
 constexpr CommandRow Commands[] = {
-    // id, last id, name, handler, enabling, menu item, key
-    {cmd::OpenLocation, cmd::OpenLocation, "Open location info...\tCtrl+O", H::LocationFiles,
-     E::MenuItem, cmd::OpenLocation, 'O'},
-    {cmd::OpenAudio, cmd::OpenAudio, "Open audio file...\tCtrl+I", H::FileSlots, E::MenuItem,
-     cmd::OpenAudio, 'I'},
-    {cmd::OpenAudioDropped, cmd::OpenAudioDropped, "Open audio file (dropped)", H::FileSlots,
-     E::Always, 0, 0},
-    {cmd::SaveLocationAs, cmd::SaveLocationAs, "Save location info as...", H::LocationFiles,
-     E::MenuItem, cmd::SaveLocationAs, 0},
-    {cmd::SaveLocation, cmd::SaveLocation, "Save location info\tCtrl+S", H::LocationFiles,
-     E::MenuItem, cmd::SaveLocation, 'S', K::FileOpenSingle},
-    {cmd::Close, cmd::Close, "Close\tCtrl+W", H::FileSlots, E::MenuItem, cmd::Close, 'W',
-     K::FileOpenSingle},
-    {cmd::Export, cmd::Export, "Export to wav file...", H::Export, E::MenuItem, cmd::Export, 0},
-    {cmd::ImportLocation, cmd::ImportLocation, "Import location info...", H::LocationFiles,
-     E::MenuItem, cmd::ImportLocation, 0},
-    {cmd::ReplaceAudio, cmd::ReplaceAudio, "Replace wav audio...", H::FileSlots, E::MenuItem,
-     cmd::ReplaceAudio, 0},
-    {cmd::Mixdown, cmd::Mixdown, "Audio mixdown...", H::Export, E::MenuItem, cmd::Mixdown, 0},
-    {cmd::Quit, cmd::Quit, "Quit\tCtrl+Q", H::Shell, E::MenuItem, cmd::Quit, 'Q'},
-    {cmd::Undo, cmd::Undo, "Undo\tCtrl+Z", H::Curves, E::MenuItem, cmd::Undo, 'Z',
-     K::UndoOffered},
-    {cmd::Redo, cmd::Redo, "Redo\tCtrl+Y", H::Curves, E::MenuItem, cmd::Redo, 'Y',
-     K::RedoOffered},
-    {cmd::Cut, cmd::Cut, "Cut\tCtrl+X", H::Curves, E::MenuItem, cmd::Cut, 'X',
-     K::SelectionMade},
-    {cmd::Copy, cmd::Copy, "Copy\tCtrl+C", H::Curves, E::MenuItem, cmd::Copy, 'C',
-     K::SelectionMade},
-    {cmd::Paste, cmd::Paste, "Paste\tCtrl+V", H::Curves, E::MenuItem, cmd::Paste, 'V',
-     K::ClipboardFull},
-    {cmd::SelectAll, cmd::SelectAll, "Select all\tCtrl+A", H::Shell, E::MenuItem, cmd::SelectAll,
-     'A', K::FileOpenSingle},
-    {cmd::UndoWaveform, cmd::UndoWaveform, "Undo waveform change", H::Equalizer, E::MenuItem,
-     cmd::UndoWaveform, 0},
-    {cmd::Play, cmd::Play, "play\tEnter", H::Playback, E::MenuItem, cmd::Play, KeyEnter},
-    {cmd::Stop, cmd::Stop, "Stop\tEnter", H::Playback, E::MenuItem, cmd::Stop, KeyEnter},
-    {cmd::Pause, cmd::Pause, "Pause", H::Playback, E::MenuItem, cmd::Pause, 0},
-    {cmd::Rewind, cmd::Rewind, "Rew", H::Playback, E::TransportState, 0, 0},
-    {cmd::FastForward, cmd::FastForward, "Fwd", H::Playback, E::TransportState, 0, 0},
-    {cmd::SkipToZero, cmd::SkipToZero, "Skip to zero", H::Playback, E::MenuItem,
-     cmd::SkipToZero, 0},
-    {cmd::SkipToEnd, cmd::SkipToEnd, "Skip to end", H::Playback, E::MenuItem, cmd::SkipToEnd,
-     0},
-    {cmd::Loop, cmd::Loop, "Loop", H::Playback, E::MenuItem, cmd::Loop, 0},
-    {cmd::Streaming, cmd::Streaming, "Streaming...", H::Streaming, E::MenuItem, cmd::Streaming,
-     0},
-    {cmd::HrtfImport, cmd::HrtfImport, "Import SOFA file...", H::HrtfSets, E::Always, 0, 0},
+    // id, last id, caption, handler, enabling, menu item, key, key rule, popup, separator
+    {cmd::OpenLocation, cmd::OpenLocation, TrNoop("&Open location info...\tCtrl+O"),
+     H::LocationFiles, E::MenuItem, cmd::OpenLocation, 'O', K::None, P::File},
+    {cmd::OpenAudio, cmd::OpenAudio, TrNoop("Open &audio file...\tCtrl+I"), H::FileSlots,
+     E::MenuItem, cmd::OpenAudio, 'I', K::None, P::File, true},
+    {cmd::Close, cmd::Close, TrNoop("&Close\tCtrl+W"), H::FileSlots, E::MenuItem, cmd::Close,
+     'W', K::FileOpenSingle, P::File, true},
+    {cmd::SaveLocation, cmd::SaveLocation, TrNoop("&Save location info\tCtrl+S"),
+     H::LocationFiles, E::MenuItem, cmd::SaveLocation, 'S', K::FileOpenSingle, P::File},
+    {cmd::SaveLocationAs, cmd::SaveLocationAs, TrNoop("Save location info &as..."),
+     H::LocationFiles, E::MenuItem, cmd::SaveLocationAs, 0, K::None, P::File, true},
+    {cmd::ImportLocation, cmd::ImportLocation, TrNoop("&Import location info..."),
+     H::LocationFiles, E::MenuItem, cmd::ImportLocation, 0, K::None, P::File},
+    {cmd::ReplaceAudio, cmd::ReplaceAudio, TrNoop("&Replace wav audio..."), H::FileSlots,
+     E::MenuItem, cmd::ReplaceAudio, 0, K::None, P::File, true},
+    {cmd::Mixdown, cmd::Mixdown, TrNoop("Audio &mixdown..."), H::Export, E::MenuItem,
+     cmd::Mixdown, 0, K::None, P::File},
+    {cmd::Export, cmd::Export, TrNoop("&Export to wav file..."), H::Export, E::MenuItem,
+     cmd::Export, 0, K::None, P::File, true},
+    {cmd::Quit, cmd::Quit, TrNoop("&Quit\tCtrl+Q"), H::Shell, E::MenuItem, cmd::Quit, 'Q',
+     K::None, P::File},
+    {cmd::Undo, cmd::Undo, TrNoop("&Undo\tCtrl+Z"), H::Curves, E::MenuItem, cmd::Undo, 'Z',
+     K::UndoOffered, P::Edit},
+    {cmd::Redo, cmd::Redo, TrNoop("&Redo\tCtrl+Y"), H::Curves, E::MenuItem, cmd::Redo, 'Y',
+     K::RedoOffered, P::Edit, true},
+    {cmd::UndoWaveform, cmd::UndoWaveform, TrNoop("Undo &waveform change"), H::Equalizer,
+     E::MenuItem, cmd::UndoWaveform, 0, K::None, P::Edit, true},
+    {cmd::Cut, cmd::Cut, TrNoop("Cu&t\tCtrl+X"), H::Curves, E::MenuItem, cmd::Cut, 'X',
+     K::SelectionMade, P::Edit},
+    {cmd::Copy, cmd::Copy, TrNoop("&Copy\tCtrl+C"), H::Curves, E::MenuItem, cmd::Copy, 'C',
+     K::SelectionMade, P::Edit},
+    {cmd::Paste, cmd::Paste, TrNoop("&Paste\tCtrl+V"), H::Curves, E::MenuItem, cmd::Paste, 'V',
+     K::ClipboardFull, P::Edit, true},
+    {cmd::SelectAll, cmd::SelectAll, TrNoop("Select &all\tCtrl+A"), H::Shell, E::MenuItem,
+     cmd::SelectAll, 'A', K::FileOpenSingle, P::Edit},
+    {cmd::Play, cmd::Play, TrNoop("&play\tEnter"), H::Playback, E::MenuItem, cmd::Play,
+     KeyEnter, K::None, P::Playback},
+    {cmd::Loop, cmd::Loop, TrNoop("&Loop"), H::Playback, E::MenuItem, cmd::Loop, 0, K::None,
+     P::Playback},
+    {cmd::Pause, cmd::Pause, TrNoop("Pa&use"), H::Playback, E::MenuItem, cmd::Pause, 0, K::None,
+     P::Playback},
+    {cmd::Stop, cmd::Stop, TrNoop("&Stop\tEnter"), H::Playback, E::MenuItem, cmd::Stop,
+     KeyEnter, K::None, P::Playback},
+    {cmd::SkipToZero, cmd::SkipToZero, TrNoop("Skip to &zero"), H::Playback, E::MenuItem,
+     cmd::SkipToZero, 0, K::None, P::Playback},
+    {cmd::SkipToEnd, cmd::SkipToEnd, TrNoop("Skip to &end"), H::Playback, E::MenuItem,
+     cmd::SkipToEnd, 0, K::None, P::Playback, true},
+    {cmd::Streaming, cmd::Streaming, TrNoop("St&reaming..."), H::Streaming, E::MenuItem,
+     cmd::Streaming, 0, K::None, P::Playback, true},
+    {cmd::HrtfImport, cmd::HrtfImport, TrNoop("&Import SOFA file..."), H::HrtfSets, E::Always,
+     0, 0, K::None, P::HrtfSet},
     {cmd::FirstHrtfSet, cmd::LastHrtfSet, "HRTF set item", H::HrtfSets, E::Always, 0, 0},
-    {cmd::RecordingFolder, cmd::RecordingFolder, "Select recording folder...", H::Recording,
-     E::MenuItem, cmd::RecordingFolder, 0},
-    {cmd::RecordControl, cmd::RecordControl, "Open record control", H::Recording, E::MenuItem,
-     cmd::RecordControl, 0},
+    {cmd::RecordingFolder, cmd::RecordingFolder, TrNoop("Select recording &folder..."),
+     H::Recording, E::MenuItem, cmd::RecordingFolder, 0, K::None, P::Recording},
+    {cmd::RecordControl, cmd::RecordControl, TrNoop("Open record &control"), H::Recording,
+     E::MenuItem, cmd::RecordControl, 0, K::None, P::Recording},
+    {cmd::Equalizer, cmd::Equalizer, TrNoop("Graphic &equalizer..."), H::Equalizer, E::MenuItem,
+     cmd::Equalizer, 0, K::None, P::Waveform},
+    // The Template popup shows the placeholder (a blank item) until templates stand above it.
+    {cmd::TemplatePlaceholder, cmd::TemplatePlaceholder, " ", H::LocationFiles, E::Always, 0, 0,
+     K::None, P::Template},
     {cmd::FirstTemplate, cmd::LastTemplate, "template item", H::LocationFiles, E::MenuItem,
      cmd::TemplatePopup, 0},
-    {cmd::Equalizer, cmd::Equalizer, "Graphic equalizer...", H::Equalizer, E::MenuItem,
-     cmd::Equalizer, 0},
-    {cmd::VersionInfo, cmd::VersionInfo, "Version info", H::Shell, E::MenuItem,
-     cmd::VersionInfo, 0},
+    {cmd::VersionInfo, cmd::VersionInfo, TrNoop("&Version info"), H::Shell, E::MenuItem,
+     cmd::VersionInfo, 0, K::None, P::Help},
+    // Each language is named in its own words, whatever the interface speaks.
+    {cmd::LanguageEnglish, cmd::LanguageEnglish, "English", H::Language, E::Always, 0, 0,
+     K::None, P::Language},
+    {cmd::LanguageJapanese, cmd::LanguageJapanese, "\u65e5\u672c\u8a9e", H::Language,
+     E::Always, 0, 0, K::None, P::Language},
+    {cmd::OpenAudioDropped, cmd::OpenAudioDropped, "Open audio file (dropped)", H::FileSlots,
+     E::Always, 0, 0},
+    {cmd::Rewind, cmd::Rewind, "Rew", H::Playback, E::TransportState, 0, 0},
+    {cmd::FastForward, cmd::FastForward, "Fwd", H::Playback, E::TransportState, 0, 0},
     {cmd::Single, cmd::Single, "Single", H::Shell, E::MultiMode, 0, 0},
     {cmd::Multi, cmd::Multi, "Multi", H::Shell, E::SingleMode, 0, 0},
-    {cmd::ModeAzimuth, cmd::ModeAzimuth, "方位", H::Shell, E::SingleMode, 0, 0},
-    {cmd::ModeElevation, cmd::ModeElevation, "高度", H::Shell, E::SingleMode, 0, 0},
-    {cmd::ModeDistance, cmd::ModeDistance, "距離", H::Shell, E::SingleMode, 0, 0},
-    {cmd::ModeRate3D, cmd::ModeRate3D, "立体", H::Shell, E::SingleMode, 0, 0},
+    {cmd::ModeAzimuth, cmd::ModeAzimuth, "azimuth edit mode", H::Shell, E::SingleMode, 0, 0},
+    {cmd::ModeElevation, cmd::ModeElevation, "elevation edit mode", H::Shell, E::SingleMode, 0,
+     0},
+    {cmd::ModeDistance, cmd::ModeDistance, "distance edit mode", H::Shell, E::SingleMode, 0, 0},
+    {cmd::ModeRate3D, cmd::ModeRate3D, "3D rate edit mode", H::Shell, E::SingleMode, 0, 0},
     {cmd::Spatial3D, cmd::Spatial3D, "3D", H::Window, E::SingleMode, 0, 0},
     {cmd::VolumeReset, cmd::VolumeReset, "0 (volume)", H::Window, E::Always, 0, 0},
     {cmd::PanReset, cmd::PanReset, "0 (pan)", H::Window, E::Always, 0, 0},
@@ -88,6 +112,18 @@ constexpr CommandRow Commands[] = {
     {cmd::ZoomIn, cmd::ZoomIn, "+", H::Window, E::Always, 0, 0},
     {cmd::ZoomOut, cmd::ZoomOut, "-", H::Window, E::Always, 0, 0},
     {cmd::FileList, cmd::FileList, "FileList", H::FileSlots, E::Always, 0, 0},
+};
+
+constexpr PopupRow Popups[] = {
+    {P::File, TrNoop("&File"), P::None, 0},
+    {P::Edit, TrNoop("&Edit"), P::None, 0},
+    {P::Playback, TrNoop("&Playback"), P::None, 0},
+    {P::HrtfSet, TrNoop("&HRTF set"), P::Playback, 0},
+    {P::Recording, TrNoop("&Recording"), P::None, 0},
+    {P::Waveform, TrNoop("&Waveform"), P::None, 0},
+    {P::Template, TrNoop("&Template"), P::None, cmd::TemplatePopup},
+    {P::Help, TrNoop("&Help"), P::None, 0},
+    {P::Language, TrNoop("&Language"), P::Help, 0},
 };
 
 constexpr size_t CountMenuItems() {
@@ -156,6 +192,8 @@ int TransportToMenu(int controlId) {
 }
 
 std::span<const CommandRow> CommandTable() { return Commands; }
+
+std::span<const PopupRow> PopupTable() { return Popups; }
 
 const CommandRow* FindCommand(int id) {
   for (const CommandRow& row : Commands)

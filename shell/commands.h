@@ -35,6 +35,7 @@ enum class Handler {
   HrtfSets,       // the "HRTF set" submenu
   Recording,      // folder, record control, REC
   LocationDialog, // "P"
+  Language,       // Help > Language
   Window,         // display-only controls: 3D, resets, All, zoom
 };
 
@@ -54,19 +55,38 @@ enum class EnableRule { Always, MenuItem, TransportState, SingleMode, MultiMode 
 
 constexpr int KeyEnter = 13;
 
+// The menu bar's popups, left to right; HrtfSet is the submenu at the end of Playback and
+// Language the one at the end of Help.
+enum class Popup { None, File, Edit, Playback, HrtfSet, Recording, Waveform, Template, Help, Language };
+
 struct CommandRow {
   int id;
   int lastId;                  // id for a single command; 502..565 and 5000..5008 are ranges
-  std::string_view name;       // the English menu caption (with its shortcut), or the control
+  // The English menu caption with its mnemonic and, after "\t", its shortcut (a catalog key,
+  // looked up with Tr when the menu is built); for a control, what it is.
+  const char* caption;
   Handler handler;
   EnableRule enable;
   int menuItem;                // the menu item whose state governs it (0: none)
   int key;                     // 'O', 'I', ... with Ctrl, KeyEnter, or 0
   KeyRule keyRule = KeyRule::None;  // when the key issues the command
+  Popup popup = Popup::None;   // the popup the item stands in (None: not a menu item)
+  bool separatorAfter = false;
 };
 
-// One row per command, in the order of the command table.
+// One row per command; the menu items in the order their popup shows them.
 std::span<const CommandRow> CommandTable();
+
+// A popup of the menu bar: its English caption (a catalog key) and, for a submenu, the popup
+// that holds it. id is the popup's own number where it has one (Template: 500).
+struct PopupRow {
+  Popup popup;
+  const char* caption;
+  Popup parent;
+  int id;
+};
+// The popups in the order the bar (and each parent) shows them.
+std::span<const PopupRow> PopupTable();
 // The row of a command number (ranges included); nullptr for a number no row has, which does
 // nothing.
 const CommandRow* FindCommand(int id);

@@ -81,7 +81,7 @@ std::string Utf8(const wxString& s) { return s.utf8_string(); }
 
 TEST(Resources, EveryResourceOfBothSetsIsEmbedded) {
   REQUIRE_WX();
-  for (const char* base : {"IDR_MENU", "BIN_DIAL", "EQDLG", "PROGDIAL", "PROGDIAL_MIXDOWN", "STREAMDLG"}) {
+  for (const char* base : {"BIN_DIAL", "EQDLG", "PROGDIAL", "PROGDIAL_MIXDOWN", "STREAMDLG"}) {
     EXPECT_NE(wxXmlResource::Get()->GetResourceNode(base), nullptr) << base;
     EXPECT_NE(wxXmlResource::Get()->GetResourceNode(std::string(base) + "_E"), nullptr) << base << "_E";
   }
