@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "app/app_text.h"
+#include "app/platform/ui_text.h"
 #include "app/platform/resources.h"
 #include "base/text.h"
 #include "shell/commands.h"
@@ -23,16 +23,16 @@ wxMenuBar* BuildMenuBar() {
       menu->AppendRadioItem(id, wxString::FromUTF8(row.caption))
           ->Check((row.id == shell::cmd::LanguageJapanese) == japanese);
     } else {
-      menu->Append(id, AppText(row.caption));
+      menu->Append(id, platform::AppText(row.caption));
     }
     if (row.separatorAfter) menu->AppendSeparator();
   }
   auto* bar = new wxMenuBar();
   for (const shell::PopupRow& p : shell::PopupTable()) {
     if (p.parent == Popup::None) {
-      bar->Append(menus[p.popup], AppText(p.caption));
+      bar->Append(menus[p.popup], platform::AppText(p.caption));
     } else {
-      menus[p.parent]->AppendSubMenu(menus[p.popup], AppText(p.caption));
+      menus[p.parent]->AppendSubMenu(menus[p.popup], platform::AppText(p.caption));
     }
   }
   return bar;

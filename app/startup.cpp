@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/app_text.h"
+#include "app/platform/ui_text.h"
 #include "app/editor_components.h"
 #include "app/main_window.h"
 #include "app/platform/window_system.h"
@@ -27,7 +27,7 @@ bool StartEditor(Program& program) {
   InitAppState(program.app);
   std::error_code ec;
   const std::filesystem::path here = std::filesystem::current_path(ec);
-  StartLanguage(ec ? std::filesystem::path(".") : here, shell::UserConfigFolder());
+  platform::StartLanguage(ec ? std::filesystem::path(".") : here, shell::UserConfigFolder());
   program.window = new MainWindow(program.app, ec ? std::string(".") : here.string());
   // The set is read before the window is shown; its loader shows its own message.
   if (engine::LoadHrtfSet(*program.hrtf) == engine::LoadFailed) {

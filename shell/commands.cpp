@@ -62,10 +62,10 @@ constexpr CommandRow Commands[] = {
      P::Playback},
     {cmd::Stop, cmd::Stop, TrNoop("&Stop\tEnter"), H::Playback, E::MenuItem, cmd::Stop,
      KeyEnter, K::None, P::Playback},
-    {cmd::SkipToZero, cmd::SkipToZero, TrNoop("Skip to &zero"), H::Playback, E::MenuItem,
-     cmd::SkipToZero, 0, K::None, P::Playback},
+    {cmd::SkipToZero, cmd::SkipToZero, TrNoop("Skip to &zero"), H::Playback,
+     E::MenuItem, cmd::SkipToZero, KeyHome, K::MenuItem, P::Playback},
     {cmd::SkipToEnd, cmd::SkipToEnd, TrNoop("Skip to &end"), H::Playback, E::MenuItem,
-     cmd::SkipToEnd, 0, K::None, P::Playback, true},
+     cmd::SkipToEnd, KeyEnd, K::MenuItem, P::Playback, true},
     {cmd::Streaming, cmd::Streaming, TrNoop("St&reaming..."), H::Streaming, E::MenuItem,
      cmd::Streaming, 0, K::None, P::Playback, true},
     {cmd::HrtfImport, cmd::HrtfImport, TrNoop("&Import SOFA file..."), H::HrtfSets, E::Always,
@@ -160,8 +160,10 @@ void SetAll(MenuState& menu, std::initializer_list<int> ids, bool on) {
   for (int id : ids) menu.Set(id, on);
 }
 
-bool KeyAllowed(KeyRule rule, const KeyContext& c) {
+bool KeyAllowed(const CommandRow& row, const KeyContext& c) {
+  const KeyRule rule = row.keyRule;
   if (rule == KeyRule::None) return true;
+  if (rule == KeyRule::MenuItem) return c.menu != nullptr && c.menu->Enabled(row.menuItem);
   const bool fileOpen =
       c.interfaceState != InterfaceNothingOpen && c.interfaceState != InterfacePlaying;
   if (!fileOpen || c.multiMode != 0) return false;
@@ -177,6 +179,7 @@ bool KeyAllowed(KeyRule rule, const KeyContext& c) {
     case KeyRule::ClipboardFull:
       return c.clipboardFull != 0;
     case KeyRule::None:
+    case KeyRule::MenuItem:
       break;
   }
   return true;
@@ -300,17 +303,20 @@ void SetUndoMenuState(MenuState& menu, int flag) {
 
 int KeyCommand(int key, bool ctrl, const KeyContext& ctx) {
   if (key == KeyEnter) return ctx.playing ? cmd::Stop : cmd::Play;
-  if (!ctrl) return 0;
-  if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+  const bool plain = key == KeyHome || key == KeyEnd;
+  if (!ctrl && !plain) return 0;
+  if (!plain && key >= 'a' && key <= 'z') key = key - 'a' + 'A';
   for (const CommandRow& row : Commands)
-    if (row.key == key) return KeyAllowed(row.keyRule, ctx) ? row.id : 0;
+    if (row.key == key) return KeyAllowed(row, ctx) ? row.id : 0;
   return 0;
 }
 
 bool IsCommandKey(int key) {
   if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
   for (const CommandRow& row : Commands)
-    if (row.key != 0 && row.key != KeyEnter && row.key == key) return true;
+    if (row.key != 0 && row.key != KeyEnter && row.key != KeyHome && row.key != KeyEnd &&
+        row.key == key)
+      return true;
   return false;
 }
 

@@ -48,12 +48,16 @@ enum class KeyRule {
   RedoOffered,     // FileOpenSingle and historyState 2 or 3
   SelectionMade,   // FileOpenSingle and the current slot's selecting is 1
   ClipboardFull,   // FileOpenSingle and the clipboard flag is set
+  MenuItem,        // whenever the row's menu item is enabled
 };
 
 // How a command is enabled: by its own menu item (the menu-state function sets it), or always.
 enum class EnableRule { Always, MenuItem, TransportState, SingleMode, MultiMode };
 
+// Keys other than Ctrl+letter, in the codes of the keyboard table (Space counts as Enter).
 constexpr int KeyEnter = 13;
+constexpr int KeyEnd = 35;
+constexpr int KeyHome = 36;
 
 // The menu bar's popups, left to right; HrtfSet is the submenu at the end of Playback and
 // Language the one at the end of Help.
@@ -160,10 +164,12 @@ struct KeyContext {
   int selecting = 0;       // of the current slot
   int clipboardFull = 0;
   bool playing = false;    // something plays (not stopped)
+  const MenuState* menu = nullptr;  // the menu's item states (KeyRule::MenuItem)
 };
 
 // The command a key-down issues, or 0, from the rows' keys and key rules. A letter counts only
-// while Ctrl is held (upper or lower case letter codes both work).
+// while Ctrl is held (upper or lower case letter codes both work); Enter, Home and End count
+// without it.
 int KeyCommand(int key, bool ctrl, const KeyContext& ctx);
 // A letter that some row takes with Ctrl, whether or not its rule holds now (such a key must not
 // reach the menu's own shortcut either).

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_text.h"
+#include "app/platform/ui_text.h"
 #include "app/menu_bar.h"
 #include "app/platform/resources.h"
 #include "base/text.h"
@@ -28,9 +28,9 @@ std::string Utf8(const wxString& s) { return s.utf8_string(); }
 class LanguageFor {
  public:
   explicit LanguageFor(Language language) : before_(base::CurrentLanguage()) {
-    UseLanguage(language, VESK_RUN_DIR);
+    platform::UseLanguage(language, VESK_RUN_DIR);
   }
-  ~LanguageFor() { UseLanguage(before_, VESK_RUN_DIR); }
+  ~LanguageFor() { platform::UseLanguage(before_, VESK_RUN_DIR); }
 
  private:
   Language before_;

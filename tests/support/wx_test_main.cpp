@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app_text.h"
+#include "app/platform/ui_text.h"
 
 int main(int argc, char** argv) {
   // InitGoogleTest takes its own flags out of argv: look for the listing before.
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     if (const char* v = std::getenv(name); chosen == nullptr && v != nullptr && *v != '\0') chosen = v;
   if (chosen == nullptr || std::strncmp(chosen, "en", 2) != 0)
     setenv(std::getenv("LC_ALL") != nullptr ? "LC_ALL" : "LC_MESSAGES", "ja_JP.UTF-8", 1);
-  vesk::app::UseLanguage(vesk::base::LanguageFromLocale(), VESK_RUN_DIR);
+  vesk::platform::UseLanguage(vesk::base::LanguageFromLocale(), VESK_RUN_DIR);
   const int result = RUN_ALL_TESTS();
   wxTheApp->OnExit();
   wxEntryCleanup();

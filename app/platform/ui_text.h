@@ -1,4 +1,4 @@
-// The window's texts in the interface language: every caption, message and title the app layer
+// The window's texts in the interface language: every caption, message and title the window
 // shows goes through AppText, which asks base::Tr first and then the window's own catalog
 // (vesk-app.mo of the run folder's locale/<lang>/LC_MESSAGES, fed to wxTranslations). The
 // language is chosen once at start-up: the Help menu's choice when one is remembered in the
@@ -12,7 +12,7 @@
 
 #include "base/text.h"
 
-namespace vesk::app {
+namespace vesk::platform {
 
 // The language from configDir/settings ("language=en" or "language=ja"), else the locale's;
 // sets it (base::SetLanguage) and loads the window's catalog from runDirectory/locale.
@@ -33,4 +33,4 @@ bool ReadRememberedLanguage(const std::filesystem::path& configDir, base::Langua
 // Writes "language=en|ja" into configDir/settings, other lines kept. False when it fails.
 bool RememberLanguage(const std::filesystem::path& configDir, base::Language language);
 
-}  // namespace vesk::app
+}  // namespace vesk::platform

@@ -1,4 +1,4 @@
-#include "app/app_text.h"
+#include "app/platform/ui_text.h"
 
 #include <wx/translation.h>
 
@@ -8,7 +8,7 @@
 
 #include "base/atomic_file.h"
 
-namespace vesk::app {
+namespace vesk::platform {
 
 namespace fs = std::filesystem;
 
@@ -91,4 +91,4 @@ bool RememberLanguage(const fs::path& configDir, base::Language language) {
       .ok();
 }
 
-}  // namespace vesk::app
+}  // namespace vesk::platform
