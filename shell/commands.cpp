@@ -1,7 +1,6 @@
 #include "shell/commands.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 #include "base/text.h"
 
@@ -16,74 +15,111 @@ using base::TrNoop;
 
 using P = Popup;
 
+// The bit of a menu-state type in a rule.
+constexpr uint8_t On(int type) { return static_cast<uint8_t>(1u << type); }
+constexpr MenuRule R(uint8_t enableOn, uint8_t disableOn, ItemRole role = ItemRole::Plain,
+                     ModeRule mode = ModeRule::Any) {
+  return {enableOn, disableOn, role, mode};
+}
+// The commands on the one file of Single mode: offered once a file is open and nothing plays.
+constexpr MenuRule FileRule =
+    R(On(1) | On(5), On(0) | On(4), ItemRole::Plain, ModeRule::SingleOnly);
+
 // The menu items in the order of their popups (separators after the rows marked), then the
 // controls. The captions are the catalog's English keys; the menu shows Tr of them.
 constexpr CommandRow Commands[] = {
     // id, last id, caption, handler, enabling, menu item, key, key rule, popup, separator
     {cmd::OpenLocation, cmd::OpenLocation, TrNoop("&Open location info...\tCtrl+O"),
-     H::LocationFiles, E::MenuItem, cmd::OpenLocation, 'O', K::None, P::File},
+     H::LocationFiles, E::MenuItem, cmd::OpenLocation, 'O', K::None, P::File, false,
+     R(On(5), On(4))},
     {cmd::OpenAudio, cmd::OpenAudio, TrNoop("Open &audio file...\tCtrl+I"), H::FileSlots,
-     E::MenuItem, cmd::OpenAudio, 'I', K::None, P::File, true},
+     E::MenuItem, cmd::OpenAudio, 'I', K::None, P::File, true,
+     R(On(5), On(4))},
     {cmd::Close, cmd::Close, TrNoop("&Close\tCtrl+W"), H::FileSlots, E::MenuItem, cmd::Close,
-     'W', K::FileOpenSingle, P::File, true},
+     'W', K::FileOpenSingle, P::File, true,
+     FileRule},
     {cmd::SaveLocation, cmd::SaveLocation, TrNoop("&Save location info\tCtrl+S"),
-     H::LocationFiles, E::MenuItem, cmd::SaveLocation, 'S', K::FileOpenSingle, P::File},
+     H::LocationFiles, E::MenuItem, cmd::SaveLocation, 'S', K::FileOpenSingle, P::File, false,
+     FileRule},
     {cmd::SaveLocationAs, cmd::SaveLocationAs, TrNoop("Save location info &as..."),
-     H::LocationFiles, E::MenuItem, cmd::SaveLocationAs, 0, K::None, P::File, true},
+     H::LocationFiles, E::MenuItem, cmd::SaveLocationAs, 0, K::None, P::File, true,
+     FileRule},
     {cmd::ImportLocation, cmd::ImportLocation, TrNoop("&Import location info..."),
-     H::LocationFiles, E::MenuItem, cmd::ImportLocation, 0, K::None, P::File},
+     H::LocationFiles, E::MenuItem, cmd::ImportLocation, 0, K::None, P::File, false,
+     FileRule},
     {cmd::ReplaceAudio, cmd::ReplaceAudio, TrNoop("&Replace wav audio..."), H::FileSlots,
-     E::MenuItem, cmd::ReplaceAudio, 0, K::None, P::File, true},
+     E::MenuItem, cmd::ReplaceAudio, 0, K::None, P::File, true,
+     FileRule},
     {cmd::Mixdown, cmd::Mixdown, TrNoop("Audio &mixdown..."), H::Export, E::MenuItem,
-     cmd::Mixdown, 0, K::None, P::File},
+     cmd::Mixdown, 0, K::None, P::File, false,
+     R(0, On(0) | On(4), ItemRole::Plain, ModeRule::MultiOnly)},
     {cmd::Export, cmd::Export, TrNoop("&Export to wav file..."), H::Export, E::MenuItem,
-     cmd::Export, 0, K::None, P::File, true},
+     cmd::Export, 0, K::None, P::File, true,
+     FileRule},
     {cmd::Quit, cmd::Quit, TrNoop("&Quit\tCtrl+Q"), H::Shell, E::MenuItem, cmd::Quit, 'Q',
      K::None, P::File},
     {cmd::Undo, cmd::Undo, TrNoop("&Undo\tCtrl+Z"), H::Curves, E::MenuItem, cmd::Undo, 'Z',
-     K::UndoOffered, P::Edit},
+     K::UndoOffered, P::Edit, false,
+     R(0, On(0), ItemRole::Undo, ModeRule::SingleOnly)},
     {cmd::Redo, cmd::Redo, TrNoop("&Redo\tCtrl+Y"), H::Curves, E::MenuItem, cmd::Redo, 'Y',
-     K::RedoOffered, P::Edit, true},
+     K::RedoOffered, P::Edit, true,
+     R(0, On(0), ItemRole::Redo, ModeRule::SingleOnly)},
     {cmd::UndoWaveform, cmd::UndoWaveform, TrNoop("Undo &waveform change"), H::Equalizer,
      E::MenuItem, cmd::UndoWaveform, 0, K::None, P::Edit, true},
     {cmd::Cut, cmd::Cut, TrNoop("Cu&t\tCtrl+X"), H::Curves, E::MenuItem, cmd::Cut, 'X',
-     K::SelectionMade, P::Edit},
+     K::SelectionMade, P::Edit, false,
+     R(On(2), On(3), ItemRole::CutCopy, ModeRule::SingleOnly)},
     {cmd::Copy, cmd::Copy, TrNoop("&Copy\tCtrl+C"), H::Curves, E::MenuItem, cmd::Copy, 'C',
-     K::SelectionMade, P::Edit},
+     K::SelectionMade, P::Edit, false,
+     R(On(2), On(3), ItemRole::CutCopy, ModeRule::SingleOnly)},
     {cmd::Paste, cmd::Paste, TrNoop("&Paste\tCtrl+V"), H::Curves, E::MenuItem, cmd::Paste, 'V',
-     K::ClipboardFull, P::Edit, true},
+     K::ClipboardFull, P::Edit, true,
+     R(0, 0, ItemRole::Paste, ModeRule::SingleOnly)},
     {cmd::SelectAll, cmd::SelectAll, TrNoop("Select &all\tCtrl+A"), H::Shell, E::MenuItem,
-     cmd::SelectAll, 'A', K::FileOpenSingle, P::Edit},
+     cmd::SelectAll, 'A', K::FileOpenSingle, P::Edit, false,
+     FileRule},
     {cmd::Play, cmd::Play, TrNoop("&play\tEnter"), H::Playback, E::MenuItem, cmd::Play,
-     KeyEnter, K::None, P::Playback},
+     KeyEnter, K::None, P::Playback, false,
+     R(On(1) | On(5), On(0) | On(4))},
     {cmd::Loop, cmd::Loop, TrNoop("&Loop"), H::Playback, E::MenuItem, cmd::Loop, 0, K::None,
-     P::Playback},
+     P::Playback, false,
+     R(On(1), On(0))},
     {cmd::Pause, cmd::Pause, TrNoop("Pa&use"), H::Playback, E::MenuItem, cmd::Pause, 0, K::None,
-     P::Playback},
+     P::Playback, false,
+     R(On(4), On(0) | On(5))},
     {cmd::Stop, cmd::Stop, TrNoop("&Stop\tEnter"), H::Playback, E::MenuItem, cmd::Stop,
-     KeyEnter, K::None, P::Playback},
+     KeyEnter, K::None, P::Playback, false,
+     R(On(4), On(0) | On(5))},
     {cmd::SkipToZero, cmd::SkipToZero, TrNoop("Skip to &zero"), H::Playback,
-     E::MenuItem, cmd::SkipToZero, KeyHome, K::MenuItem, P::Playback},
+     E::MenuItem, cmd::SkipToZero, KeyHome, K::MenuItem, P::Playback, false,
+     R(On(1), On(0))},
     {cmd::SkipToEnd, cmd::SkipToEnd, TrNoop("Skip to &end"), H::Playback, E::MenuItem,
-     cmd::SkipToEnd, KeyEnd, K::MenuItem, P::Playback, true},
+     cmd::SkipToEnd, KeyEnd, K::MenuItem, P::Playback, true,
+     R(On(1), On(0))},
     {cmd::Streaming, cmd::Streaming, TrNoop("St&reaming..."), H::Streaming, E::MenuItem,
      cmd::Streaming, 0, K::None, P::Playback, true},
     {cmd::HrtfImport, cmd::HrtfImport, TrNoop("&Import SOFA file..."), H::HrtfSets, E::Always,
      0, 0, K::None, P::HrtfSet},
     {cmd::FirstHrtfSet, cmd::LastHrtfSet, "HRTF set item", H::HrtfSets, E::Always, 0, 0},
     {cmd::RecordingFolder, cmd::RecordingFolder, TrNoop("Select recording &folder..."),
-     H::Recording, E::MenuItem, cmd::RecordingFolder, 0, K::None, P::Recording},
+     H::Recording, E::MenuItem, cmd::RecordingFolder, 0, K::None, P::Recording, false,
+     R(On(5), On(4))},
     {cmd::RecordControl, cmd::RecordControl, TrNoop("Open record &control"), H::Recording,
-     E::MenuItem, cmd::RecordControl, 0, K::None, P::Recording},
+     E::MenuItem, cmd::RecordControl, 0, K::None, P::Recording, false,
+     R(On(5), On(4))},
     {cmd::Equalizer, cmd::Equalizer, TrNoop("Graphic &equalizer..."), H::Equalizer, E::MenuItem,
-     cmd::Equalizer, 0, K::None, P::Waveform},
+     cmd::Equalizer, 0, K::None, P::Waveform, false,
+     FileRule},
     // The Template popup shows the placeholder (a blank item) until templates stand above it.
     {cmd::TemplatePlaceholder, cmd::TemplatePlaceholder, " ", H::LocationFiles, E::Always, 0, 0,
      K::None, P::Template},
     {cmd::FirstTemplate, cmd::LastTemplate, "template item", H::LocationFiles, E::MenuItem,
-     cmd::TemplatePopup, 0},
+     cmd::TemplatePopup, 0, K::None, P::None, false,
+     R(On(2) | StoppedWithSelection, On(0) | On(3) | On(4), ItemRole::Plain,
+       ModeRule::SingleOnly)},
     {cmd::VersionInfo, cmd::VersionInfo, TrNoop("&Version info"), H::Shell, E::MenuItem,
-     cmd::VersionInfo, 0, K::None, P::Help},
+     cmd::VersionInfo, 0, K::None, P::Help, false,
+     R(On(5), On(4))},
     // Each language is named in its own words, whatever the interface speaks.
     {cmd::LanguageEnglish, cmd::LanguageEnglish, "English", H::Language, E::Always, 0, 0,
      K::None, P::Language},
@@ -154,10 +190,6 @@ int ItemIndex(int id) {
   for (size_t i = 0; i < ItemIds.size(); ++i)
     if (ItemIds[i] == id) return static_cast<int>(i);
   return -1;
-}
-
-void SetAll(MenuState& menu, std::initializer_list<int> ids, bool on) {
-  for (int id : ids) menu.Set(id, on);
 }
 
 bool KeyAllowed(const CommandRow& row, const KeyContext& c) {
@@ -233,63 +265,44 @@ void MenuState::Set(int id, bool on) {
 }
 
 void ApplyMenuState(MenuState& m, const AppState& app, int type, int clipboard, int undo) {
-  switch (type) {
-    case MenuNothingOpen:
-      SetAll(m, {3, 4, 5, 9, 10, 7, 11, 101, 102, 107, 301, 302, 303, 306, 307, 308, 602, 500},
-             false);
-      break;
-    case MenuFileOpen:
-      SetAll(m, {3, 4, 5, 9, 10, 7, 107, 301, 306, 307, 308, 602}, true);
-      break;
-    case MenuSelectionMade:
-      SetAll(m, {103, 104, 500}, true);
-      break;
-    case MenuSelectionRemoved:
-      SetAll(m, {103, 104, 500}, false);
-      break;
-    case MenuPlaying:
-      SetAll(m, {302, 303}, true);
-      SetAll(m, {1, 2, 3, 4, 5, 11, 7, 9, 10, 107, 301, 401, 402, 701, 500, 602}, false);
-      break;
-    case MenuStopped: {
-      SetAll(m, {1, 2, 3, 4, 5, 7, 9, 10, 107, 301, 401, 402, 701, 602}, true);
-      const int slot = app.currentSlot;
-      if (slot >= 0 && slot < SlotCount && app.views[static_cast<size_t>(slot)].selecting == 1)
-        m.Set(500, true);
-      SetAll(m, {302, 303}, false);
-      break;
+  const int slot = app.currentSlot;
+  const bool selecting =
+      slot >= 0 && slot < SlotCount && app.views[static_cast<size_t>(slot)].selecting == 1;
+  const bool known = type >= MenuNothingOpen && type <= MenuStopped;
+  for (const CommandRow& row : Commands) {
+    if (row.menuItem == 0) continue;
+    const MenuRule& r = row.rule;
+    const int id = row.menuItem;
+    if (known) {
+      const uint8_t bit = On(type);
+      if ((r.enableOn & bit) != 0) m.Set(id, true);
+      if (type == MenuStopped && (r.enableOn & StoppedWithSelection) != 0 && selecting)
+        m.Set(id, true);
+      if ((r.disableOn & bit) != 0) m.Set(id, false);
     }
-    default:
-      break;
-  }
-  if (clipboard == 0) {
-    SetAll(m, {103, 104, 105}, false);
-  } else if (clipboard == 1) {
-    m.Set(105, true);
-  }
-  switch (undo) {
-    case 0:
-      SetAll(m, {101, 102}, false);
-      break;
-    case 1:
-      m.Set(101, true);
-      m.Set(102, false);
-      break;
-    case 2:
-      m.Set(102, true);
-      m.Set(101, false);
-      break;
-    case 3:
-      SetAll(m, {101, 102}, true);
-      break;
-    default:
-      break;
-  }
-  if (app.multiMode == 1) {
-    SetAll(m, {3, 4, 5, 9, 10, 7, 101, 102, 103, 104, 105, 107, 602, 500}, false);
-    if (type == MenuFileOpen || type == MenuStopped) m.Set(11, true);
-  } else if (app.multiMode == 0) {
-    m.Set(11, false);
+    switch (r.role) {
+      case ItemRole::CutCopy:
+        if (clipboard == 0) m.Set(id, false);
+        break;
+      case ItemRole::Paste:
+        if (clipboard == 0 || clipboard == 1) m.Set(id, clipboard == 1);
+        break;
+      case ItemRole::Undo:
+        if (undo >= 0 && undo <= 3) m.Set(id, undo == 1 || undo == 3);
+        break;
+      case ItemRole::Redo:
+        if (undo >= 0 && undo <= 3) m.Set(id, undo == 2 || undo == 3);
+        break;
+      case ItemRole::Plain:
+        break;
+    }
+    if (app.multiMode == 1) {
+      if (r.mode == ModeRule::SingleOnly) m.Set(id, false);
+      if (r.mode == ModeRule::MultiOnly && (type == MenuFileOpen || type == MenuStopped))
+        m.Set(id, true);
+    } else if (app.multiMode == 0 && r.mode == ModeRule::MultiOnly) {
+      m.Set(id, false);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -63,6 +64,21 @@ constexpr int KeyHome = 36;
 // Language the one at the end of Help.
 enum class Popup { None, File, Edit, Playback, HrtfSet, Recording, Waveform, Template, Help, Language };
 
+// How the menu-state function treats a row's menu item. Each menu-state type (0..5) may enable
+// or disable it (bits 1 << type; StoppedWithSelection: type 5 enables it only while the current
+// slot has a selection); its role says what the clipboard and undo arguments do to it; its mode
+// what the mode rule does (SingleOnly: greyed in Multi mode; MultiOnly: greyed in Single mode
+// and enabled in Multi mode by types 1 and 5).
+enum class ItemRole : uint8_t { Plain, CutCopy, Paste, Undo, Redo };
+enum class ModeRule : uint8_t { Any, SingleOnly, MultiOnly };
+constexpr uint8_t StoppedWithSelection = 1 << 6;
+struct MenuRule {
+  uint8_t enableOn = 0;
+  uint8_t disableOn = 0;
+  ItemRole role = ItemRole::Plain;
+  ModeRule mode = ModeRule::Any;
+};
+
 struct CommandRow {
   int id;
   int lastId;                  // id for a single command; 502..565 and 5000..5008 are ranges
@@ -76,6 +92,7 @@ struct CommandRow {
   KeyRule keyRule = KeyRule::None;  // when the key issues the command
   Popup popup = Popup::None;   // the popup the item stands in (None: not a menu item)
   bool separatorAfter = false;
+  MenuRule rule{};             // of its menu item (menuItem), for the menu-state function
 };
 
 // One row per command; the menu items in the order their popup shows them.
@@ -137,11 +154,11 @@ constexpr int MenuPlaying = 4;
 constexpr int MenuStopped = 5;
 constexpr int MenuNone = 100;
 
-// The menu-state function: applies type, then the clipboard argument (0 disables cut, copy and
-// paste; 1 enables paste), then the undo argument (0 neither, 1 undo, 2 redo, 3 both), then the
-// mode rule (Multi mode disables the file and edit commands and the Template popup and, for
-// types 1 and 5, enables "Audio mixdown..."; Single mode disables it). Reads multiMode and the
-// current slot's selecting.
+// The menu-state function over the rows' rules: applies type, then the clipboard argument (0
+// disables cut, copy and paste; 1 enables paste), then the undo argument (0 neither, 1 undo, 2
+// redo, 3 both), then the mode rule (Multi mode disables the file and edit commands and the
+// Template popup and, for types 1 and 5, enables "Audio mixdown..."; Single mode disables it).
+// Reads multiMode and the current slot's selecting.
 void ApplyMenuState(MenuState& menu, const AppState& app, int type, int clipboard, int undo);
 
 // "Undo waveform change" (110) follows the equalizer's undo flag.
