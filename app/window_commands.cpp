@@ -84,15 +84,37 @@ void WindowCommands::RegisterHandlers() {
   router_.Register(Handler::FileSlots, shellCommand);
   router_.Register(Handler::LocationFiles, shellCommand);
   router_.Register(Handler::Curves, [this](int c) { return shell::RunCurveCommand(ctx_, c); });
-  // The main window's modules exist once it has attached them.
-  auto component = [this](int c) {
-    EditorComponents* components = window_.Components();
-    return components != nullptr && components->HandleCommand(c);
+  // Each of the main window's modules takes its own rows; they exist once the window has
+  // attached them.
+  auto modules = [this](auto run) {
+    return [this, run](int c) {
+      EditorComponents* m = window_.Components();
+      return m != nullptr && run(*m, c);
+    };
   };
-  for (Handler h :
-       {Handler::Playback, Handler::Export, Handler::LocationDialog, Handler::HrtfSets,
-        Handler::Equalizer, Handler::Streaming})
-    router_.Register(h, component);
+  router_.Register(Handler::Playback, modules([](EditorComponents& m, int c) {
+                     return m.Playback().HandleCommand(c);
+                   }));
+  router_.Register(Handler::Export, modules([](EditorComponents& m, int c) {
+                     return m.Render().HandleCommand(c);
+                   }));
+  router_.Register(Handler::HrtfSets, modules([](EditorComponents& m, int c) {
+                     return m.HrtfSets() != nullptr && m.HrtfSets()->HandleCommand(c);
+                   }));
+  router_.Register(Handler::LocationDialog, modules([](EditorComponents& m, int) {
+                     m.LocationDialog().Open();
+                     return true;
+                   }));
+  router_.Register(Handler::Equalizer, modules([](EditorComponents& m, int c) {
+                     if (c == shell::cmd::UndoWaveform) m.Equalizer().UndoWaveformChange();
+                     else m.Equalizer().Open();
+                     return true;
+                   }));
+  router_.Register(Handler::Streaming, modules([](EditorComponents& m, int) {
+                     m.Streaming().Open();
+                     return true;
+                   }));
+  auto record = modules([](EditorComponents& m, int c) { return m.Recorder().HandleCommand(c); });
   router_.Register(Handler::Language, [this](int c) {
     ChooseLanguage(c);
     return true;
@@ -101,8 +123,8 @@ void WindowCommands::RegisterHandlers() {
     RunWindowCommand(c);
     return true;
   });
-  router_.Register(Handler::Recording, [this, component](int c) {
-    if (c == shell::cmd::TransportRec) return component(c);
+  router_.Register(Handler::Recording, [this, record](int c) {
+    if (c == shell::cmd::TransportRec) return record(c);
     if (c == shell::cmd::RecordingFolder) SelectRecordingFolder();
     else if (c == shell::cmd::RecordControl) OpenRecordControl();
     else return false;
