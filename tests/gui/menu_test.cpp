@@ -6,6 +6,8 @@
 #include <wx/uiaction.h>
 
 #include <cstdlib>
+#include <functional>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,9 @@ namespace vesk::app {
 namespace {
 
 using base::Language;
+using test_support::PumpFor;
+using test_support::PumpUntil;
+namespace fs = std::filesystem;
 
 std::string Utf8(const wxString& s) { return s.utf8_string(); }
 
@@ -133,6 +138,195 @@ TEST(MenuBar, EveryMenuRowHasItsItem) {
     }
   }
 }
+
+// ---- The real window by real input, in each language ---------------------------------------
+
+class MenusByHand : public test_support::EditorAtOwnSink,
+                    public ::testing::WithParamInterface<Language> {
+ protected:
+  void BeforeWindow() override {
+    test_support::EditorAtOwnSink::BeforeWindow();
+    language_ = std::make_unique<LanguageFor>(GetParam());
+  }
+  void TearDown() override {
+    test_support::EditorAtOwnSink::TearDown();
+    language_.reset();
+  }
+  bool English() const { return GetParam() == Language::English; }
+  const char* Says(const char* english, const char* japanese) const {
+    return English() ? english : japanese;
+  }
+
+  void OpenTone(const std::string& name = "voice.wav") {
+    ASSERT_TRUE(test_support::MakeSine(files_ / name, 3.0));
+    OpenByKeys(files_ / name);
+    ASSERT_EQ(app_.openCount, 1) << "Ctrl+I opened the file";
+  }
+  ViewState& View() { return app_.views[static_cast<size_t>(app_.currentSlot)]; }
+
+  // The captions of the popups in the order the menu bar opens them, from F10 and Right.
+  std::vector<std::string> WalkThePopupsByKeys() {
+    std::vector<std::string> opened;
+    wxMenuBar* bar = window_->GetMenuBar();
+    auto record = [&](wxMenuEvent& e) {
+      e.Skip();
+      for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        if (bar->GetMenu(i) == e.GetMenu()) opened.push_back(Utf8(bar->GetMenuLabelText(i)));
+    };
+    window_->Bind(wxEVT_MENU_OPEN, record);
+    Key(WXK_F10);
+    PumpFor(150);
+    // The Template popup is greyed with nothing open: the arrows pass over it.
+    for (size_t i = 2; i < bar->GetMenuCount(); ++i) {
+      Key(WXK_RIGHT);
+      PumpFor(80);
+    }
+    Key(WXK_ESCAPE);
+    Key(WXK_ESCAPE);
+    PumpFor(150);
+    window_->Unbind(wxEVT_MENU_OPEN, record);
+    return opened;
+  }
+
+  std::unique_ptr<LanguageFor> language_;
+};
+
+TEST_P(MenusByHand, F10AndTheArrowsOpenEveryPopupWithItsCaption) {
+  const std::vector<std::string> en = {"File", "Edit", "Playback", "Recording", "Waveform",
+                                       "Help"};
+  const std::vector<std::string> ja = {"ファイル", "編集", "再生", "録音", "波形", "ヘルプ"};
+  EXPECT_EQ(WalkThePopupsByKeys(), English() ? en : ja);
+  EXPECT_EQ(Utf8(window_->GetTitle()), "Vesk");
+}
+
+TEST_P(MenusByHand, AClickOnTheBarThenTheArrowsOpenAFileAndTheTitleNamesIt) {
+  ASSERT_TRUE(test_support::MakeSine(files_ / "voice.wav", 3.0));
+  paths_.push_back((files_ / "voice.wav").string());
+  int opened = 0;
+  auto count = [&opened](wxMenuEvent& e) {
+    e.Skip();
+    ++opened;
+  };
+  window_->Bind(wxEVT_MENU_OPEN, count);
+  // The window manager may still be placing the window: click again where the bar is now.
+  for (int attempt = 0; attempt < 4 && opened == 0; ++attempt) {
+    const wxRect r = window_->GetMenuBar()->GetScreenRect();
+    ClickAt(wxPoint(r.x + 20, r.y + r.height / 2));
+    PumpUntil([&] { return opened > 0; }, 1000);
+  }
+  window_->Unbind(wxEVT_MENU_OPEN, count);
+  ASSERT_GT(opened, 0) << "the File menu did not open";
+  // Open location info..., then Open audio file...
+  Key(WXK_DOWN);
+  Key(WXK_DOWN);
+  Key(WXK_RETURN);
+  ASSERT_TRUE(PumpUntil([this] { return app_.openCount == 1; }, 3000)) << "the file opened";
+  EXPECT_EQ(Utf8(window_->GetTitle()), "voice.wav - Vesk");
+  // An edit marks the title; the mark names unsaved location info.
+  Click(W(shell::Child::Graph), wxPoint(200, 60));
+  EXPECT_TRUE(PumpUntil([this] { return window_->GetTitle() == "voice.wav * - Vesk"; }, 1000))
+      << Utf8(window_->GetTitle());
+}
+
+TEST_P(MenusByHand, TheMnemonicsOfTheEnglishMenusOpenThem) {
+  if (!English()) GTEST_SKIP() << "the Japanese menus have no mnemonics, as before";
+  ASSERT_TRUE(test_support::MakeSine(files_ / "voice.wav", 3.0));
+  paths_.push_back((files_ / "voice.wav").string());
+  // Alt+F opens File, "a" chooses "Open &audio file...".
+  Key('F', wxMOD_ALT);
+  PumpFor(200);
+  Key('A');
+  ASSERT_TRUE(PumpUntil([this] { return app_.openCount == 1; }, 3000)) << "Alt+F, A opened a file";
+}
+
+TEST_P(MenusByHand, SpaceHomeAndEndWorkLikeTheirMenuItems) {
+  OpenTone();
+  Key(WXK_SPACE);
+  EXPECT_TRUE(PumpUntil([this] { return Playback().Playing(); }, 4000)) << "Space plays";
+  Key(WXK_SPACE);
+  EXPECT_TRUE(PumpUntil([this] { return !Playback().Playing(); }, 2000)) << "Space stops";
+  Key(WXK_END);
+  EXPECT_TRUE(PumpUntil([this] { return View().cursor == View().totalFrames; }, 1000))
+      << "End goes to the end: " << View().cursor;
+  Key(WXK_HOME);
+  EXPECT_TRUE(PumpUntil([this] { return View().cursor == 0; }, 1000)) << "Home goes to the start";
+}
+
+TEST_P(MenusByHand, EscapeClosesTheThreeDialogs) {
+  OpenTone();
+  EditorComponents& c = *window_->Components();
+  // Each dialog in the language of the window (the English twins in English).
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    std::function<bool()> shown;
+    std::function<wxDialog*()> dialog;
+    const char* title;
+  } cases[] = {
+      {"the location dialog", [&] { Click(W(shell::Child::PointDialog)); },
+       [&] { return c.LocationDialog().Shown(); }, [&] { return c.LocationDialog().Dialog(); },
+       Says("Edit location info", "位置情報の編集")},
+      {"the equalizer",
+       [&] {
+         // Waveform > Graphic equalizer...: F10, four to the right, down, Enter.
+         Key(WXK_F10);
+         for (int i = 0; i < 4; ++i) Key(WXK_RIGHT);
+         Key(WXK_DOWN);
+         Key(WXK_RETURN);
+       },
+       [&] { return c.Equalizer().Shown(); }, [&] { return c.Equalizer().Dialog(); },
+       Says("Graphic equalizer", "グラフィックイコライザ")},
+      {"the streaming dialog",
+       [&] {
+         // Playback > Streaming...: the fifth item that can be chosen while stopped (pause
+         // and stop are greyed).
+         Key(WXK_F10);
+         Key(WXK_RIGHT);
+         Key(WXK_RIGHT);
+         for (int i = 0; i < 5; ++i) Key(WXK_DOWN);
+         Key(WXK_RETURN);
+       },
+       [&] { return c.Streaming().Shown(); }, [&] { return c.Streaming().Dialog(); },
+       Says("Streaming", "ストリーミング")},
+  };
+  for (const Case& k : cases) {
+    Activate();
+    k.open();
+    ASSERT_TRUE(PumpUntil(k.shown, 3000)) << k.what << " opened";
+    EXPECT_EQ(Utf8(k.dialog()->GetTitle()), k.title);
+    PumpFor(200);
+    Key(WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([&] { return !k.shown(); }, 2000)) << "Escape closes " << k.what;
+  }
+}
+
+TEST_P(MenusByHand, HelpLanguageRemembersTheChoiceAndSaysWhenItApplies) {
+  const fs::path config = files_ / "config";
+  window_->Commands().SetConfigFolder(config.string());
+  // Help > Language > the other language: F10, Left (Help), Down twice, Right into the
+  // submenu, then English (first) or 日本語 (second).
+  Key(WXK_F10);
+  Key(WXK_LEFT);
+  Key(WXK_DOWN);
+  Key(WXK_DOWN);
+  Key(WXK_RIGHT);
+  if (English()) Key(WXK_DOWN);
+  Key(WXK_RETURN);
+  ASSERT_TRUE(PumpUntil([this] { return !messages_.empty(); }, 2000)) << "a message box";
+  EXPECT_EQ(messages_.back(), Says("The interface language changes when Vesk is started again.",
+                                   "表示言語は次回の起動時に切り替わります。"));
+  Language remembered = GetParam();
+  ASSERT_TRUE(platform::ReadRememberedLanguage(config, remembered));
+  EXPECT_NE(remembered, GetParam()) << "the other language is remembered";
+  EXPECT_TRUE(window_->GetMenuBar()->IsChecked(English() ? shell::cmd::LanguageJapanese
+                                                         : shell::cmd::LanguageEnglish));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MenusByHand,
+                         ::testing::Values(Language::English, Language::Japanese),
+                         [](const ::testing::TestParamInfo<Language>& info) {
+                           return info.param == Language::English ? "English" : "Japanese";
+                         });
 
 }  // namespace
 }  // namespace vesk::app
