@@ -252,6 +252,52 @@ TEST_P(MenusByHand, SpaceHomeAndEndWorkLikeTheirMenuItems) {
   EXPECT_TRUE(PumpUntil([this] { return View().cursor == 0; }, 1000)) << "Home goes to the start";
 }
 
+// Every row's key, pressed on the window, reaches the row's handler while its rule holds, and
+// none of the file keys does in Multi mode. The handlers are stood in for, so the state the
+// rules read stays as set.
+TEST_P(MenusByHand, EveryRowsKeyRunsItsCommandWhileItsRuleHolds) {
+  OpenTone();
+  std::vector<int> ran;
+  for (const shell::CommandRow& row : shell::CommandTable())
+    window_->Commands().Router().Register(row.handler, [&ran](int c) {
+      ran.push_back(c);
+      return true;
+    });
+  // Every rule holds: a file open and stopped, a selection, something to paste and to undo
+  // and redo.
+  app_.historyState = 3;
+  View().selecting = 1;
+  window_->Commands().State().clipboardFull = 1;
+  struct Press {
+    int key;
+    int modifiers;
+    int command;
+  };
+  std::vector<Press> presses;
+  for (const shell::CommandRow& row : shell::CommandTable()) {
+    if (row.key >= 'A' && row.key <= 'Z') presses.push_back({row.key, wxMOD_CONTROL, row.id});
+    if (row.key == shell::KeyHome) presses.push_back({WXK_HOME, wxMOD_NONE, row.id});
+    if (row.key == shell::KeyEnd) presses.push_back({WXK_END, wxMOD_NONE, row.id});
+  }
+  presses.push_back({WXK_RETURN, wxMOD_NONE, shell::cmd::Play});
+  presses.push_back({WXK_SPACE, wxMOD_NONE, shell::cmd::Play});
+  ASSERT_EQ(presses.size(), 11u + 4u) << "eleven Ctrl letters, Home, End, Enter and Space";
+  for (const Press& p : presses) {
+    ran.clear();
+    Activate();
+    Key(p.key, p.modifiers);
+    EXPECT_EQ(ran, std::vector<int>{p.command}) << "key " << p.key;
+  }
+  // Multi mode: the keys of the one file's commands do nothing.
+  app_.multiMode = 1;
+  for (int key : {'W', 'S', 'Z', 'Y', 'X', 'C', 'V', 'A'}) {
+    ran.clear();
+    Key(key, wxMOD_CONTROL);
+    EXPECT_TRUE(ran.empty()) << "Ctrl+" << static_cast<char>(key) << " in Multi mode";
+  }
+  app_.multiMode = 0;
+}
+
 TEST_P(MenusByHand, EscapeClosesTheThreeDialogs) {
   OpenTone();
   EditorComponents& c = *window_->Components();
