@@ -1,7 +1,7 @@
 // Command numbers, the command table, the menu (structure, item states and the menu-state
-// function) and the keyboard table of the main window. Pure data and pure functions; the wx
-// side builds nothing of its own from these but the widgets, and only applies MenuState.
-// GUI thread.
+// function) and the keyboard table of the main window. Pure data and pure functions: each row
+// carries a command's caption, popup, key and rules; the wx side builds the menu bar from the
+// rows and applies MenuState. Adding a command is one row and its handler. GUI thread.
 #pragma once
 
 #include <array>
