@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/platform/ui_text.h"
 #include "app/platform/resources.h"
 #include "app/platform/sound_events.h"
 
@@ -15,14 +16,8 @@ namespace vesk::app {
 namespace {
 
 // The preview buttons' two texts.
-const wxString& PreviewText() {
-  static const wxString text = wxString::FromUTF8("プレビュー");
-  return text;
-}
-const wxString& StopText() {
-  static const wxString text = wxString::FromUTF8("停止");
-  return text;
-}
+wxString PreviewText() { return platform::AppText("Preview"); }
+wxString StopText() { return platform::AppText("Stop"); }
 
 // Calls f with each scroll event type a slider sends.
 template <class F>
@@ -90,12 +85,17 @@ void EqualizerWindow::Open() {
   }
   // The menu item is greyed otherwise; the check keeps any other way in just as safe.
   if (!parent_ || !shell::EqualizerAvailable(ctx_.app, ctx_.state.interfaceState)) return;
-  dialog_ = platform::LoadDialogResource(parent_.get(), "EQDLG");
+  dialog_ = platform::LoadDialogResource(parent_.get(), platform::DialogName("EQDLG"));
   if (!dialog_) return;
   dialog_->Bind(wxEVT_BUTTON, &EqualizerWindow::OnButton, this);
   ForEachScrollType([&](const auto& type) { dialog_->Bind(type, &EqualizerWindow::OnScroll, this); });
   dialog_->Bind(platform::EVT_SOUND_OUTPUT_DONE, &EqualizerWindow::OnBufferDone, this);
   dialog_->Bind(wxEVT_CLOSE_WINDOW, &EqualizerWindow::OnClose, this);
+  // Escape does what "Cancel" does.
+  dialog_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE) End();
+    else e.Skip();
+  });
   dialog_->Bind(wxEVT_DESTROY, &EqualizerWindow::OnDestroy, this);
   Initialise();
   SetPreviewLabel(false);
