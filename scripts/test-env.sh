@@ -57,6 +57,9 @@ start_test_env() {
   export NO_AT_BRIDGE=1
   export XDG_RUNTIME_DIR=$(mktemp -d)
   chmod 700 "$XDG_RUNTIME_DIR"
+  # The editors the tests start remember their choices (HRTF set, language, folders) in a
+  # settings file of their own, never in the user's.
+  export XDG_CONFIG_HOME=$(mktemp -d)
   start_display || return 1
   # The sound server of PulseAudio 16.1 now and then aborts by itself (an assertion in its
   # mutex code); the tests that need it start it again with this command rather than skip.
