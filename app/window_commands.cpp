@@ -53,7 +53,9 @@ WindowCommands::WindowCommands(MainWindow& window)
 }
 
 void WindowCommands::Create(const std::string& runDirectory) {
-  recordingFolder_ = runDirectory;
+  state_.remembered = base::Settings(base::Settings::DefaultPath());
+  recordingFolder_ = shell::RememberedFolder(state_, shell::FileKind::Recording);
+  if (recordingFolder_.empty()) recordingFolder_ = runDirectory;
   shell::InitShell(ctx_, runDirectory);
   wxMenuBar* bar = window_.GetMenuBar();
   wxMenu* popup = nullptr;
@@ -215,8 +217,10 @@ void WindowCommands::OpenRecordControl() {
 
 void WindowCommands::SelectRecordingFolder() {
   std::string folder = recordingFolder_;
-  if (platform::BrowseForFolder(&window_, "フォルダを選択してください", folder))
+  if (platform::BrowseForFolder(&window_, "フォルダを選択してください", folder)) {
     recordingFolder_ = folder;
+    shell::RememberFolder(state_, shell::FileKind::Recording, folder);
+  }
 }
 
 // ---- ShellHost ----------------------------------------------------------------------------

@@ -55,6 +55,8 @@ start_test_env() {
   export NO_AT_BRIDGE=1
   export XDG_RUNTIME_DIR=$(mktemp -d)
   chmod 700 "$XDG_RUNTIME_DIR"
+  # The editor remembers its folders in the settings file: tests keep theirs apart from the user's.
+  export XDG_CONFIG_HOME="$XDG_RUNTIME_DIR/config"
   start_display || return 1
   # The sound server of PulseAudio 16.1 now and then aborts by itself (an assertion in its
   # mutex code); the tests that need it start it again with this command rather than skip.

@@ -233,7 +233,7 @@ int OpenAudioCommand(ShellContext& ctx) {
     path = st.audioPath;
   } else {
     path = st.audioPath;
-    if (!host.AskPath(FileDialog::OpenAudio, path, st.openAudioFilter) || path.empty()) {
+    if (!AskFilePath(ctx, FileDialog::OpenAudio, path, st.openAudioFilter) || path.empty()) {
       keepUnsaved();
       return 0;
     }
@@ -308,7 +308,7 @@ int ReplaceAudioCommand(ShellContext& ctx) {
   StopForLoad(ctx);
 
   std::string path = st.audioPath;
-  if (!host.AskPath(FileDialog::OpenAudio, path, st.openAudioFilter) || path.empty()) return 0;
+  if (!AskFilePath(ctx, FileDialog::OpenAudio, path, st.openAudioFilter) || path.empty()) return 0;
   host.ResetOutputDevice();
   if (audio::LoadAudioFile(app, slot, path, st.load, audio::LoadMode::Replace) !=
       audio::LoadOk) {

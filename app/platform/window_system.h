@@ -59,11 +59,13 @@ std::string MakeWildcard(const std::vector<FileFilter>& filters);
 // name with extension appended when name has none (ext ".bbi" or "bbi"; empty: unchanged).
 std::string WithDefaultExtension(const std::string& name, const std::string& ext);
 
-// Shows the dialog. On OK sets path and returns true; on cancel (or a path longer than
+// Shows the dialog, started in path's folder (a save dialog also offers path's name). On OK
+// sets path and returns true; on cancel (or a path longer than
 // maxChars, after telling the user) returns false and leaves path alone.
 bool RunFileDialog(wxWindow* owner, const FileDialogSpec& request, std::string& path);
 
-// The folder browser: file-system folders only. On OK sets folder and returns true.
+// The folder browser, started in folder: file-system folders only. On OK sets folder and
+// returns true.
 bool BrowseForFolder(wxWindow* owner, const std::string& title, std::string& folder);
 
 // --- Dropped files -------------------------------------------------------------------------

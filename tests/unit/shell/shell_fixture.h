@@ -32,6 +32,7 @@ struct FakeHost : ShellHost {
   // fails the test.
   std::deque<std::optional<std::string>> dialogAnswers;
   std::vector<FileDialog> dialogsShown;
+  std::vector<std::string> dialogStarts;  // the name buffer each dialog started from
 
   std::vector<std::string> list;  // the list widget
   int selected = -1;
@@ -52,6 +53,7 @@ struct FakeHost : ShellHost {
 
   bool AskPath(FileDialog which, std::string& path, int& /*filterIndex*/) override {
     dialogsShown.push_back(which);
+    dialogStarts.push_back(path);
     if (dialogAnswers.empty()) {
       ADD_FAILURE() << "unexpected file dialog " << static_cast<int>(which);
       return false;
