@@ -134,10 +134,19 @@ int MultitrackMove(AppState& app, int x, int y) {
 
   ViewState& timeline = app.views[MultitrackSlot];
   const int64_t raw = int64_t{x - timeline.lastMouseX} * app.multitrackFramesPerPixel;
-  const int32_t d = static_cast<int32_t>(raw / BlockFrames * BlockFrames);  // toward zero
+  int32_t d = static_cast<int32_t>(raw / BlockFrames * BlockFrames);  // toward zero
   timeline.lastMouseX = x;
   timeline.lastMouseY = y;
   if (d == 0) return 0;
+
+  // A trim stops one block short of the clip's other end: a clip of no length (or less) could
+  // never be clicked again, so it could neither be trimmed back nor removed.
+  if (app.trimLeft || app.trimRight) {
+    const int32_t spare = std::max(0, track.length[i] - BlockFrames);
+    if (app.trimLeft) d = std::min(d, spare);
+    if (app.trimRight) d = std::max(d, -spare);
+    if (d == 0) return 0;
+  }
 
   if (app.trimLeft) {
     track.start[i] += d;

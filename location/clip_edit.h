@@ -55,8 +55,8 @@ int32_t MultitrackFrameAt(const AppState& app, int x);
 void MultitrackPress(AppState& app, int x, int y, int height);
 
 // Move with the button held: moves or trims the selected clip in whole 1,024-frame steps
-// (a smaller movement is dropped), keeps it within its source and re-orders it among its
-// neighbours. Returns 1 when the clip changed.
+// (a smaller movement is dropped), keeps it within its source, stops a trim one block short of
+// the clip's other end and re-orders it among its neighbours. Returns 1 when the clip changed.
 int MultitrackMove(AppState& app, int x, int y);
 
 // Release: places the file dragged from the file list (draggedSlot) on the track under the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "location/conversion.h"
 #include "location/history.h"
@@ -193,13 +195,20 @@ int CutRange(int param, CurveSet& points, CurveSet& blocks, CurveSet& clipboard,
   DropRedo(ring);
   int removed = 0;
   const int i = FirstAtOrAfter(points, p, 1, view.anchor);
+  int last = i;
+  while (last < points.count[p] - 1 && points.times[p][last] <= view.selectionEnd) ++last;
+  // A cut of more breakpoints than the ring holds would overwrite its own first entries (and
+  // every edit before it): it is kept as one entry of the whole curve instead.
+  const bool whole = last - i >= HistoryDepth;
+  const CurvePoints before = whole ? TakeCurve(points, param) : CurvePoints{};
   while (i < points.count[p] - 1 && points.times[p][i] <= view.selectionEnd) {
     const PointEdit r = DeletePoint(param, points, view, 0, PointEdit{i, 0, 0, 0});
     if (r.index == 0) break;
-    RecordEdit(ring, HistoryEntry{i, EditDeleted, r.value, r.time, 1, 0, 0});
+    if (!whole) RecordEdit(ring, HistoryEntry{i, EditDeleted, r.value, r.time, 1, 0, 0});
     ResampleAround(i, param, points, blocks);
     ++removed;
   }
+  if (whole) RecordCurveChange(ring, before, points, param);
   return removed;
 }
 
@@ -214,38 +223,40 @@ int PasteRange(int param, const CurveSet& clipboard, CurveSet& points, CurveSet&
       {clipboard.count[p], static_cast<int>(clipboard.times[p].size()),
        static_cast<int>(clipboard.values[p].size())});
 
-  int j = FirstAtOrAfter(points, p, 1, std::min(view.anchor, view.cursor));
+  // The entries that land inside the curve: after its first breakpoint, before its last one
+  // and before the end of the file, in ascending time.
+  const int32_t first = times[0];
+  const int32_t end = times[points.count[p] - 1];
+  std::vector<std::pair<int32_t, double>> landing;
+  for (int k = 0; k < clipCount; ++k) {
+    const int64_t t = int64_t{view.cursor} + clipboard.times[p][k];
+    if (t >= view.totalFrames || t >= end) break;
+    if (t <= first || (!landing.empty() && t <= landing.back().first)) continue;
+    landing.emplace_back(static_cast<int32_t>(t), clipboard.values[p][k]);
+  }
+
   int pasted = 0;
   int32_t lastPasted = view.cursor;
-  for (int k = 0; k < clipCount; ++k) {
-    const int64_t t64 = int64_t{view.cursor} + clipboard.times[p][k];
-    const int32_t end = times[points.count[p] - 1];
-    if (t64 >= view.totalFrames || t64 >= end) break;
-    const auto t = static_cast<int32_t>(t64);
-    const double value = clipboard.values[p][k];
-    if (j >= points.count[p]) break;
-    // Landing at or before the breakpoint in front would break the order: leave it out.
-    if (times[j - 1] >= t) continue;
-
-    if (times[j] > t) {
-      const PointEdit r = PlacePoint(param, points, 0, view, 0, PointEdit{j, DirectInsert, value, t});
-      if (r.index < 0) continue;  // the curve is full
-      RecordEdit(ring, HistoryEntry{j, EditInserted, r.value, r.time, 1, value, t});
-    } else {
-      // Breakpoint j moves forward to t: the ones it would pass go, each with its own entry.
-      while (j + 1 < points.count[p] - 1 && times[j + 1] <= t) {
-        const PointEdit d = DeletePoint(param, points, view, 0, PointEdit{j + 1, 0, 0, 0});
-        RecordEdit(ring, HistoryEntry{j + 1, EditDeleted, d.value, d.time, 1, 0, 0});
-        ResampleAround(j + 1, param, points, blocks);
-      }
+  if (!landing.empty()) {
+    const CurvePoints before = TakeCurve(points, param);
+    // The pasted stretch replaces what lies within it, and nothing outside it.
+    const int32_t from = landing.front().first;
+    const int32_t to = landing.back().first;
+    int j = FirstAtOrAfter(points, p, 1, from);
+    while (j < points.count[p] - 1 && times[j] <= to)
+      DeletePoint(param, points, view, 0, PointEdit{j, 0, 0, 0});
+    for (const auto& [t, value] : landing) {
       const PointEdit r =
-          PlacePoint(param, points, 0, view, 0, PointEdit{j, DirectOverwrite, value, t});
-      RecordEdit(ring, HistoryEntry{j, EditChanged, r.value, r.time, 1, value, t});
+          PlacePoint(param, points, 0, view, 0, PointEdit{j, DirectInsert, value, t});
+      if (r.index < 0) break;  // the curve is full
+      lastPasted = t;
+      ++pasted;
+      ++j;
     }
-    ResampleAround(j, param, points, blocks);
-    lastPasted = t;
-    ++pasted;
-    ++j;
+    const int last = std::min(j, points.count[p] - 1);
+    for (int i = std::max(0, FirstAtOrAfter(points, p, 1, from) - 1); i <= last; ++i)
+      ResampleAround(i, param, points, blocks);
+    RecordCurveChange(ring, before, points, param);
   }
   view.anchor = view.cursor;
   view.anchorBytes = view.cursor * BytesPerFrame;

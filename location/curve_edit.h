@@ -71,18 +71,17 @@ PointEdit DeletePoint(int param, CurveSet& points, const ViewState& view, int gr
 int CopyRange(int param, const CurveSet& points, CurveSet& clipboard, const ViewState& view);
 
 // CopyRange, then removes the copied breakpoints except the last breakpoint of the curve, each
-// with a linked history entry. Returns the number removed.
+// with a linked history entry (a cut of HistoryDepth breakpoints or more: one entry of the whole
+// curve, so that it can be undone at all). Returns the number removed.
 int CutRange(int param, CurveSet& points, CurveSet& blocks, CurveSet& clipboard,
              EditHistory& history, const ViewState& view);
 
-// Pastes the clipboard curve at the cursor: from the first breakpoint (index 1 on) at or after
-// the start of the range (anchor, or the cursor when it lies before it), each clipboard entry
-// overwrites the next existing breakpoint when that one does not lie after the pasted time, or
-// is inserted before it. Breakpoints that an overwritten breakpoint would pass are removed, and
-// an entry that would not land after the breakpoint before it is left out, so the curve stays
-// in time order. Entries at or past the end are dropped. Every change is a linked history entry.
-// Afterwards anchor is the cursor and selectionEnd the last pasted time. Returns the number of
-// clipboard entries pasted.
+// Pastes the clipboard curve at the cursor: each entry lands at cursor + its time. The stretch
+// from the first to the last landing time is replaced (the breakpoints within it go, the pasted
+// ones come in); nothing outside it changes. Entries that would land on or before the first
+// breakpoint, or at or past the last one or the end of the file, are left out. The whole paste
+// is one history entry, so one undo gives back the curve as it was. Afterwards anchor is the
+// cursor and selectionEnd the last pasted time. Returns the number of clipboard entries pasted.
 int PasteRange(int param, const CurveSet& clipboard, CurveSet& points, CurveSet& blocks,
                ViewState& view, EditHistory& history);
 

@@ -28,7 +28,8 @@ int Selected(const AppState& app, int slot) {
 // The newest entry of the ring when it is the one the press recorded for breakpoint i.
 bool PressEntry(const EditHistory::Ring& ring, int i) {
   return ring.state[ring.pos] == EntryDone && ring.pos == ring.top && ring.index[ring.pos] == i &&
-         ring.kind[ring.pos] != EditDeleted && ring.linked[ring.pos] == 0;
+         (ring.kind[ring.pos] == EditInserted || ring.kind[ring.pos] == EditChanged) &&
+         ring.linked[ring.pos] == 0;
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "location/history.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
 #include "location/curve_edit.h"
 #include "location/resample.h"
 
@@ -39,6 +43,23 @@ bool FitsOverwrite(const CurveSet& pts, int p, int index, int32_t time, double v
          newTime <= pts.times[p][index + 1];
 }
 
+// The curve holds exactly these breakpoints.
+bool Holds(const CurveSet& pts, int p, const std::vector<int32_t>& times,
+           const std::vector<double>& values) {
+  const int count = pts.count[p];
+  if (static_cast<int>(times.size()) != count || values.size() != times.size()) return false;
+  return std::equal(times.begin(), times.end(), pts.times[p].begin()) &&
+         std::equal(values.begin(), values.end(), pts.values[p].begin());
+}
+
+// A kind 3 target must itself be a whole curve: two points or more, from 0, ascending.
+bool WholeCurve(const std::vector<int32_t>& times, const std::vector<double>& values) {
+  if (times.size() < 2 || times.size() > static_cast<size_t>(MaxPoints) ||
+      values.size() != times.size() || times.front() != 0)
+    return false;
+  return std::is_sorted(times.begin(), times.end());
+}
+
 bool FitsUndo(const CurveSet& pts, int p, const HistoryEntry& e) {
   switch (e.kind) {
     case EditInserted:
@@ -65,6 +86,31 @@ bool FitsRedo(const CurveSet& pts, int p, const HistoryEntry& e) {
   }
 }
 
+// Puts the curve's breakpoints to `times` and `values`, resampling the blocks of the stretch
+// that differs (the segments between the unchanged ends).
+void WriteCurve(int param, LocationInfo& loc, const std::vector<int32_t>& times,
+                const std::vector<double>& values) {
+  const int p = ParamIndex(param);
+  auto& pt = loc.points.times[p];
+  auto& pv = loc.points.values[p];
+  const int old = loc.points.count[p];
+  const int n = static_cast<int>(times.size());
+  int same = 0;  // common beginning
+  while (same < old && same < n && pt[same] == times[same] && pv[same] == values[same]) ++same;
+  int tail = 0;  // common end, not overlapping the beginning
+  while (tail < old - same && tail < n - same && pt[old - 1 - tail] == times[n - 1 - tail] &&
+         pv[old - 1 - tail] == values[n - 1 - tail])
+    ++tail;
+  if (pt.size() < times.size()) pt.resize(times.size());
+  if (pv.size() < values.size()) pv.resize(values.size());
+  std::copy(times.begin(), times.end(), pt.begin());
+  std::copy(values.begin(), values.end(), pv.begin());
+  loc.points.count[p] = n;
+  const int first = std::max(0, same - 1);
+  const int last = std::min(n - 1, n - tail);
+  for (int i = first; i <= last; ++i) ResampleAround(i, param, loc.points, loc.blocks);
+}
+
 // Writes (time, value) at index: an insertion or an overwrite, then resamples around it.
 void Write(int param, LocationInfo& loc, int index, int32_t kind, int32_t time, double value) {
   const ViewState none;
@@ -83,17 +129,136 @@ bool ValidTarget(const AppState& app, int slot, int param) {
          CurveUsable(app.files[slot].location.points, param);
 }
 
+void FreeCurves(EditHistory::Ring& ring, int i) {
+  ring.beforeTimes[i] = {};
+  ring.afterTimes[i] = {};
+  ring.beforeValues[i] = {};
+  ring.afterValues[i] = {};
+  ring.stamp[i] = 0;
+}
+
+// The entries in effect, oldest first.
+std::vector<int> EntriesInEffect(const EditHistory::Ring& ring) {
+  std::vector<int> order;
+  int i = ring.pos;
+  for (int n = 0; n < HistoryDepth && ring.state[i] == EntryDone; ++n) {
+    order.push_back(i);
+    i = Previous(i);
+    if (i == ring.pos) break;
+  }
+  std::reverse(order.begin(), order.end());
+  return order;
+}
+
+// One kind 3 curve as FitLocationToLength leaves it for `length`: the breakpoints at or past
+// the end go, and the last one stands at the end with the default value.
+void FitCurve(std::vector<int32_t>& times, std::vector<double>& values, int32_t length,
+              int param, int slot) {
+  if (times.size() < 2 || times.back() == length) return;
+  if (times.back() > length) {
+    size_t idx = 0;
+    while (idx < times.size() && times[idx] < length) ++idx;
+    if (idx == 0) idx = 1;
+    times.resize(idx + 1);
+    values.resize(idx + 1);
+    times[idx] = length;
+    values[idx] = DefaultPointValue(param, slot);
+  } else if (times.size() < static_cast<size_t>(MaxPoints)) {
+    times.push_back(length);
+    values.push_back(DefaultPointValue(param, slot));
+  } else {
+    times.back() = length;
+  }
+}
+
 }  // namespace
 
 void DropRedo(EditHistory::Ring& ring) {
-  for (auto& s : ring.state)
-    if (s == EntryUndone) s = EntryEmpty;
+  for (int i = 0; i < HistoryDepth; ++i) {
+    if (ring.state[i] != EntryUndone) continue;
+    ring.state[i] = EntryEmpty;
+    FreeCurves(ring, i);
+  }
+}
+
+CurvePoints TakeCurve(const CurveSet& points, int param) {
+  CurvePoints c;
+  if (!CurveUsable(points, param)) return c;
+  const int p = ParamIndex(param);
+  const int n = points.count[p];
+  c.times.assign(points.times[p].begin(), points.times[p].begin() + n);
+  c.values.assign(points.values[p].begin(), points.values[p].begin() + n);
+  return c;
+}
+
+int RecordCurveChange(EditHistory::Ring& ring, const CurvePoints& before, const CurveSet& points,
+                      int param, int32_t stamp) {
+  CurvePoints after = TakeCurve(points, param);
+  if (after == before || !WholeCurve(before.times, before.values) ||
+      !WholeCurve(after.times, after.values))
+    return 0;
+  RecordEdit(ring, HistoryEntry{0, EditReplaced, 0, 0, 0, 0, 0});
+  const int i = ring.pos;
+  ring.beforeTimes[i] = before.times;
+  ring.beforeValues[i] = before.values;
+  ring.afterTimes[i] = std::move(after.times);
+  ring.afterValues[i] = std::move(after.values);
+  ring.stamp[i] = stamp;
+  return 1;
+}
+
+int32_t NewStamp(EditHistory& history) {
+  history.lastStamp = history.lastStamp >= INT32_MAX - 1 ? 1 : history.lastStamp + 1;
+  return history.lastStamp;
+}
+
+int FitHistoryToLength(EditHistory& history, const std::array<int32_t, ParamCount>& formerEnds,
+                       int32_t length, int slot) {
+  int dropped = 0;
+  for (int p = 0; p < ParamCount; ++p) {
+    const int param = p + 1;
+    EditHistory::Ring& ring = history.rings[p];
+    if (formerEnds[p] == length) continue;  // the curve did not change
+    DropRedo(ring);
+    // Rewritten oldest first, without the entries about breakpoints that are gone, so that the
+    // ones left follow each other with no gap that would end the undo.
+    const EditHistory::Ring old = ring;
+    ring = EditHistory::Ring{};
+    for (const int i : EntriesInEffect(old)) {
+      const HistoryEntry e = EntryAt(old, i);
+      if (e.kind == EditReplaced) {
+        CurvePoints before{old.beforeTimes[i], old.beforeValues[i]};
+        CurvePoints after{old.afterTimes[i], old.afterValues[i]};
+        FitCurve(before.times, before.values, length, param, slot);
+        FitCurve(after.times, after.values, length, param, slot);
+        if (before == after) {
+          ++dropped;  // it changed only what is gone
+          continue;
+        }
+        RecordEdit(ring, e);
+        const int k = ring.pos;
+        ring.beforeTimes[k] = std::move(before.times);
+        ring.beforeValues[k] = std::move(before.values);
+        ring.afterTimes[k] = std::move(after.times);
+        ring.afterValues[k] = std::move(after.values);
+        ring.stamp[k] = old.stamp[i];
+        continue;
+      }
+      if (e.undoTime >= length || e.redoTime >= length) {
+        ++dropped;
+        continue;
+      }
+      RecordEdit(ring, e);
+    }
+  }
+  return dropped;
 }
 
 void RecordEdit(EditHistory::Ring& ring, const HistoryEntry& e) {
   DropRedo(ring);
   ring.pos = Next(ring.pos);
   const int i = ring.pos;
+  FreeCurves(ring, i);
   ring.index[i] = e.index;
   ring.kind[i] = e.kind;
   ring.undoValue[i] = e.undoValue;
@@ -110,7 +275,7 @@ void ClearHistory(EditHistory& history) { history = EditHistory{}; }
 int32_t HistoryOffer(const EditHistory::Ring& ring) {
   const int pos = ((ring.pos % HistoryDepth) + HistoryDepth) % HistoryDepth;
   int32_t offer = OfferNone;
-  if (ring.state[pos] == EntryDone && (pos != 0 || ring.top == 0)) offer |= OfferUndo;
+  if (ring.state[pos] == EntryDone) offer |= OfferUndo;
   if (ring.state[Next(pos)] == EntryUndone) offer |= OfferRedo;
   return offer;
 }
@@ -124,6 +289,47 @@ void UpdateHistoryState(AppState& app) {
   app.historyState = HistoryOffer(app.files[slot].history.rings[ParamIndex(app.editMode)]);
 }
 
+namespace {
+
+// Reverts (undo) or writes again (redo) the kind 3 entry i of param's ring when the curve holds
+// what the entry left (undo) or found (redo). false: it no longer fits.
+bool ApplyReplaced(EditHistory::Ring& ring, int i, LocationInfo& loc, int param, bool undo) {
+  const int p = ParamIndex(param);
+  const auto& fromTimes = undo ? ring.afterTimes[i] : ring.beforeTimes[i];
+  const auto& fromValues = undo ? ring.afterValues[i] : ring.beforeValues[i];
+  const auto& toTimes = undo ? ring.beforeTimes[i] : ring.afterTimes[i];
+  const auto& toValues = undo ? ring.beforeValues[i] : ring.afterValues[i];
+  if (!Holds(loc.points, p, fromTimes, fromValues) || !WholeCurve(toTimes, toValues) ||
+      toTimes.back() != fromTimes.back())
+    return false;
+  WriteCurve(param, loc, toTimes, toValues);
+  return true;
+}
+
+// The other curves' entries of the same stamp: undone when each is its ring's entry at pos,
+// redone when each is the entry after it.
+void ApplyStamp(AppState& app, int slot, int param, int32_t stamp, bool undo) {
+  if (stamp == 0) return;
+  AudioFile& f = app.files[slot];
+  for (int other = Azimuth; other <= Rate3D; ++other) {
+    if (other == param || !CurveUsable(f.location.points, other)) continue;
+    EditHistory::Ring& ring = f.history.rings[ParamIndex(other)];
+    const int i = undo ? ring.pos : Next(ring.pos);
+    if (ring.state[i] != (undo ? EntryDone : EntryUndone) || ring.kind[i] != EditReplaced ||
+        ring.stamp[i] != stamp)
+      continue;
+    if (!ApplyReplaced(ring, i, f.location, other, undo)) {
+      ring.state[i] = EntryEmpty;
+      FreeCurves(ring, i);
+      continue;
+    }
+    ring.state[i] = undo ? EntryUndone : EntryDone;
+    ring.pos = undo ? Previous(ring.pos) : i;
+  }
+}
+
+}  // namespace
+
 int UndoEdit(AppState& app, int slot, int param) {
   if (!ValidTarget(app, slot, param)) return 0;
   EditHistory::Ring& ring = app.files[slot].history.rings[ParamIndex(param)];
@@ -135,6 +341,18 @@ int UndoEdit(AppState& app, int slot, int param) {
       const int i = ring.pos;
       if (ring.state[i] != EntryDone) break;
       const HistoryEntry e = EntryAt(ring, i);
+      if (e.kind == EditReplaced) {
+        if (!ApplyReplaced(ring, i, loc, param, true)) {
+          ring.state[i] = EntryEmpty;
+          FreeCurves(ring, i);
+          break;
+        }
+        ring.state[i] = EntryUndone;
+        ++reverted;
+        ring.pos = Previous(ring.pos);
+        ApplyStamp(app, slot, param, ring.stamp[i], true);
+        break;  // one paste or template at a time
+      }
       if (!FitsUndo(loc.points, p, e)) {
         ring.state[i] = EntryEmpty;  // the curve changed under it: never apply it
         break;
@@ -153,8 +371,10 @@ int UndoEdit(AppState& app, int slot, int param) {
       ring.state[i] = EntryUndone;
       ++reverted;
       ring.pos = Previous(ring.pos);
+      // One cut is a run of linked entries of one kind; an entry that is not linked itself
+      // (a mouse edit) never takes a cut before it along.
       const int older = ring.pos;
-      if (!(ring.linked[older] == 1 && ring.kind[older] == e.kind &&
+      if (!(e.linked == 1 && ring.linked[older] == 1 && ring.kind[older] == e.kind &&
             ring.state[older] == EntryDone))
         break;
     }
@@ -174,6 +394,18 @@ int RedoEdit(AppState& app, int slot, int param) {
       const int i = Next(ring.pos);
       if (ring.state[i] != EntryUndone) break;
       const HistoryEntry e = EntryAt(ring, i);
+      if (e.kind == EditReplaced) {
+        if (!ApplyReplaced(ring, i, loc, param, false)) {
+          ring.state[i] = EntryEmpty;
+          FreeCurves(ring, i);
+          break;
+        }
+        ring.state[i] = EntryDone;
+        ring.pos = i;
+        ++redone;
+        ApplyStamp(app, slot, param, ring.stamp[i], false);
+        break;
+      }
       if (!FitsRedo(loc.points, p, e)) {
         ring.state[i] = EntryEmpty;
         break;
@@ -192,7 +424,11 @@ int RedoEdit(AppState& app, int slot, int param) {
       ring.state[i] = EntryDone;
       ring.pos = i;
       ++redone;
-      if (!(e.linked == 1 && ring.pos != ring.top)) break;
+      // The rest of the same cut, as Undo took it back.
+      const int newer = Next(ring.pos);
+      if (!(e.linked == 1 && ring.pos != ring.top && ring.linked[newer] == 1 &&
+            ring.kind[newer] == e.kind && ring.state[newer] == EntryUndone))
+        break;
     }
   }
   app.historyState = HistoryOffer(ring);

@@ -11,8 +11,10 @@
 // GUI thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/command_numbers.h"
 #include "location/model.h"
@@ -23,6 +25,7 @@ namespace vesk {
 constexpr int32_t EditDeleted = 0;
 constexpr int32_t EditInserted = 1;
 constexpr int32_t EditChanged = 2;
+constexpr int32_t EditReplaced = 3;  // a stretch of the curve replaced (paste, template)
 
 // Entry states (EditHistory::Ring::state).
 constexpr int32_t EntryEmpty = 0;
@@ -58,25 +61,51 @@ void RecordEdit(EditHistory::Ring& ring, const HistoryEntry& e);
 // Drops the undone entries (no redo after a new edit, even one that recorded nothing).
 void DropRedo(EditHistory::Ring& ring);
 
+// The breakpoints of one curve, as a kind 3 entry keeps them.
+struct CurvePoints {
+  std::vector<int32_t> times;
+  std::vector<double> values;
+  bool operator==(const CurvePoints&) const = default;
+};
+CurvePoints TakeCurve(const CurveSet& points, int param);
+
+// Records one kind 3 entry for the change of param's curve from `before` to what `points`
+// holds now: one undo puts back exactly `before`. stamp (from NewStamp, or 0) ties together the
+// entries one command recorded in several rings. Returns 1, or 0 when the curve is unchanged
+// (nothing recorded).
+int RecordCurveChange(EditHistory::Ring& ring, const CurvePoints& before, const CurveSet& points,
+                      int param, int32_t stamp = 0);
+int32_t NewStamp(EditHistory& history);
+
+// Keeps a slot's history usable after its audio was replaced by one of `length` frames and its
+// curves, which ended at formerEnds (by param - 1), fitted to it (FitLocationToLength). For a
+// curve that became shorter the redo entries go, and so do the entries about breakpoints at or
+// past the new end (those breakpoints are gone); the rest stay undoable, in order. Returns how
+// many entries in effect were dropped.
+int FitHistoryToLength(EditHistory& history, const std::array<int32_t, ParamCount>& formerEnds,
+                       int32_t length, int slot);
+
 // Empties all four rings (positions 0, no entry recorded). Use it wherever a slot's history is
 // cleared: zeroing pos and top alone would leave old entries in effect.
 void ClearHistory(EditHistory& history);
 
-// The historyState value of one ring: Undo when the entry at pos is in effect, except that an
-// undo which brought pos back to 0 ends the chain (pos 0 offers Undo only as the newest entry,
-// after the ring has wrapped); Redo when the entry after pos is undone.
+// The historyState value of one ring: Undo when the entry at pos is in effect (after the ring
+// has wrapped, every one of its entries is undone in turn, newest first); Redo when the entry
+// after pos is undone.
 int32_t HistoryOffer(const EditHistory::Ring& ring);
 
 // Sets app.historyState for the current slot and editMode (0 when no file slot is current).
 void UpdateHistoryState(AppState& app);
 
 // Undo: reverts the entry at pos, and the older entries of the same kind while they are linked
-// (one cut or paste), resampling after each. Returns the number of entries reverted; sets
-// app.historyState from the ring. slot 0..8, param 1..4.
+// (one cut), resampling after each; a kind 3 entry with a stamp also reverts the entries of
+// that stamp that are the newest in the other curves' rings. Returns the number of entries
+// reverted in param's ring; sets app.historyState from the ring. slot 0..8, param 1..4.
 int UndoEdit(AppState& app, int slot, int param);
 
-// Redo: writes again the entry after pos, and the next ones while the one just redone is
-// linked and pos has not reached the newest entry. Returns the number of entries redone; sets
+// Redo: writes again the entry after pos, and the next ones while they belong to the same
+// command (linked entries of the same kind, as Undo groups them); stamped entries in the other
+// rings come back with it. Returns the number of entries redone in param's ring; sets
 // app.historyState from the ring.
 int RedoEdit(AppState& app, int slot, int param);
 

@@ -1,6 +1,7 @@
 #include "location/location_files.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <filesystem>
 #include <system_error>
@@ -100,15 +101,27 @@ class CurvesBackup {
 int ApplyTemplate(AppState& app, const std::vector<TemplateEntry>& templates, int command) {
   const int k = command - FirstTemplateCommand;
   if (k < 0 || k >= static_cast<int>(templates.size()) || !FileSlotCurrent(app)) return 0;
-  CurvesBackup backup(app, app.currentSlot);
+  const int slot = app.currentSlot;
+  AudioFile& file = app.files[slot];
+  CurvesBackup backup(app, slot);
+  std::array<CurvePoints, ParamCount> before;
+  for (int p = 0; p < ParamCount; ++p) before[p] = TakeCurve(file.location.points, p + 1);
+  EditHistory history = file.history;
   bool opened = false;
-  const int result =
-      ReadLocationText(templates[k].path, app, app.currentSlot, TextMode::Template, &opened);
+  const int result = ReadLocationText(templates[k].path, app, slot, TextMode::Template, &opened);
   if (result < 0) {
     backup.Restore();
     return result;
   }
-  if (opened) app.locationSaved = 0;
+  if (opened) {
+    app.locationSaved = 0;
+    // The reader starts the history afresh; a template is one undoable step instead, over
+    // every curve it changed.
+    file.history = std::move(history);
+    const int32_t stamp = NewStamp(file.history);
+    for (int p = 0; p < ParamCount; ++p)
+      RecordCurveChange(file.history.rings[p], before[p], file.location.points, p + 1, stamp);
+  }
   return result;
 }
 
@@ -123,7 +136,10 @@ int ImportLocationInfo(AppState& app, const std::string& path) {
       backup.Restore();
       return result;
     }
-    if (opened) app.historyState = OfferNone;
+    if (opened) {
+      app.historyState = OfferNone;
+      app.locationSaved = 0;  // the imported curves are not in any saved file yet
+    }
     return result;
   }
   const int result = ReadBinaryInfo(path, app, slot, BinaryTarget::CurvesOnly);
@@ -132,6 +148,7 @@ int ImportLocationInfo(AppState& app, const std::string& path) {
   FitLocationToLength(app.views[slot], file.location.points, file.location.blocks, slot);
   ClearHistory(file.history);
   app.historyState = OfferNone;
+  app.locationSaved = 0;
   return 1;
 }
 

@@ -42,15 +42,16 @@ struct TemplateMenuItem {
 std::vector<TemplateMenuItem> TemplateMenuItems(const std::vector<TemplateEntry>& templates);
 
 // Template command: applies template (command - 502) to the current slot in template mode.
-// Returns what ReadLocationText returned; locationSaved becomes 0 once the file was opened.
+// Returns what ReadLocationText returned; locationSaved becomes 0 once the file was opened, and
+// the change is one history entry per curve it changed, undone and redone together.
 // A command outside the list, or a file that cannot be opened, changes nothing and returns 0.
 int ApplyTemplate(AppState& app, const std::vector<TemplateEntry>& templates, int command);
 
 // Import location info into the current slot: a path containing ".txt" or ".btp" is read as
 // location text (import mode), anything else as a binaural info file (curves and minDistance
 // only, then joined to the slot's length and its history cleared). A file that cannot be opened
-// or read leaves the slot's curves as they were. Sets historyState to 0 when the curves were
-// replaced. Returns 1 when a binaural info file was read, otherwise what the reader returned
+// or read leaves the slot's curves as they were. When the curves were replaced, historyState
+// becomes 0 and locationSaved 0 (they are saved nowhere yet, so Close and Quit must ask). Returns 1 when a binaural info file was read, otherwise what the reader returned
 // (0 or -4); -1 when no file slot is current.
 int ImportLocationInfo(AppState& app, const std::string& path);
 

@@ -77,19 +77,27 @@ struct WaveFormat {
 struct EditHistory {
   struct Ring {
     std::array<int32_t, HistoryDepth> index{};
-    std::array<int32_t, HistoryDepth> kind{};      // 0 deleted, 1 inserted, 2 changed
+    std::array<int32_t, HistoryDepth> kind{};      // 0 deleted, 1 inserted, 2 changed, 3 replaced
     std::array<double, HistoryDepth> undoValue{};
     std::array<int32_t, HistoryDepth> undoTime{};
-    std::array<int32_t, HistoryDepth> linked{};    // 1 within a group made by one cut or paste
+    std::array<int32_t, HistoryDepth> linked{};    // 1 within a group made by one cut
     std::array<double, HistoryDepth> redoValue{};
     std::array<int32_t, HistoryDepth> redoTime{};
     // 0 never recorded (or dropped), 1 recorded and in effect, 2 undone: undo and redo act
     // only on entries in the matching state (location/history.h keeps it).
     std::array<int32_t, HistoryDepth> state{};
+    // Kind 3 entries (a paste or a template replaced a stretch of the curve): the breakpoints
+    // of the whole curve before and after, so that one undo gives back exactly what was there.
+    std::array<std::vector<int32_t>, HistoryDepth> beforeTimes{}, afterTimes{};
+    std::array<std::vector<double>, HistoryDepth> beforeValues{}, afterValues{};
+    // Not 0: the kind 3 entries of one command over several curves (a template) share it, and
+    // are undone and redone together.
+    std::array<int32_t, HistoryDepth> stamp{};
     int32_t pos = 0;  // the entry the next undo reverts
     int32_t top = 0;  // the newest entry
   };
   std::array<Ring, ParamCount> rings{};
+  int32_t lastStamp = 0;
 };
 
 struct AudioFile {

@@ -1,6 +1,7 @@
 #include "shell/file_slots.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "audio/wav_reader.h"
@@ -310,10 +311,23 @@ int ReplaceAudioCommand(ShellContext& ctx) {
   std::string path = st.audioPath;
   if (!AskFilePath(ctx, FileDialog::OpenAudio, path, st.openAudioFilter) || path.empty()) return 0;
   host.ResetOutputDevice();
+  // The breakpoints as they were, to tell how many the new length cuts.
+  std::array<CurvePoints, ParamCount> before;
+  for (int p = 0; p < ParamCount; ++p)
+    before[static_cast<size_t>(p)] =
+        TakeCurve(app.files[static_cast<size_t>(slot)].location.points, p + 1);
   if (audio::LoadAudioFile(app, slot, path, st.load, audio::LoadMode::Replace) !=
       audio::LoadOk) {
     st.audioPath.clear();
     return 0;
+  }
+  const int32_t length = app.views[static_cast<size_t>(slot)].totalFrames;
+  int cut = 0;
+  std::array<int32_t, ParamCount> formerEnds{};
+  for (int p = 0; p < ParamCount; ++p) {
+    const CurvePoints& c = before[static_cast<size_t>(p)];
+    for (size_t i = 1; i + 1 < c.times.size(); ++i) cut += c.times[i] >= length ? 1 : 0;
+    formerEnds[static_cast<size_t>(p)] = c.times.empty() ? -1 : c.times.back();
   }
 
   const int row = RowOfSlot(app, st, slot);
@@ -334,19 +348,35 @@ int ReplaceAudioCommand(ShellContext& ctx) {
       if (t.slot[static_cast<size_t>(i)] != slot) continue;
       auto& in = t.inPoint[static_cast<size_t>(i)];
       auto& out = t.outPoint[static_cast<size_t>(i)];
-      in = std::min(in, view.totalFrames);
+      // A clip whose stretch lies past the new end keeps the last block: a clip of no length
+      // could never be clicked again, nor removed.
+      in = std::min(in, std::max(0, view.totalFrames - BlockFrames));
       out = std::min(out, view.totalFrames);
+      if (out - in < BlockFrames) out = std::min(view.totalFrames, in + BlockFrames);
       t.length[static_cast<size_t>(i)] = out - in;
     }
   }
   app.views[MultitrackSlot].dirty = 1;
 
-  ClearHistory(app.files[static_cast<size_t>(slot)].history);
+  // The curves' own undo goes on within the new length; the waveform's ends with its samples.
+  FitHistoryToLength(app.files[static_cast<size_t>(slot)].history, formerEnds, length, slot);
   StartFreshHistory(ctx, MenuFileOpen, InterfaceFileOpen);
+  UpdateHistoryState(app);
+  SetMenu(ctx, MenuNone, MenuNone, app.historyState);
+  // The saved location info, if any, names the former audio and holds the former curves.
+  app.locationSaved = 0;
   st.audioPath.clear();
   host.Invalidate(true);
   host.ResetOutputDevice();
+  if (cut > 0) ShowMessage(ReplaceCutText(cut), ReplaceCaption, MessageButtons::Ok,
+                           MessageIcon::Information);
   return 1;
+}
+
+std::string ReplaceCutText(int count) {
+  return "新しい音声は短いため、その終わりより後ろにあった位置情報のブレークポイント " +
+         std::to_string(count) +
+         " 個を取り除きました。取り除いたブレークポイントは元に戻せません。";
 }
 
 int CloseCommand(ShellContext& ctx) {
@@ -355,8 +385,13 @@ int CloseCommand(ShellContext& ctx) {
   ShellHost& host = ctx.host;
   const int slot = CurrentFileSlot(app);
   if (slot < 0) return 0;
-  if (AskToSaveChanges(ctx) == PromptAnswer::Cancelled) return 0;
-  if (!ConfirmRemoveClips(ctx, slot)) return 0;
+  const PromptAnswer answer = AskToSaveChanges(ctx);
+  if (answer == PromptAnswer::Cancelled) return 0;
+  if (!ConfirmRemoveClips(ctx, slot)) {
+    // The file stays open: its edits are unsaved again, so a later Close or Quit still asks.
+    if (answer == PromptAnswer::Discarded) app.locationSaved = 0;
+    return 0;
+  }
   app.views[MultitrackSlot].dirty = 1;
 
   const int row = RowOfSlot(app, st, slot);

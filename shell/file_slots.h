@@ -14,6 +14,10 @@
 //   removed after the same question "Close" asks.
 // - Rows are found by slot, not by the list's prefix search, so two files whose names share a
 //   beginning ("take" and "take2") never get each other's row.
+// - A Close that stops at the multitrack question after the prompt's No leaves the file's
+//   edits unsaved again, as an aborted open does.
+// - A replace marks the file changed and keeps its curves' undo within the new length; a clip
+//   of the file whose stretch lies past the new end keeps its last block.
 #pragma once
 
 #include <string>
@@ -29,8 +33,15 @@ namespace vesk::shell {
 int OpenAudioCommand(ShellContext& ctx);
 
 // Replace wav audio (10): the current file's samples from a WAV file chosen in the dialog; its
-// curves are kept and joined to the new length. Returns 1 when replaced.
+// curves are kept and joined to the new length, and their undo is kept for every edit within
+// it. The file counts as changed (its saved location info names the former audio). When the
+// new audio is shorter, the breakpoints past its end are cut and the user is told how many.
+// Returns 1 when replaced.
 int ReplaceAudioCommand(ShellContext& ctx);
+
+// What the user is told after a replace cut `count` breakpoints.
+std::string ReplaceCutText(int count);
+inline constexpr char ReplaceCaption[] = "wavオーディオの差し替え";
 
 // Close (5): prompts, asks about multitrack clips, releases the current file and makes the
 // next one current. Returns 1 when a file was closed.

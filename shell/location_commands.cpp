@@ -116,6 +116,9 @@ bool AskToSaveEveryFile(ShellContext& ctx) {
       MakeCurrentSlot(ctx, slot);
       SelectFileRow(ctx, RowOfSlot(app, st, slot));
       app.views[static_cast<size_t>(slot)].dirty = 1;
+      // Undo and Redo follow the file shown, also when the quit is cancelled here.
+      UpdateHistoryState(app);
+      SetMenu(ctx, MenuNone, MenuNone, app.historyState);
     }
     SyncSavedFlag(ctx);
     ctx.host.Invalidate(false);
@@ -257,11 +260,17 @@ int ImportLocationCommand(ShellContext& ctx) {
   const int slot = CurrentFileSlot(app);
   if (slot < 0) return 0;
   StopForLoad(ctx);
-  if (AskToSaveChanges(ctx) == PromptAnswer::Cancelled) return 0;
+  const PromptAnswer answer = AskToSaveChanges(ctx);
+  if (answer == PromptAnswer::Cancelled) return 0;
+  // An import that goes no further leaves the curves as they were, and unsaved if they were.
+  auto abort = [&] {
+    if (answer == PromptAnswer::Discarded) app.locationSaved = 0;
+    return 0;
+  };
 
   std::string path = st.importPath;
   if (!AskFilePath(ctx, FileDialog::ImportLocation, path, st.openLocationFilter) || path.empty())
-    return 0;
+    return abort();
   st.importPath = path;
 
   // The former curves stay until a file has actually been read (the readers replace them only
@@ -271,12 +280,14 @@ int ImportLocationCommand(ShellContext& ctx) {
   if (text && !std::ifstream(std::filesystem::path(path)).is_open()) {
     ShowMessage(ImportOpenFailedText, FileOpenErrorCaption, MessageButtons::Ok,
                 MessageIcon::Warning);
-    return 0;
+    return abort();
   }
   const int result = ImportLocationInfo(app, path);
   if (!text) {
-    if (result != 1) return 0;  // the reader has told the user; the curves are as they were
+    if (result != 1) return abort();  // the reader has told the user
     ShowMinDistance(ctx, app.files[static_cast<size_t>(slot)].minDistance);
+  } else if (result < 0) {
+    return abort();  // a faulty text file: the reader has told the user
   }
   app.selectedPoint[static_cast<size_t>(slot)] = 0;
   AfterCurvesRead(ctx);

@@ -11,7 +11,11 @@
 //   "Open audio file..." does; it never touches the 3D switches.
 // - Answering No to the prompt and then cancelling the dialog restores the unsaved state; a
 //   cancel after no question (or after a save) leaves locationSaved alone.
-// - An import whose file cannot be opened keeps the slot's curves and says so.
+// - An import whose file cannot be opened keeps the slot's curves and says so; an import that
+//   stops after the prompt's No leaves the edits unsaved again. An import that went through
+//   marks the file changed: its new curves are in no saved file yet.
+// - Quit shows each file it asks about with its own Undo and Redo, so a Cancel leaves the
+//   menus right for the file shown.
 #pragma once
 
 #include <string>

@@ -106,6 +106,41 @@ TEST_F(ClipEditTest, TrimsStopAtTheSource) {
   EXPECT_EQ(t.length[0], 100000);
 }
 
+// A handle dragged past the clip's other end stops one block short of it; the clip can still
+// be picked and removed by a click on it.
+TEST_F(ClipEditTest, TrimPastTheOtherEndStopsOneBlockShort) {
+  struct Case {
+    const char* what;
+    int pressX, moveX;  // 100 frames a pixel
+    int32_t start, in, out;
+  };
+  // The clip plays 20,480 .. 61,440 of its source from frame 10,240 (pixels 102 .. 512).
+  const Case cases[] = {
+      {"left handle far past the right end", 103, 900, 10240 + 40960 - 1024, 60416, 61440},
+      {"right handle far past the left end", 511, 10, 10240, 20480, 20480 + 1024},
+  };
+  for (const auto& c : cases) {
+    app.multitrack = Multitrack{};
+    Source(0, 100000);
+    FramesPerPixel(100);
+    AddClip(0, 0, 10240, 20480, 61440);
+    MultitrackPress(app, c.pressX, 50, AreaHeight);
+    ASSERT_EQ(app.trimLeft + app.trimRight, 1) << c.what;
+    MultitrackMove(app, c.moveX, 50);
+    MultitrackMove(app, c.moveX + (c.pressX > 500 ? -50 : 50), 50);  // further on: no change
+    const Track& t = app.multitrack.tracks[0];
+    EXPECT_EQ(t.start[0], c.start) << c.what;
+    EXPECT_EQ(t.inPoint[0], c.in) << c.what;
+    EXPECT_EQ(t.outPoint[0], c.out) << c.what;
+    EXPECT_EQ(t.length[0], 1024) << c.what;
+    app.mouseDown = 0;
+    // Its block is about 10 pixels wide: a right-click in it finds it.
+    const int x = (c.start + 512) / 100;
+    EXPECT_EQ(MultitrackRightClick(app, x, 50, AreaHeight), 0) << c.what;
+    EXPECT_EQ(RemoveClip(app.multitrack.tracks[0], 0), 1) << c.what;
+  }
+}
+
 TEST_F(ClipEditTest, PlacingAFileFromTheList) {
   Source(2, 30000);
   FramesPerPixel(100);

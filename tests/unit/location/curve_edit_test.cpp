@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "curves_fixture.h"
 #include "location/graph_gesture.h"
 #include "location/history.h"
@@ -261,6 +263,8 @@ TEST(Gesture, DialogDrivesTheGraphAtTheCursor) {
   EXPECT_EQ(testing::Curve(*app, Azimuth).size(), 3u);
 }
 
+void MouseEdits(AppState& app, int n);
+
 // Points 0, 20,000, 40,000, 60,000, 80,000 and the end of a 100-block file.
 std::unique_ptr<AppState> RangeApp() {
   auto app = MakeApp(102400, Width);
@@ -333,6 +337,30 @@ TEST(CopyCutPaste, OneUndoRestoresAWholeCutAndTwoSuccessiveCuts) {
   EXPECT_EQ(testing::Curve(*app, Azimuth), original);
 }
 
+// A cut of more breakpoints than the ring holds is still undone whole, and the edit before
+// it stays undoable.
+TEST(CopyCutPaste, ACutLargerThanTheRingIsUndoneWhole) {
+  auto app = MakeApp(TenSeconds, Width);
+  std::vector<Point> curve{{0, 5000}};
+  for (int k = 1; k <= 70; ++k) curve.push_back({k * 5000, 1000.0 + k * 10});
+  curve.push_back({TenSeconds, 5000});
+  testing::SetCurve(*app, Azimuth, curve);
+  MouseEdits(*app, 1);  // a breakpoint near the start, before the range
+  const auto edited = testing::Curve(*app, Azimuth);
+  Select(*app, 20000, 400000);
+  const auto inRange = std::count_if(edited.begin(), edited.end(), [](const Point& pt) {
+    return pt.time >= 20000 && pt.time <= 400000;
+  });
+  ASSERT_GT(inRange, HistoryDepth);
+  EXPECT_EQ(CutCommand(*app), inRange);
+  EXPECT_EQ(UndoEdit(*app, 0, Azimuth), 1);
+  EXPECT_EQ(testing::Curve(*app, Azimuth), edited);
+  EXPECT_EQ(UndoEdit(*app, 0, Azimuth), 1);
+  EXPECT_EQ(testing::Curve(*app, Azimuth), curve);
+  EXPECT_EQ(RedoEdit(*app, 0, Azimuth) + RedoEdit(*app, 0, Azimuth), 2);
+  EXPECT_EQ(testing::Curve(*app, Azimuth).size(), edited.size() - inRange);
+}
+
 TEST(CopyCutPaste, PasteNearTheEndDropsWhatReachesIt) {
   auto app = RangeApp();
   Select(*app, 20000, 60000);
@@ -381,12 +409,24 @@ TEST(CopyCutPaste, PasteOverwritesAndInsertsInOrder) {
        30000, 30000,
        {{0, 5000}, {30000, 1000}, {102400, 5000}}},
       // Breakpoints 10, 20 and 30 frames after the cursor, a clipboard entry at 25: the
-      // breakpoint at 20 that the moved one would pass goes, the order holds.
-      {"passed breakpoints go",
+      // pasted stretch is that one frame, the breakpoints before and after it stay.
+      {"breakpoints outside the pasted stretch stay",
        {{0, 5000}, {50010, 1000}, {50020, 2000}, {50030, 3000}, {102400, 5000}},
        {{25, 9000}},
        50000, 50000,
-       {{0, 5000}, {50025, 9000}, {50030, 3000}, {102400, 5000}}},
+       {{0, 5000}, {50010, 1000}, {50020, 2000}, {50025, 9000}, {50030, 3000}, {102400, 5000}}},
+      {"breakpoints inside the pasted stretch are replaced",
+       {{0, 5000}, {50010, 1000}, {50020, 2000}, {50030, 3000}, {102400, 5000}},
+       {{0, 7000}, {25, 9000}},
+       50000, 50000,
+       {{0, 5000}, {50000, 7000}, {50025, 9000}, {50030, 3000}, {102400, 5000}}},
+      // Copied from 90,000 (a breakpoint at 100,000), the cursor moved on to the breakpoint at
+      // 200,000: nothing between the anchor and the cursor is touched.
+      {"cursor past the anchor",
+       {{0, 5000}, {100000, 1000}, {200000, 2000}, {300000, 5000}},
+       {{10000, 1000}},
+       90000, 200000,
+       {{0, 5000}, {100000, 1000}, {200000, 2000}, {210000, 1000}, {300000, 5000}}},
       {"cursor before the anchor",
        {{0, 5000}, {20000, 1000}, {60000, 3000}, {102400, 5000}},
        {{0, 7000}, {5000, 8000}},
@@ -399,7 +439,7 @@ TEST(CopyCutPaste, PasteOverwritesAndInsertsInOrder) {
        {{0, 5000}, {1000, 8000}, {60000, 3000}, {102400, 5000}}},
   };
   for (const auto& c : cases) {
-    auto app = MakeApp(102400, Width);
+    auto app = MakeApp(c.curve.back().time, Width);
     testing::SetCurve(*app, Azimuth, c.curve);
     CurveSet& clip = app->files[0].clipboard;
     clip.count[0] = static_cast<int32_t>(c.clip.size());
@@ -412,12 +452,36 @@ TEST(CopyCutPaste, PasteOverwritesAndInsertsInOrder) {
     PasteCommand(*app);
     EXPECT_EQ(testing::Curve(*app, Azimuth), c.expect) << c.what;
     EXPECT_TRUE(CurveWhole(*app, Azimuth)) << c.what;
-    while (UndoEdit(*app, 0, Azimuth) > 0) {
+    // One undo gives back the curve before the paste, one redo the paste.
+    EXPECT_EQ(app->historyState, OfferUndo) << c.what;
+    EXPECT_EQ(UndoEdit(*app, 0, Azimuth), 1) << c.what;
+    EXPECT_EQ(testing::Curve(*app, Azimuth), c.curve) << c.what << " (undone)";
+    EXPECT_EQ(app->historyState, OfferRedo) << c.what;
+    EXPECT_EQ(RedoEdit(*app, 0, Azimuth), 1) << c.what;
+    EXPECT_EQ(testing::Curve(*app, Azimuth), c.expect) << c.what << " (redone)";
+    EXPECT_EQ(app->historyState, OfferUndo) << c.what;
+  }
+}
+
+// A paste right after a cut, and a right-click deletion right after a cut, are each undone on
+// their own: one undo never takes the cut before them along.
+TEST(CopyCutPaste, AnUndoAfterACutTakesOnlyTheNewerEdit) {
+  for (const bool paste : {true, false}) {
+    auto app = RangeApp();
+    Select(*app, 10000, 30000);
+    ASSERT_EQ(CutCommand(*app), 1);  // 20,000 goes
+    const auto afterCut = testing::Curve(*app, Azimuth);
+    if (paste) {
+      app->views[0].cursor = 50000;
+      ASSERT_EQ(PasteCommand(*app), 1);
+    } else {
+      app->views[0].visibleFrames = 102400;
+      ASSERT_EQ(GraphRightClick(*app, 98, 50, Width, Height), 1);  // 60,000 (409 frames/pixel)
     }
-    EXPECT_EQ(testing::Curve(*app, Azimuth), c.curve) << c.what << " (all undone)";
-    while (RedoEdit(*app, 0, Azimuth) > 0) {
-    }
-    EXPECT_EQ(testing::Curve(*app, Azimuth), c.expect) << c.what << " (all redone)";
+    ASSERT_NE(testing::Curve(*app, Azimuth), afterCut);
+    EXPECT_EQ(UndoEdit(*app, 0, Azimuth), 1) << paste;
+    EXPECT_EQ(testing::Curve(*app, Azimuth), afterCut) << paste;
+    EXPECT_EQ(app->historyState, OfferBoth) << paste;
   }
 }
 
@@ -429,18 +493,32 @@ void MouseEdits(AppState& app, int n) {
   }
 }
 
-TEST(History, FiftyOneEditsLeaveOneUndo) {
+// Once the ring has wrapped it still holds HistoryDepth edits, and offers every one of them:
+// the n-th undo gives back the curve as it was n edits back.
+TEST(History, AfterSixtyEditsEveryStoredEditIsUndoneNewestFirst) {
   auto app = MakeApp(TenSeconds, Width);
-  MouseEdits(*app, 51);
-  const auto& ring = app->files[0].history.rings[0];
-  EXPECT_EQ(ring.pos, 1);
-  EXPECT_EQ(UndoEdit(*app, 0, Azimuth), 1);
-  EXPECT_EQ(testing::Curve(*app, Azimuth).size(), 52u);
-  EXPECT_EQ(ring.pos, 0);
+  std::vector<std::vector<Point>> curves{testing::Curve(*app, Azimuth)};  // after k edits
+  int x = 4;
+  for (int k = 0; k < 60; ++k) {
+    // Two of three edits add a breakpoint 4 pixels on, the third adjusts the one just added.
+    if (k % 3 != 2) x += 4;
+    GraphPress(*app, x, 20 + k, Width, Height);
+    GraphRelease(*app, Width, Height);
+    curves.push_back(testing::Curve(*app, Azimuth));
+  }
+  ASSERT_NE(curves[60], curves[59]);
+  for (int n = 1; n <= HistoryDepth; ++n) {
+    ASSERT_TRUE(app->historyState & OfferUndo) << n;
+    ASSERT_EQ(UndoEdit(*app, 0, Azimuth), 1) << n;
+    ASSERT_EQ(testing::Curve(*app, Azimuth), curves[60 - n]) << n << " undos";
+  }
   EXPECT_EQ(app->historyState, OfferRedo);
   EXPECT_EQ(UndoEdit(*app, 0, Azimuth), 0);
-  EXPECT_EQ(SwitchEditMode(*app, CommandModeAzimuth), "方位編集モード");
-  EXPECT_EQ(app->historyState, OfferRedo);
+  EXPECT_EQ(testing::Curve(*app, Azimuth), curves[60 - HistoryDepth]);
+  int redone = 0;
+  while (app->historyState & OfferRedo) redone += RedoEdit(*app, 0, Azimuth);
+  EXPECT_EQ(redone, HistoryDepth);
+  EXPECT_EQ(testing::Curve(*app, Azimuth), curves[60]);
 }
 
 TEST(History, FiftyEditsUndoAllTheWayBack) {

@@ -167,19 +167,44 @@ TEST(LocationText, TemplateClearsItsRangeFirst) {
   }
 }
 
-TEST(LocationText, ReplacedCurvesTakeTheirHistoryAlong) {
+// A template is one undoable step over every curve it changed; the edits before it stay.
+TEST(LocationText, TemplateIsOneUndoableStep) {
   TextFiles files;
   auto app = MakeApp(TenSeconds);
   GraphPress(*app, 100, 50, 250, 400);
   GraphRelease(*app, 250, 400);
-  ASSERT_EQ(app->historyState, OfferUndo);
-  const std::string path = files.Write("t.btp", "%\n1 25 45\n");
+  const auto edited = Curve(*app, Azimuth);
+  const auto distance = Curve(*app, Distance);
+  const auto original = [&] {
+    auto fresh = MakeApp(TenSeconds);
+    return Curve(*fresh, Azimuth);
+  }();
+  const std::string path = files.Write("t.btp", "%\n1 25 45\n3 50 2.0\n");
   EXPECT_EQ(ApplyTemplate(*app, {{path, "t"}}, FirstTemplateCommand), 0);
   EXPECT_EQ(app->locationSaved, 0);
-  EXPECT_EQ(app->historyState, OfferNone);
-  const auto applied = Curve(*app, Azimuth);
-  EXPECT_EQ(UndoEdit(*app, 0, Azimuth), 0);
-  EXPECT_EQ(Curve(*app, Azimuth), applied);
+  const auto azimuthApplied = Curve(*app, Azimuth);
+  const auto distanceApplied = Curve(*app, Distance);
+  ASSERT_NE(azimuthApplied, edited);
+  ASSERT_NE(distanceApplied, distance);
+  UpdateHistoryState(*app);
+  EXPECT_EQ(app->historyState, OfferUndo);
+
+  // One undo: both curves as before the template; the distance curve's Undo is used up too.
+  EXPECT_EQ(UndoEdit(*app, 0, Azimuth), 1);
+  EXPECT_EQ(Curve(*app, Azimuth), edited);
+  EXPECT_EQ(Curve(*app, Distance), distance);
+  EXPECT_EQ(app->historyState, OfferBoth);
+  SwitchEditMode(*app, CommandModeDistance);
+  EXPECT_EQ(app->historyState, OfferRedo);
+  SwitchEditMode(*app, CommandModeAzimuth);
+  // The mouse edit before the template is still there to undo.
+  EXPECT_EQ(UndoEdit(*app, 0, Azimuth), 1);
+  EXPECT_EQ(Curve(*app, Azimuth), original);
+  // And both come back.
+  EXPECT_EQ(RedoEdit(*app, 0, Azimuth), 1);
+  EXPECT_EQ(RedoEdit(*app, 0, Azimuth), 1);
+  EXPECT_EQ(Curve(*app, Azimuth), azimuthApplied);
+  EXPECT_EQ(Curve(*app, Distance), distanceApplied);
 }
 
 TEST(LocationText, UnopenableFilesChangeNothing) {

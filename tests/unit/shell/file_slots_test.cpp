@@ -199,12 +199,13 @@ TEST_F(FileSlots, CloseAsksAboutUnsavedEditsAndClips) {
   messages.answers = {AnswerNo, AnswerNo};
   EXPECT_EQ(CloseCommand(*ctx), 0);
   EXPECT_EQ(messages.Count(UsedInMultitrackText), 1);
-  EXPECT_EQ(app->locationSaved, 1);  // the prompt's No stands
+  EXPECT_EQ(app->locationSaved, 0);  // the file stays open with its edits unsaved
   EXPECT_EQ(t0.clipCount, 2);
   EXPECT_EQ(app->openCount, 2);
 
-  messages.answers = {AnswerYes};
+  messages.answers = {AnswerNo, AnswerYes};
   EXPECT_EQ(CloseCommand(*ctx), 1);
+  EXPECT_EQ(messages.Count(UnsavedLocationText), 3);
   EXPECT_EQ(messages.Count(UsedInMultitrackText), 2);
   EXPECT_EQ(t0.clipCount, 1);
   EXPECT_EQ(t0.slot[0], 0);

@@ -320,14 +320,14 @@ TEST_F(LocationCommands, ClosingOrReplacingAFileForgetsOnlyItsOwnUnsavedEdits) {
 
 TEST_F(LocationCommands, ImportTextAndBinaryInfo) {
   ASSERT_EQ(Open(MakeWav("a.wav", 1.0)), 1);
-  // A text file: fresh defaults plus its entries; the save state is left alone.
+  // A text file: fresh defaults plus its entries, not saved anywhere yet.
   host.dialogAnswers.push_back(WriteText("path.txt", "3 0:0:0:500 2.0\n1 -1:0:0:0 90\n"));
   ASSERT_EQ(ImportLocationCommand(*ctx), 1);
   const CurveSet& pts = Current().location.points;
   ASSERT_EQ(pts.count[ParamIndex(Distance)], 3);
   EXPECT_EQ(pts.times[ParamIndex(Distance)][1], 22050);
   EXPECT_EQ(pts.values[ParamIndex(Distance)][1], 5328);
-  EXPECT_EQ(app->locationSaved, 1);
+  EXPECT_EQ(app->locationSaved, 0);
   EXPECT_EQ(app->historyState, 0);
   EXPECT_EQ(state.interfaceState, InterfaceFileOpen);
 
@@ -343,13 +343,17 @@ TEST_F(LocationCommands, ImportTextAndBinaryInfo) {
   EXPECT_EQ(b.times[ParamIndex(Distance)][1], 22050);
   EXPECT_EQ(b.times[ParamIndex(Distance)][3], app->views[app->currentSlot].totalFrames);
 
-  // A file that cannot be read keeps the curves.
+  EXPECT_EQ(app->locationSaved, 0);
+
+  // A file that cannot be read keeps the curves, unsaved as they are after the prompt's No.
+  messages.answers = {AnswerNo, AnswerNo};
   host.dialogAnswers.push_back((dir / "gone.txt").string());
   EXPECT_EQ(ImportLocationCommand(*ctx), 0);
   EXPECT_EQ(Current().location.points.count[ParamIndex(Distance)], 4);
   host.dialogAnswers.push_back(WriteText("junk.bbi", "not a binaural info file"));
   EXPECT_EQ(ImportLocationCommand(*ctx), 0);
   EXPECT_EQ(Current().location.points.count[ParamIndex(Distance)], 4);
+  EXPECT_EQ(app->locationSaved, 0);
 }
 
 TEST_F(LocationCommands, TemplateFolderOfSeventyListsSixtyFour) {
