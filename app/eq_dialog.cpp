@@ -6,7 +6,9 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "app/platform/compact_controls.h"
 #include "app/platform/resources.h"
 #include "app/platform/sound_events.h"
 
@@ -97,7 +99,11 @@ void EqualizerWindow::Open() {
   dialog_->Bind(platform::EVT_SOUND_OUTPUT_DONE, &EqualizerWindow::OnBufferDone, this);
   dialog_->Bind(wxEVT_CLOSE_WINDOW, &EqualizerWindow::OnClose, this);
   dialog_->Bind(wxEVT_DESTROY, &EqualizerWindow::OnDestroy, this);
-  Initialise();
+  for (int band = 0; band < eq::BandCount; ++band)
+    if (wxWindow* slider = dialog_->FindWindow(platform::WxIdOf(eq_dlg::FirstSlider + band)))
+      platform::MakeGainSlider(slider, shell::SliderMax / 2);
+  Initialise(kept_);
+  kept_ = true;
   SetPreviewLabel(false);
   dialog_->Show();
   dialog_->Raise();
@@ -105,15 +111,22 @@ void EqualizerWindow::Open() {
 
 bool EqualizerWindow::Shown() const { return dialog_ && dialog_->IsShown(); }
 
-void EqualizerWindow::Initialise() {
+void EqualizerWindow::Initialise(bool keepValues) {
+  // The bands the user set stay for the run; Reset alone brings them back to 0 dB.
+  const auto values = state_.values;
   shell::InitEqualizer(state_, ctx_.app);
+  if (keepValues) {
+    state_.values = values;
+    state_.kernel = eq::BuildKernel(state_.values);
+  }
   if (!dialog_) return;
   for (int band = 0; band < eq::BandCount; ++band) {
     auto* slider = dynamic_cast<wxSlider*>(
         dialog_->FindWindow(platform::WxIdOf(eq_dlg::FirstSlider + band)));
     if (!slider) continue;
     slider->SetRange(0, shell::SliderMax);
-    slider->SetValue(shell::SliderMax / 2);
+    slider->SetValue(shell::SliderMax / 2 -
+                     static_cast<int>(std::lround(state_.values[static_cast<size_t>(band)])));
     // The thumb moves as far as the band value does.
     slider->SetPageSize(shell::SliderPageStep);
     slider->SetLineSize(1);
@@ -218,7 +231,7 @@ void EqualizerWindow::OnButton(wxCommandEvent& e) {
       End();
       return;
     case eq_dlg::Reset:
-      Initialise();
+      Initialise(false);
       return;
     default:
       e.Skip();

@@ -59,7 +59,9 @@ class EqualizerWindow {
   bool UsingNullDevice() const { return device_.IsOpen() && device_.IsNull(); }
 
  private:
-  void Initialise();
+  // The sliders and the state as a new dialog shows them; keepValues keeps the bands set
+  // earlier in the run (false: all at 0 dB, as Reset asks).
+  void Initialise(bool keepValues);
   void StartPreview();
   void StopPreview();
   void Ok();
@@ -76,6 +78,7 @@ class EqualizerWindow {
   platform::DeviceBackend backend_;
   wxDialog* dialog_ = nullptr;
   shell::EqualizerState state_;
+  bool kept_ = false;  // a dialog was shown before: its bands are kept
 
   platform::OutputDevice device_;
   std::array<platform::BufferHeader, eq::PreviewBuffers> headers_;

@@ -12,6 +12,7 @@
 #include <wx/menu.h>
 #include <wx/slider.h>
 #include <wx/uiaction.h>
+#include <gtk/gtk.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -345,10 +346,20 @@ TEST_F(EqualizerDialog, ResetCancelAndTheCloseBoxLeaveTheSamples) {
   EXPECT_TRUE(app_.files[app_.currentSlot].left == before);
   EXPECT_FALSE(ItemEnabled(cmd::UndoWaveform));
 
-  // A new dialog starts from 0 dB again; its close box cancels too.
+  // A new dialog shows the bands as they were left (the run keeps them), a cut with no fill
+  // from the top; its close box cancels too.
+  const double kept = Eq().State().values[2];
+  ASSERT_NE(kept, 0);
   ChooseFromMenu(cmd::Equalizer);
   ASSERT_TRUE(WaitFor([&] { return Eq().Shown(); }));
-  EXPECT_EQ(Slider(2)->GetValue(), 400);
+  EXPECT_EQ(Eq().State().values[2], kept);
+  EXPECT_EQ(Slider(2)->GetValue(), 400 - static_cast<int>(kept));
+  EXPECT_EQ(Eq().State().kernel, vesk::eq::BuildKernel(Eq().State().values));
+  Slider(7)->SetValue(800);  // -40 dB, as a drag to the bottom leaves it
+  Pump(100);
+  for (int band : {0, 2, 7})
+    EXPECT_FALSE(gtk_scale_get_has_origin(GTK_SCALE(Slider(band)->GetHandle()))) << band;
+  Screenshot(Dialog(), "equalizer-kept.png");
   DragThumb(2, -70);
   Click(Control(16));  // a preview running when the dialog is closed stops with it
   Dialog()->Close();   // what the window manager's close box sends
