@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/slider.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -99,9 +100,17 @@ void EqualizerWindow::Open() {
   dialog_->Bind(platform::EVT_SOUND_OUTPUT_DONE, &EqualizerWindow::OnBufferDone, this);
   dialog_->Bind(wxEVT_CLOSE_WINDOW, &EqualizerWindow::OnClose, this);
   dialog_->Bind(wxEVT_DESTROY, &EqualizerWindow::OnDestroy, this);
-  for (int band = 0; band < eq::BandCount; ++band)
-    if (wxWindow* slider = dialog_->FindWindow(platform::WxIdOf(eq_dlg::FirstSlider + band)))
-      platform::MakeGainSlider(slider, shell::SliderMax / 2);
+  // Each band's gain in dB under its slider.
+  for (int band = 0; band < eq::BandCount; ++band) {
+    gains_[static_cast<size_t>(band)] = nullptr;
+    wxWindow* slider = dialog_->FindWindow(platform::WxIdOf(eq_dlg::FirstSlider + band));
+    if (!slider) continue;
+    platform::MakeGainSlider(slider, shell::SliderMax / 2);
+    const wxRect r = slider->GetRect();
+    gains_[static_cast<size_t>(band)] = new wxStaticText(
+        dialog_, wxID_ANY, wxString(), wxPoint(r.x + r.width / 2 - 28, r.GetBottom() + 2),
+        wxSize(56, -1), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+  }
   Initialise(kept_);
   kept_ = true;
   SetPreviewLabel(false);
@@ -131,6 +140,12 @@ void EqualizerWindow::Initialise(bool keepValues) {
     slider->SetPageSize(shell::SliderPageStep);
     slider->SetLineSize(1);
   }
+  ShowGains();
+}
+
+void EqualizerWindow::ShowGains() {
+  for (size_t band = 0; band < gains_.size(); ++band)
+    if (gains_[band]) gains_[band]->SetLabel(shell::GainText(state_.values[band]));
 }
 
 void EqualizerWindow::SetPreviewLabel(bool playing) {
@@ -249,6 +264,8 @@ void EqualizerWindow::OnScroll(wxScrollEvent& e) {
   const bool thumb =
       code == shell::SliderCode::ThumbTrack || code == shell::SliderCode::ThumbPosition;
   shell::SliderNotice(state_, band, code, thumb ? e.GetPosition() : slider->GetValue());
+  if (wxStaticText* gain = gains_[static_cast<size_t>(band)])
+    gain->SetLabel(shell::GainText(state_.values[static_cast<size_t>(band)]));
 }
 
 void EqualizerWindow::OnClose(wxCloseEvent&) { End(); }

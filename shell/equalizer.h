@@ -5,6 +5,8 @@
 // (EqualizeRange may start worker threads of its own).
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <vector>
 
@@ -71,6 +73,9 @@ struct EqualizerState {
 // selected in the current slot, its anchor and selection end span the whole file so that OK
 // and Preview act on all of it.
 void InitEqualizer(EqualizerState& state, AppState& app);
+
+// A band value as its slider shows it: "+3.5dB", "-40.0dB", "0.0dB" (tenths of a dB in).
+std::string GainText(double tenths);
 
 // A slider's notification. position: the position the notification carries (thumb codes) or
 // the slider's real position (codes that carry none: lines, top, bottom). Returns true when the

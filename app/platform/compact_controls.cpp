@@ -40,6 +40,8 @@ void MakeGainSlider(wxWindow* slider, int maxTenths) {
   GtkScale* scale = GTK_SCALE(widget);
   gtk_range_set_show_fill_level(GTK_RANGE(scale), FALSE);
   gtk_scale_set_has_origin(scale, FALSE);
+  // The position as a number means nothing to the user; the dialog shows the gain instead.
+  gtk_scale_set_draw_value(scale, FALSE);
   gtk_scale_add_mark(scale, maxTenths, GTK_POS_RIGHT, nullptr);
   InstallStyle();
   slider->InvalidateBestSize();
