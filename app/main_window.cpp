@@ -16,6 +16,7 @@
 #include <wx/tglbtn.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/child_windows.h"
 #include "app/editor_components.h"
@@ -115,10 +116,19 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   auto notify = [this](shell::FileListEvent e) {
     if (!destroying_) commands_->ListEvent(e);
   };
-  list->Bind(wxEVT_LISTBOX, [notify](wxCommandEvent&) {
+  // A click on a row, or Up/Down in the list: in Single mode the file is shown at once (Multi
+  // mode keeps the row as the file the next click on a track places).
+  list->Bind(wxEVT_LISTBOX, [this, notify](wxCommandEvent&) {
     notify(shell::FileListEvent::SelectionChanged);
+    if (!destroying_ && app_.multiMode == 0) notify(shell::FileListEvent::DoubleClick);
   });
-  list->Bind(wxEVT_LISTBOX_DCLICK, [notify](wxCommandEvent&) {
+  list->Bind(wxEVT_LISTBOX_DCLICK, [this, notify](wxCommandEvent&) {
+    // GTK's list turns Return into a double click and keeps the key from the window: one that
+    // no press on the list has just made is Enter, which plays and stops as everywhere.
+    if (std::chrono::steady_clock::now() - listPressed_ > std::chrono::milliseconds(50)) {
+      if (!destroying_) commands_->Key(WXK_RETURN, false, FileList());
+      return;
+    }
     notify(shell::FileListEvent::DoubleClick);
   });
   list->Bind(wxEVT_SET_FOCUS, [notify](wxFocusEvent& e) {
@@ -129,12 +139,22 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
     e.Skip();
     notify(shell::FileListEvent::FocusLost);
   });
-  // The list holds the pointer from the press on a row: a drag onto a track ends here.
+  // The list holds the pointer from the press on a row: a drag onto a track ends here. It
+  // keeps the focus until a second click can no longer make a double click of it.
+  listFocus_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FocusHome(); });
+  const auto pressed = [this](wxMouseEvent& e) {
+    e.Skip();
+    listPressed_ = std::chrono::steady_clock::now();
+    listFocus_.Stop();
+  };
+  list->Bind(wxEVT_LEFT_DOWN, pressed);
+  list->Bind(wxEVT_LEFT_DCLICK, pressed);
   list->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
     e.Skip();
     if (destroying_) return;
     commands_->ListRelease();
-    FocusHomeLater();
+    const int interval = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC, this);
+    listFocus_.StartOnce(interval > 0 ? interval + 50 : 550);
   });
 
   Bind(wxEVT_SIZE, &MainWindow::OnSize, this);
@@ -156,6 +176,11 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
     e.Skip();
     shell::MinDistanceEdited(commands_->Context(), e.GetString().utf8_string());
   });
+  // Leaving the box ends its editing: a text that is no valid distance is refused there.
+  MinDistanceEdit()->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+    e.Skip();
+    if (!destroying_) shell::CommitMinDistance(commands_->Context());
+  });
   Bind(wxEVT_CHAR_HOOK, &MainWindow::OnCharHook, this);
   Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnClose, this);
   // A closed menu gives the focus back where GTK chooses: take it home once it has.
@@ -164,8 +189,23 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
     FocusHomeLater();
   });
   BindFocusReturn();
+  ApplyMinimumSize();
   LayoutChildren();
   FocusHome();
+  // Once the window manager has framed the window, the hint is given in its terms again.
+  CallAfter([this] {
+    if (!destroying_) ApplyMinimumSize();
+  });
+}
+
+void MainWindow::ApplyMinimumSize() {
+  // The window manager is told the smallest size at which every control shows whole, so that
+  // a drag at the window's edge never cuts off the transport, the gauge or the settings.
+  // In outer terms: the menu bar, the status bar and the frame as they are now.
+  const shell::ClientSize min = shell::ClientSizeShowingAll();
+  const wxSize extra = GetSize() - GetClientSize();
+  const wxSize outer(min.width + std::max(extra.x, 0), min.height + std::max(extra.y, 0));
+  if (GetMinSize() != outer) SetMinSize(outer);
 }
 
 void MainWindow::BindFocusReturn() {
@@ -188,6 +228,7 @@ void MainWindow::BindFocusReturn() {
     // Enter or Escape ends the editing of the distance: the keys are the window's again.
     const int key = e.GetKeyCode();
     if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_ESCAPE) {
+      shell::CommitMinDistance(commands_->Context());
       FocusHome();
       return;
     }
@@ -212,6 +253,7 @@ MainWindow::~MainWindow() {
   // The children go first, while the handlers their last events reach still exist; those
   // handlers then do nothing.
   destroying_ = true;
+  listFocus_.Stop();
   DestroyChildren();
   children_.fill(nullptr);
 }
@@ -370,7 +412,21 @@ void MainWindow::SetStatusParts(const std::array<int, 3>& rightEdges) {
 
 void MainWindow::OnSize(wxSizeEvent& event) {
   event.Skip();
-  if (!destroying_) LayoutChildren();
+  if (destroying_) return;
+  // A client smaller than the smallest full layout means the frame's parts were not known
+  // when the hint was given: give it again, and the window grows back to it.
+  const shell::ClientSize min = shell::ClientSizeShowingAll();
+  const wxSize client = GetClientSize();
+  if (client.x < min.width || client.y < min.height) {
+    ApplyMinimumSize();
+    if (!startSize_->Settling()) {
+      const wxSize size = GetSize();
+      const wxSize want(size.x + std::max(0, min.width - client.x),
+                        size.y + std::max(0, min.height - client.y));
+      if (want != size) SetSize(want);
+    }
+  }
+  LayoutChildren();
 }
 
 void MainWindow::ApplyModeSwitch(shell::Mode to) {

@@ -7,8 +7,10 @@
 
 #include <wx/bitmap.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -93,6 +95,7 @@ class MainWindow : public wxFrame {
   void OnClose(wxCloseEvent& event);
   void BindFocusReturn();
   void FocusHomeLater();
+  void ApplyMinimumSize();
 
   AppState& app_;
   std::array<wxWindow*, shell::ChildCount> children_{};
@@ -105,6 +108,8 @@ class MainWindow : public wxFrame {
   bool destroying_ = false;
   views::ViewCaches caches_;
   std::unique_ptr<StartSize> startSize_;
+  wxTimer listFocus_;  // gives the focus back after a click in the file list
+  std::chrono::steady_clock::time_point listPressed_;  // the last press on the file list
   std::unique_ptr<shell::EditorState> editor_ = std::make_unique<shell::EditorState>();
   std::unique_ptr<WindowCommands> commands_;
   // After commands_: destroyed first, since they act through its shell context.

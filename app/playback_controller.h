@@ -65,7 +65,10 @@ class PlaybackController {
   void ResetDevice();
   void EnableTransport(bool on);  // first file opened / last file closed
   // A press on a time ruler during playback: playback goes on from the pressed position.
-  void RestartDrain() { shell::RestartDrain(pb_); }
+  void RestartDrain() {
+    shell::RestartDrain(pb_, *pctx_);
+    NotifyTransport();
+  }
 
   const std::array<double, 2>& GaugePeaks() const { return shell::GaugePeaks(pb_); }
   shell::Playback& State() { return pb_; }

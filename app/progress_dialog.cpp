@@ -51,11 +51,10 @@ ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& name, int bl
       CloseDialog(dialog, timer, *shared);
       return;
     }
-    wxGauge* bar = BarOf(dialog);
-    while (shared->blocksDone != 0 && shared->blocksDone >= shared->threshold) {
-      if (bar) bar->SetValue(std::min(bar->GetRange(), bar->GetValue() + ProgressStep));
-      shared->threshold += ProgressStep;
-    }
+    // The bar shows the blocks done on every tick: an export of minutes takes a second or
+    // two, and a bar stepped on a slower clock stays empty until the dialog goes.
+    if (wxGauge* bar = BarOf(dialog))
+      bar->SetValue(std::clamp(shared->blocksDone, 0, bar->GetRange()));
   }, ProgressTimerId);
   auto cancel = [dialog, timer, shared] {
     shared->cancel = true;

@@ -1,6 +1,6 @@
 // The modeless progress dialog of "Export to wav file..." ("PROGDIAL") and "Audio mixdown..."
-// ("PROGDIAL_MIXDOWN"): a bar over the blocks to render, stepped by 10 on a one-second timer,
-// the target path in label 7003 and Cancel (7001). The render loop reports blocks done through
+// ("PROGDIAL_MIXDOWN"): a bar over the blocks to render, set to the blocks done ten times a
+// second, the target path in label 7003 and Cancel (7001). The render loop reports blocks done through
 // Progress(); the dialog closes itself on the first tick after Finish(), or at once on Cancel.
 // GUI thread only.
 #pragma once
@@ -19,8 +19,7 @@ class wxWindow;
 namespace vesk::app {
 
 constexpr int ProgressTimerId = 32767;
-constexpr int ProgressTimerMs = 1000;
-constexpr int ProgressStep = 10;
+constexpr int ProgressTimerMs = 100;
 constexpr int ProgressCancelId = 7001;
 constexpr int ProgressBarId = 7002;
 constexpr int ProgressPathId = 7003;
@@ -28,7 +27,6 @@ constexpr int ProgressPathId = 7003;
 // What the render loop and the dialog share; it outlives whichever of them goes first.
 struct ProgressShared {
   int blocksDone = 0;  // -1 once the render is over
-  int threshold = 0;
   bool cancel = false;
   bool closed = false;
 };

@@ -98,8 +98,11 @@ void WindowCommands::RegisterHandlers() {
   });
   router_.Register(Handler::Recording, [this, component](int c) {
     if (c == shell::cmd::TransportRec) return component(c);
-    if (c == shell::cmd::RecordingFolder) SelectRecordingFolder();
-    else if (c == shell::cmd::RecordControl) OpenRecordControl();
+    if (c == shell::cmd::RecordingFolder) {
+      // Greyed while recording; a stray command changes nothing then either.
+      EditorComponents* comp = window_.Components();
+      if (!comp || !comp->Recorder().Recording()) SelectRecordingFolder();
+    } else if (c == shell::cmd::RecordControl) OpenRecordControl();
     else return false;
     return true;
   });
@@ -375,6 +378,7 @@ views::PaintInputs WindowCommands::PaintInputs() const {
     inputs.peakLeft = peaks[0];
     inputs.peakRight = peaks[1];
     inputs.timeDisplayMode = c->Playback().State().timeDisplayMode;
+    if (c->Recorder().Recording()) inputs.recordingFrames = c->Recorder().State().clockFrames;
   }
   return inputs;
 }

@@ -82,11 +82,6 @@ std::vector<int16_t> ZeroedSamples(size_t n) {
   return v;
 }
 
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 }  // namespace
 
 int LoadAudioFileLean(AppState& app, int slot, const std::string& path) {
@@ -106,17 +101,16 @@ int LoadAudioFileLean(AppState& app, int slot, const std::string& path) {
   std::vector<uint8_t> head(HeaderBytes);
   if (in.ReadAt(head.data(), head.size(), 0) != static_cast<ssize_t>(head.size()))
     return general();
-  // The general reader takes the first "data" at or after 36; it must lie in this part.
-  size_t tag = 36;
-  while (tag + 8 <= head.size() && std::memcmp(head.data() + tag, "data", 4) != 0) ++tag;
-  if (tag + 8 > head.size()) return general();
+  // The chunks the general reader takes ("fmt " and "data") must both start in this part.
+  const WavChunks chunks = FindWavChunks(head);
+  if (!chunks.hasFormat || chunks.formatSize < 16 || !chunks.hasData) return general();
 
   // The header checks and their messages are the general reader's; the data size it sees is
-  // cut to this part, so it is taken from the tag and the file's size instead.
+  // cut to this part, so it is taken from the chunk header and the file's size instead.
   WaveFormat format = InitialLoadFormat();
   size_t offset = 0, cut = 0;
   if (CheckWavHeader(head, format, offset, cut) != 1) return 0;
-  const uint64_t size = std::min<uint64_t>(U32(head.data() + tag + 4), fileSize - offset);
+  const uint64_t size = std::min<uint64_t>(chunks.dataDeclared, fileSize - offset);
   if (size == 0) {
     ShowMessage(WavEmptyText, WavErrorCaption, MessageButtons::Ok, MessageIcon::None);
     return LoadFailed;

@@ -13,8 +13,8 @@
 namespace vesk::audio {
 
 // LoadAudioFile(app, slot, path, LoadMode::Open) with the same results and messages. An empty
-// slot and a WAV file whose "data" tag lies within its first megabyte are read directly;
-// anything else (MP3, a slot in use, a short file, a tag further in) goes through
+// slot and a WAV file whose "fmt " and "data" chunks start within its first megabyte are read
+// directly; anything else (MP3, a slot in use, a short file, a chunk further in) goes through
 // LoadAudioFile.
 int LoadAudioFileLean(AppState& app, int slot, const std::string& path);
 

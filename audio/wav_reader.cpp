@@ -51,33 +51,59 @@ int64_t SlotBytesFor(int64_t byteCount, int channels) {
   return channels == 1 ? 2 * rounded : rounded;
 }
 
+WavChunks FindWavChunks(std::span<const uint8_t> image) {
+  WavChunks found;
+  // Chunks follow "WAVE" at 12, each an id, a size and its body, padded to an even length. The
+  // RIFF size is not trusted (writers that stream leave it 0 or wrong); the image's end is.
+  uint64_t at = 12;
+  while (at + 8 <= image.size() && !(found.hasFormat && found.hasData)) {
+    const size_t pos = static_cast<size_t>(at);
+    const uint32_t size = U32(image, pos + 4);
+    const size_t body = pos + 8;
+    const uint64_t present = image.size() - body;
+    if (!found.hasFormat && std::memcmp(image.data() + pos, "fmt ", 4) == 0) {
+      found.hasFormat = true;
+      found.formatOffset = body;
+      found.formatSize = static_cast<size_t>(std::min<uint64_t>(size, present));
+    } else if (!found.hasData && std::memcmp(image.data() + pos, "data", 4) == 0) {
+      found.hasData = true;
+      found.dataOffset = body;
+      found.dataDeclared = size;
+    }
+    at = body + uint64_t{size} + (size & 1u);
+  }
+  return found;
+}
+
 int CheckWavHeader(std::span<const uint8_t> image, WaveFormat& format, size_t& dataOffset,
                    size_t& dataSize) {
   if (image.size() < 12 || std::memcmp(image.data() + 8, "WAVE", 4) != 0)
     return Reject(WavNotWaveText);
-  // The fixed fields end at 36 and the shortest "data" header after them ends at 44.
-  if (image.size() < 44) return Reject(WavDamagedText);
-  if (U16(image, 20) != 1) return Reject(WavNotPcmText);
+  // The chunks are walked by their sizes, so bytes that only look like a "data" tag (in the
+  // format chunk's extra bytes, in a LIST chunk's text) are never taken for the samples.
+  const WavChunks chunks = FindWavChunks(image);
+  if (!chunks.hasFormat || chunks.formatSize < 16 || !chunks.hasData) return Reject(WavDamagedText);
+  const size_t fmt = chunks.formatOffset;
+  if (U16(image, fmt) != 1) return Reject(WavNotPcmText);
 
-  const uint16_t channels = U16(image, 22);
-  const uint32_t samplesPerSec = U32(image, 24);
-  const uint32_t avgBytesPerSec = U32(image, 28);
+  const uint16_t channels = U16(image, fmt + 2);
+  const uint32_t samplesPerSec = U32(image, fmt + 4);
+  const uint32_t avgBytesPerSec = U32(image, fmt + 8);
+  // Before the rate check: bits per sample are derived per channel, so without channels the
+  // file would be told to convert to 16 bit.
+  if (channels != 1 && channels != 2) return Reject(WavChannelsText);
 
-  // The first "data" at or after 36 wins, even inside another chunk: chunks are not walked.
-  size_t tag = 36;
-  while (tag + 8 <= image.size() && std::memcmp(image.data() + tag, "data", 4) != 0) ++tag;
-  if (tag + 8 > image.size()) return Reject(WavDamagedText);
-  const size_t offset = tag + 8;
-  const size_t size = std::min<size_t>(U32(image, tag + 4), image.size() - offset);
+  const size_t offset = chunks.dataOffset;
+  const size_t size = static_cast<size_t>(
+      std::min<uint64_t>(chunks.dataDeclared, image.size() - offset));
 
   // Bits per sample come from the byte rate, not from the header's own field, so a header
   // that says 8 bits over 16-bit data still loads. Kept to 16 bits like the field.
   uint16_t bits = 0;
-  if (samplesPerSec != 0 && channels != 0)
+  if (samplesPerSec != 0)
     bits = static_cast<uint16_t>(avgBytesPerSec / samplesPerSec / channels * 8u);
   const uint16_t blockAlign = static_cast<uint16_t>(uint32_t{bits} * channels / 8);
   if (samplesPerSec != 44100 || bits != 16) return Reject(WavNot44k16Text);
-  if (channels != 1 && channels != 2) return Reject(WavChannelsText);
 
   format.formatTag = 1;
   format.channels = channels;

@@ -5,9 +5,9 @@
 // slot's left and right arrays and records the lengths and the source format, and
 // ReleaseLoadBuffer empties the buffer again.
 //
-// The editor works on 44.1 kHz 16-bit linear PCM, mono or stereo. The check reads fixed
-// offsets of the file image (it does not walk RIFF chunks) and searches for the "data" tag
-// byte by byte from offset 36, as the files written by older tools and by this program expect.
+// The editor works on 44.1 kHz 16-bit linear PCM, mono or stereo. The check walks the RIFF
+// chunks after "WAVE" by their sizes (odd sizes padded) and takes the first "fmt " and the
+// first "data" chunk, in either order; the RIFF id and size are not looked at.
 //
 // Threads: GUI thread only for everything that may show a message (ReadWavFile,
 // CheckWavHeader, ReadWavImage); StoreSamples and ReleaseLoadBuffer touch only their arguments.
@@ -38,26 +38,40 @@ inline constexpr const char* WavNotWaveText = "このファイルは開けませ
 inline constexpr const char* WavNotPcmText = "このファイルは開けません。リニアPCM形式ではありません。";
 inline constexpr const char* WavNot44k16Text =
     "このファイルは開けません。44.1kHz、16ビットに変換してください。";
-// Files the fixed-offset check cannot read: shorter than a header, or no "data" tag.
+// Files whose chunks cannot be read: no complete "fmt " chunk, or no "data" chunk.
 inline constexpr const char* WavDamagedText = "このファイルは開けません。ファイルが壊れています。";
 // Neither mono nor stereo.
 inline constexpr const char* WavChannelsText =
     "このファイルは開けません。モノラルかステレオに変換してください。";
 // A "data" chunk with no sample bytes.
 inline constexpr const char* WavEmptyText = "このファイルは開けません。音声データがありません。";
-// Longer than a slot can hold (about 3 h 22 min of stereo).
+// Longer than a slot can hold: MaxSlotBytes of 44.1 kHz stereo, 3 h 22 min 53 s (a mono file
+// is held as stereo, so the same length).
 inline constexpr const char* AudioTooLargeText =
-    "このファイルは開けません。ファイルが大きすぎます。";
+    "このファイルは開けません。長すぎます。開ける長さは3時間22分53秒までです。";
 // The file exists but reading it failed.
 inline constexpr const char* FileReadFailedText = "ファイルの読み込みに失敗しました。";
 
 // Largest stereo-equivalent byte length a slot holds: lengths are int32 frames × 4.
 constexpr int64_t MaxSlotBytes = 0x7FFFF000;
+static_assert(MaxSlotBytes / 176400 == 3 * 3600 + 22 * 60 + 53, "AudioTooLargeText names it");
 
 // The stereo-equivalent length of byteCount loaded bytes of a file with `channels` channels,
 // after rounding to whole 4,096-byte blocks: (2 / channels) × S' (1 counts as mono, anything
 // else as stereo).
 int64_t SlotBytesFor(int64_t byteCount, int channels);
+
+// Where the first "fmt " and "data" chunks of a WAV image lie (offsets of their bodies). The
+// walk stops at the end of the image or at a chunk that reaches past it.
+struct WavChunks {
+  bool hasFormat = false;
+  size_t formatOffset = 0;
+  size_t formatSize = 0;  // cut to the bytes present
+  bool hasData = false;
+  size_t dataOffset = 0;
+  uint64_t dataDeclared = 0;  // as its header says; the bytes present may be fewer
+};
+WavChunks FindWavChunks(std::span<const uint8_t> image);
 
 // Validates a WAV file image. On acceptance returns 1, writes the derived format (format tag,
 // channels, samples per second, average bytes per second, block align, bits per sample; extra

@@ -139,6 +139,9 @@ bool AtomicFile::Open() {
     Fail(WriteStep::Create, EISDIR);
     return false;
   }
+  // A killed writer's temporary may hold as much as this write needs (on a full disk, the
+  // room it needs): gone before the new one starts, whatever file it was for.
+  RemoveStaleTemporariesIn(parts.folder);
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     char tag[48];
@@ -243,12 +246,41 @@ WriteResult WriteFileAtomically(const std::string& target, std::span<const uint8
 
 bool IsTemporaryName(std::string_view name) { return TemporaryOwner(name) >= 0; }
 
+namespace {
+
+// Whether the temporary `name` was left by a process that no longer runs. Our own are in
+// flight on another thread; a live owner, or one alive under another user, keeps its file.
+bool LeftByDeadProcess(std::string_view name) {
+  const long pid = TemporaryOwner(name);
+  if (pid <= 0 || pid == static_cast<long>(::getpid())) return false;
+  if (pid <= INT_MAX && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) return false;
+  return true;
+}
+
+}  // namespace
+
+int RemoveStaleTemporariesIn(const std::string& folder) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return 0;
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!LeftByDeadProcess(name)) continue;
+    const std::string path = prefix + std::string(name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlink(path.c_str()) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
 int RemoveStaleTemporaries(const std::string& target) {
   const SplitPath parts = Split(target);
   const std::string prefix = "." + parts.name + ".";
   DIR* dir = ::opendir(parts.folder.empty() ? "." : parts.folder.c_str());
   if (!dir) return 0;
-  const long self = static_cast<long>(::getpid());
   int removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
@@ -256,10 +288,7 @@ int RemoveStaleTemporaries(const std::string& target) {
     // Only the target's own temporaries: ".NAME." then exactly one "PID-N" tag.
     const std::string_view rest = name.substr(prefix.size());
     if (rest.find('.') != rest.size() - TempSuffix.size()) continue;
-    const long pid = TemporaryOwner(name);
-    if (pid <= 0 || pid == self) continue;  // our own are in flight on another thread
-    // Still writing, or alive under another user: leave it.
-    if (pid <= INT_MAX && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
+    if (!LeftByDeadProcess(name)) continue;
     if (::unlink((parts.folder + std::string(name)).c_str()) == 0) ++removed;
   }
   ::closedir(dir);

@@ -7,7 +7,8 @@
 //
 // Temporary names look like ".NAME.PID-N.vesk-tmp": hidden, never ending in an extension the
 // program opens, and carrying the writer's process id, so a file left by a killed process is
-// recognised as such (IsTemporaryName) and removed by the next successful write beside it.
+// recognised as such (IsTemporaryName): every write removes those of dead processes in its
+// folder before it starts, and those of its own target again once it has committed.
 //
 // Threads: any thread; an AtomicFile belongs to the thread that uses it.
 #pragma once
@@ -90,5 +91,10 @@ bool IsTemporaryName(std::string_view name);
 // Removes the temporary files beside `target` that were left by processes no longer running.
 // Called after every successful commit; returns how many were removed.
 int RemoveStaleTemporaries(const std::string& target);
+
+// Removes every temporary file in `folder` ("" or "dir/"; "dir" works too) left by a process no
+// longer running, whatever file it was for; a live writer's is kept. Called when a write
+// opens; returns how many were removed.
+int RemoveStaleTemporariesIn(const std::string& folder);
 
 }  // namespace vesk::base

@@ -166,8 +166,8 @@ bool BuildHrtfSet(std::span<const GridRow> rows, std::span<const std::vector<flo
     }
   }
   set.headerValue = HeaderValue;
-  if (!ValidateHrtfSet(set)) {
-    error = "the responses do not form a valid HRTF set (taps too large for the gain?)";
+  if (const std::string problem = HrtfSetProblem(set); !problem.empty()) {
+    error = "the responses do not form a valid HRTF set (" + problem + ")";
     return false;
   }
   return true;

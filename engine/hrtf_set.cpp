@@ -143,26 +143,54 @@ int LoadTextSources(HrtfSet& set, const std::filesystem::path& dir, bool& presen
 
 }  // namespace
 
-bool ValidateHrtfSet(const HrtfSet& set) {
-  if (set.rowCount < 1 || set.rowCount > MaxRows) return false;
-  if (set.directionCount.size() != static_cast<size_t>(set.rowCount)) return false;
+std::string HrtfSetProblem(const HrtfSet& set) {
+  auto text = [](auto... parts) {
+    std::string t;
+    ((t += parts), ...);
+    return t;
+  };
+  using std::to_string;
+  if (set.rowCount < 1 || set.rowCount > MaxRows)
+    return text(to_string(set.rowCount), " rows; a set has 1 to 20");
+  if (set.directionCount.size() != static_cast<size_t>(set.rowCount))
+    return "the direction counts do not match the rows";
   for (int r = 0; r < set.rowCount; ++r) {
+    const std::string row = "row " + to_string(r);
     const int count = set.directionCount[r];
-    if (count < 1 || count > MaxDirections) return false;
+    if (count < 1 || count > MaxDirections)
+      return text(row, " has ", to_string(count), " directions; a row has 1 to 75");
+    const int elevation = set.elevationDeg[r][0];
+    if (elevation < -90 || elevation > 90)
+      return text(row, ": elevation ", to_string(elevation), " is outside -90 to 90");
+    if (r > 0 && elevation <= set.elevationDeg[r - 1][0])
+      return text(row, ": elevation ", to_string(elevation), " does not ascend from ",
+                  to_string(set.elevationDeg[r - 1][0]));
     for (int i = 0; i < count; ++i) {
+      // The lookup and the diffused versions measure distances between azimuths in plain int:
+      // they hold only for whole degrees of one turn, ascending.
+      const int azimuth = set.azimuthDeg[r][i];
+      if (azimuth < 0 || azimuth > 359)
+        return text(row, ": azimuth ", to_string(azimuth), " is outside 0 to 359");
+      if (i > 0 && azimuth <= set.azimuthDeg[r][i - 1])
+        return text(row, ": azimuth ", to_string(azimuth), " does not ascend from ",
+                    to_string(set.azimuthDeg[r][i - 1]));
       const int taps = set.tapCount[r][i];
-      if (taps < 1 || taps > MaxTaps) return false;
+      if (taps < 1 || taps > MaxTaps)
+        return text(row, ": ", to_string(taps), " taps; a response has 1 to 512");
       const auto& irL = set.irLeft[0][r][i];
       const auto& irR = set.irRight[0][r][i];
       if (irL.size() != static_cast<size_t>(taps) || irR.size() != static_cast<size_t>(taps))
-        return false;
-      if (!AllFinite(irL) || !AllFinite(irR)) return false;
+        return text(row, ": a response is shorter than its tap count");
+      if (!AllFinite(irL) || !AllFinite(irR)) return text(row, ": a tap is not a finite number");
     }
   }
-  return true;
+  return {};
 }
 
-bool ParseHrtfSet(std::span<const uint8_t> bytes, HrtfSet& set) {
+bool ValidateHrtfSet(const HrtfSet& set) { return HrtfSetProblem(set).empty(); }
+
+bool ParseHrtfSet(std::span<const uint8_t> bytes, HrtfSet& set, std::string* reason) {
+  if (reason) *reason = "truncated, oversized, or counts beyond 20 rows of 75 directions and 512 taps";
   ByteReader in(bytes);
   auto parsed = std::make_unique<HrtfSet>();
   HrtfSet& s = *parsed;
@@ -193,7 +221,11 @@ bool ParseHrtfSet(std::span<const uint8_t> bytes, HrtfSet& set) {
         ir.resize(s.tapCount[r][i]);
         if (!in.ReadDoubles(ir.data(), ir.size())) return false;
       }
-  if (!ValidateHrtfSet(s)) return false;
+  if (const std::string problem = HrtfSetProblem(s); !problem.empty()) {
+    if (reason) *reason = problem;
+    return false;
+  }
+  if (reason) reason->clear();
   ClearSet(set);
   MoveSet(s, set);
   return true;
@@ -226,10 +258,14 @@ bool WriteHrtfSet(const HrtfSet& set, int32_t headerValue, const std::filesystem
   return WriteWholeFile(file, bytes);
 }
 
-int ReadHrtfSet(const std::filesystem::path& file, HrtfSet& set, bool buildDiffused) {
+int ReadHrtfSet(const std::filesystem::path& file, HrtfSet& set, bool buildDiffused,
+                std::string* reason) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(file, MaxBinaryBytes, bytes)) return LoadFailed;
-  if (!ParseHrtfSet(bytes, set)) return LoadFailed;
+  if (!ReadWholeFile(file, MaxBinaryBytes, bytes)) {
+    if (reason) *reason = "the file cannot be read, or is larger than any set";
+    return LoadFailed;
+  }
+  if (!ParseHrtfSet(bytes, set, reason)) return LoadFailed;
   if (buildDiffused) BuildDiffusedVersions(set);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vesk::engine {
@@ -59,12 +60,14 @@ int LoadHrtfSet(HrtfSet& set, const std::filesystem::path& dir = ".");
 // Reads a binary set without any message: 0, or -4 when the file cannot be read or is not a
 // valid set. Builds the diffused versions unless told not to (a render without source
 // diffusion never reads them; the renderer uses version 0 where they are missing).
-int ReadHrtfSet(const std::filesystem::path& file, HrtfSet& set, bool buildDiffused = true);
+// *reason, when given, says why a file was refused.
+int ReadHrtfSet(const std::filesystem::path& file, HrtfSet& set, bool buildDiffused = true,
+                std::string* reason = nullptr);
 
 // Parses a binary set from memory (version 0 only; no diffused versions). Returns false on a
-// truncated or oversized buffer, counts beyond the limits, tap counts outside 1..512 or
-// non-finite taps; set is then left as it was.
-bool ParseHrtfSet(std::span<const uint8_t> bytes, HrtfSet& set);
+// truncated or oversized buffer or a set that ValidateHrtfSet refuses, with a short reason in
+// *reason when given; set is then left as it was.
+bool ParseHrtfSet(std::span<const uint8_t> bytes, HrtfSet& set, std::string* reason = nullptr);
 
 // The binary form of the set's version-0 responses with headerValue.
 std::vector<uint8_t> SerializeHrtfSet(const HrtfSet& set, int32_t headerValue);
@@ -73,9 +76,12 @@ std::vector<uint8_t> SerializeHrtfSet(const HrtfSet& set, int32_t headerValue);
 // file cannot be written; an existing file is then left as it was.
 bool WriteHrtfSet(const HrtfSet& set, int32_t headerValue, const std::filesystem::path& file);
 
-// Checks the shape of a set: 1..20 rows, 1..75 directions per row, tap counts 1..512 and
-// arrays of that length for version 0, finite taps.
+// Checks the shape of a set: 1..20 rows with elevations ascending within -90..90, 1..75
+// directions per row with azimuths ascending within 0..359, tap counts 1..512 and arrays of
+// that length for version 0, finite taps.
 bool ValidateHrtfSet(const HrtfSet& set);
+// The first thing ValidateHrtfSet refuses, in a few words naming the row; empty for a valid set.
+std::string HrtfSetProblem(const HrtfSet& set);
 
 // Fills versions 1..5 of every row but the last: the plain average of the contiguous
 // neighbours within +-5, 15, 30, 45, 60 degrees, each direction added at most once.

@@ -58,10 +58,9 @@ bool LoadHrtfSetFile(const std::filesystem::path& path, HrtfSet& set, std::strin
       error = "the file cannot be opened";
       return false;
     }
-    if (ReadHrtfSet(path, *scratch, buildDiffused) != 0) {
-      error =
-          "it is not a valid HRTF set (truncated, oversized, or counts beyond 20 rows of 75 "
-          "directions and 512 taps)";
+    std::string reason;
+    if (ReadHrtfSet(path, *scratch, buildDiffused, &reason) != 0) {
+      error = "it is not a valid HRTF set (" + reason + ")";
       return false;
     }
   }

@@ -12,6 +12,7 @@
 #include "location/conversion.h"
 #include "location/history.h"
 #include "location/message.h"
+#include "location/min_distance.h"
 #include "location/resample.h"
 
 namespace vesk {
@@ -211,6 +212,13 @@ void TakeNameAndFormat(const BinaryInfo& info, AudioFile& file) {
 
 }  // namespace
 
+std::string MinDistanceReplacedText(double stored) {
+  char value[32];
+  std::snprintf(value, sizeof value, "%g", stored);
+  return std::string("最小減衰距離の値（") + value + "）が範囲外のため、既定値の1.0 mを使います。" +
+         "範囲は" + MinDistanceRangeText + "です。";
+}
+
 std::u16string Utf8ToUtf16(const std::string& text) {
   std::u16string out;
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
@@ -392,7 +400,9 @@ int DecodeBinaryInfo(std::span<const uint8_t> image, BinaryInfo& out, std::strin
   for (int p = 0; p < ParamCount; ++p)
     if (const char* problem = CheckCurve(points, p, info.frames)) return Fail(reason, problem);
 
-  if (const char* problem = ReadCurveGroups(c, info.hasVersion, blocks, 0, MaxBlockCount, 0))
+  // Every file has at least one block: a table of none is no table (rebuilding one for it
+  // would take whatever length the file claims on trust).
+  if (const char* problem = ReadCurveGroups(c, info.hasVersion, blocks, 1, MaxBlockCount, 0))
     return Fail(reason, problem);
   if (!info.hasVersion) {
     blocks.count[3] = blocks.count[0];
@@ -403,6 +413,13 @@ int DecodeBinaryInfo(std::span<const uint8_t> image, BinaryInfo& out, std::strin
   if (c.Remaining() >= 8) {
     c.F64(info.minDistance);
     info.hasMinDistance = true;
+    // A distance the box would refuse: the curves are still good, so the file opens with the
+    // default in its place and the reader says so.
+    if (!MinDistanceInRange(info.minDistance)) {
+      info.storedMinDistance = info.minDistance;
+      info.minDistance = DefaultMinDistance;
+      info.minDistanceReplaced = true;
+    }
   } else if (c.Remaining() != 0) {
     return Fail(reason, TextTruncated);
   }
@@ -463,11 +480,19 @@ int ReadBinaryInfo(const std::string& path, AppState& app, int slot, BinaryTarge
     Report(std::string(TextCannotRead) + reason + "\n" + path);
     return -4;
   }
+  // The decoded tables are all that is needed from here on; the samples come next.
+  std::vector<uint8_t>().swap(image);
+  auto noteReplaced = [&] {
+    if (info.minDistanceReplaced)
+      ShowMessage(MinDistanceReplacedText(info.storedMinDistance) + "\n" + path,
+                  LocationNoteCaption, MessageButtons::Ok, MessageIcon::Warning);
+  };
 
   AudioFile& file = app.files[slot];
   if (target == BinaryTarget::CurvesOnly) {
     file.location = std::move(info.location);
     if (info.hasMinDistance) file.minDistance = info.minDistance;
+    noteReplaced();
     return 1;
   }
 
@@ -510,6 +535,7 @@ int ReadBinaryInfo(const std::string& path, AppState& app, int slot, BinaryTarge
   ClearHistory(file.history);
   app.selectedPoint[slot] = 0;
   if (slot == app.currentSlot) app.historyState = OfferNone;
+  noteReplaced();
   return 1;
 }
 

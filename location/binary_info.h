@@ -11,7 +11,8 @@
 //
 // Reading never trusts the file: it is decoded whole into scratch storage and checked (counts
 // 2..10,000, first point at 0, last at the stored length, times in order, values 270..9,750,
-// every array inside the file); only a good file reaches the slot. Writing goes to a temporary
+// every array inside the file, at least one block a table, a minimum distance in range or
+// replaced by the default); only a good file reaches the slot. Writing goes to a temporary
 // file beside the target, which is renamed over it once complete.
 //
 // GUI thread only (messages).
@@ -54,7 +55,18 @@ struct BinaryInfo {
   LocationInfo location;  // point arrays with capacity MaxPoints, blocks as stored (or rebuilt)
   bool hasMinDistance = false;
   double minDistance = 1.0;
+  // A stored distance outside the valid range (NaN, infinite, 0 or less, above 1000 m) is
+  // replaced by the default; storedMinDistance keeps what the file held, for the note.
+  bool minDistanceReplaced = false;
+  double storedMinDistance = 0;
 };
+
+// Caption of the notes a read gives while still opening the file.
+inline constexpr char LocationNoteCaption[] = "位置情報";
+
+// The note for a stored minimum distance replaced by the default, naming the stored value and
+// the valid range.
+std::string MinDistanceReplacedText(double stored);
 
 // UTF-8 <-> UTF-16 without loss. Bytes that are not valid UTF-8 (a Linux file name may hold
 // any bytes) travel as the lone surrogates U+DC80..U+DCFF and come back as the same bytes.
@@ -88,7 +100,8 @@ using AudioReloader = std::function<int(AudioFile& file, ViewState& view)>;
 // becomes 1, FitLocationToLength joins the curves to the audio, and the history is cleared.
 // Returns 1; 0 when the file cannot be opened; -4 when it is malformed or the audio failed.
 // On 0 and -4 the slot is unchanged; a malformed file or one that cannot be opened is
-// reported with a message (caption FileOpenErrorCaption).
+// reported with a message (caption FileOpenErrorCaption). A file read whose minimum distance
+// was out of range ends with the note MinDistanceReplacedText (caption LocationNoteCaption).
 int ReadBinaryInfo(const std::string& path, AppState& app, int slot, BinaryTarget target,
                    const AudioReloader& reload = {});
 

@@ -134,10 +134,14 @@ void HrtfChoice::Start() {
     const std::vector<std::string> listed = ListHrtfSets(runDir_);
     auto loaded = std::make_unique<engine::HrtfSet>();
     std::string error;
-    if (std::find(listed.begin(), listed.end(), remembered) != listed.end() &&
-        engine::LoadHrtfSetFile(HrtfSetFile(runDir_, remembered), *loaded, error)) {
+    const bool isListed = std::find(listed.begin(), listed.end(), remembered) != listed.end();
+    if (isListed && engine::LoadHrtfSetFile(HrtfSetFile(runDir_, remembered), *loaded, error)) {
       std::swap(set_, *loaded);
       current_ = remembered;
+    } else if (isListed) {
+      // There but refused: say why, so the file can be mended or removed.
+      note = "頭部伝達関数「" + remembered + "」を読み込めないため " + DefaultHrtfSet +
+             " を使います（" + remembered + ".bir: " + error + "）";
     } else {
       note = "頭部伝達関数「" + remembered + "」が見つからないため " + DefaultHrtfSet +
              " を使います";

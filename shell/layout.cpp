@@ -183,6 +183,42 @@ Layout ComputeLayout(int w, int h) {
   return out;
 }
 
+namespace {
+
+// A drop-down's rectangle includes its opened list; closed, it is one line high.
+constexpr int ClosedComboHeight = 30;
+
+// Every child of the layout lies inside w x h.
+bool ShowsAll(const Layout& layout, int w, int h) {
+  if (layout.snap) return false;
+  for (const ChildInfo& info : ChildTable()) {
+    const ChildRect& r = layout[info.child];
+    const int height =
+        info.kind == ChildKind::ComboBox ? std::min(r.height, ClosedComboHeight) : r.height;
+    if (r.x + r.width > w || r.y + height > h) return false;
+  }
+  return true;
+}
+
+ClientSize FindClientSizeShowingAll() {
+  // Positions grow with the size, but the right-hand and lower controls stop where the fixed
+  // ones are: walk each dimension up from the smallest layout until everything fits.
+  constexpr int Limit = 4000;
+  ClientSize size{MinClientWidth, MinClientHeight};
+  for (; size.height < Limit; ++size.height)
+    if (ShowsAll(ComputeLayout(Limit, size.height), Limit, size.height)) break;
+  for (; size.width < Limit; ++size.width)
+    if (ShowsAll(ComputeLayout(size.width, size.height), size.width, size.height)) break;
+  return size;
+}
+
+}  // namespace
+
+ClientSize ClientSizeShowingAll() {
+  static const ClientSize size = FindClientSizeShowingAll();
+  return size;
+}
+
 void ApplyLayout(AppState& app, const Layout& layout) {
   if (layout.snap) return;
   app.graphWidth = layout.graphWidth;

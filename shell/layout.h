@@ -154,6 +154,13 @@ struct Layout {
 // Lays out every child (both groups) for a client area of w × h pixels.
 Layout ComputeLayout(int w, int h);
 
+// The smallest client area whose layout shows every child whole: the main window's minimum
+// size, given to the window manager so that a drag never cuts off a control.
+struct ClientSize {
+  int width = 0, height = 0;
+};
+ClientSize ClientSizeShowingAll();
+
 // What the size handler changes in the model: graphWidth (one value for every view) and
 // every slot's dirty flag. Nothing for a snap.
 void ApplyLayout(AppState& app, const Layout& layout);

@@ -1,5 +1,9 @@
 #include "shell/location_commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -35,6 +39,16 @@ void SyncLocationPath(ShellContext& ctx) {
       slot >= 0 ? ctx.state.slotLocationPath[static_cast<size_t>(slot)] : std::string();
 }
 
+// Whether path opens as a regular file (O_NONBLOCK: a FIFO must not hang the open).
+bool CanOpenAsFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular;
+}
+
 bool FileExists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), ec);
@@ -55,10 +69,42 @@ std::string FormatMinDistance(double metres) {
 
 void ShowMinDistance(ShellContext& ctx, double metres) {
   ctx.state.settings.minDistanceText = FormatMinDistance(metres);
+  ctx.state.settings.minDistanceTyped = ctx.state.settings.minDistanceText;
+  ctx.state.settings.minDistanceCommitted = ctx.state.settings.minDistanceText;
   ctx.host.SetMinDistanceText(ctx.state.settings.minDistanceText);
 }
 
-int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load) {
+std::string MissingAudioText(const std::string& path, int32_t frames) {
+  const int seconds = frames / SampleRate;
+  char length[32];
+  std::snprintf(length, sizeof length, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                seconds % 60);
+  return "音声ファイルが見つからないか、開けません。\n" + path +
+         "\n位置情報は保存されていた長さ（" + length +
+         "）の無音の上に残します。保存しても音声ファイルのパスは元のまま残ります。";
+}
+
+int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load, bool* missing) {
+  if (missing) *missing = false;
+  if (!CanOpenAsFile(file.path)) {
+    // Silence of the stored length, built in the slot's arrays at once: a zero-filled load
+    // buffer of the same length beside them would double the peak for nothing. The stored
+    // length is already the stereo one, so the source's channel count does not scale it.
+    const int64_t total = audio::SlotBytesFor(file.bytes, 2);
+    if (file.bytes < 0 || total > audio::MaxSlotBytes) {
+      ShowMessage(audio::AudioTooLargeText, audio::WavErrorCaption);
+      return 0;
+    }
+    const auto frames = static_cast<size_t>(total / BytesPerFrame);
+    std::vector<int16_t>(frames, 0).swap(file.left);
+    std::vector<int16_t>(frames, 0).swap(file.right);
+    file.bytes = static_cast<int32_t>(total);
+    file.frames = static_cast<int32_t>(frames);
+    file.occupied = 1;
+    audio::ShowNewFile(view, file.bytes);
+    if (missing) *missing = true;
+    return 1;
+  }
   WaveFormat format = load.format;
   int32_t count = 0;
   if (audio::IsMp3Path(file.path)) {
@@ -148,6 +194,8 @@ int SaveLocationCommand(ShellContext& ctx, bool saveAs) {
   ShellState& st = ctx.state;
   const int slot = EditedFileSlot(app, st);
   if (slot < 0) return 0;
+  // Ctrl+S may come while the box is still being typed in: what is saved is a valid value.
+  CommitMinDistance(ctx);
   std::string path = st.slotLocationPath[static_cast<size_t>(slot)];
   if (saveAs || !FileExists(path)) {
     if (!AskFilePath(ctx, FileDialog::SaveLocation, path, st.saveFilter) || path.empty())
@@ -219,8 +267,9 @@ int OpenLocationCommand(ShellContext& ctx) {
   if (!AskRemoveClips(ctx, release, &removeClips)) return fail();
 
   host.ResetOutputDevice();
-  const AudioReloader reload = [&st](AudioFile& file, ViewState& view) {
-    return ReloadAudio(file, view, st.load);
+  bool audioMissing = false;
+  const AudioReloader reload = [&st, &audioMissing](AudioFile& file, ViewState& view) {
+    return ReloadAudio(file, view, st.load, &audioMissing);
   };
   if (ReadBinaryInfo(path, app, target, BinaryTarget::WholeSlot, reload) != 1) {
     audio::ReleaseLoadBuffer(st.load.buffer);
@@ -251,6 +300,10 @@ int OpenLocationCommand(ShellContext& ctx) {
   AfterCurvesRead(ctx);
   host.ResetOutputDevice();
   audio::ReleaseLoadBuffer(st.load.buffer);
+  // Said once the file is in place, so the window behind the note shows what it speaks of.
+  if (audioMissing)
+    ShowMessage(MissingAudioText(file.path, file.frames), LocationNoteCaption, MessageButtons::Ok,
+                MessageIcon::Warning);
   return 1;
 }
 

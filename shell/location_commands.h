@@ -73,8 +73,14 @@ void ShowMinDistance(ShellContext& ctx, double metres);
 
 
 
-// Loads the audio a binaural info file names into `file` and `view` (a missing WAV file loads
-// as silence of file.bytes). Returns 1, or 0 after the reader's message.
-int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load);
+// Loads the audio a binaural info file names into `file` and `view`. Audio that cannot be
+// opened (gone, moved, a folder now, no permission) loads as silence of the stored file.bytes,
+// put straight into the slot's arrays, and *missing becomes true. Returns 1, or 0 after the
+// reader's message.
+int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load, bool* missing = nullptr);
+
+// The note after a binaural info file opened over silence: the audio path that could not be
+// opened, the length kept, and that saving keeps the path.
+std::string MissingAudioText(const std::string& path, int32_t frames);
 
 }  // namespace vesk::shell

@@ -55,8 +55,9 @@ void AutoScroll(PlaybackContext& ctx) {
   ViewState& v = CurrentView(ctx);
   const double s = v.viewStart, vis = v.visibleFrames, c = v.cursor, total = v.totalFrames;
   if (c >= s + 0.9 * vis && s + vis < total - 1) {
+    // Never past the last full view: a cursor moved far ahead must not page beyond the end.
     if (s + 1.9 * vis <= total)
-      v.viewStart = v.cursor;
+      v.viewStart = std::min(v.cursor, std::max(v.totalFrames - v.visibleFrames, 0));
     else
       v.viewStart = std::max(v.totalFrames - v.visibleFrames - 1, 0);
     v.viewStartBytes = v.viewStart * BytesPerFrame;
@@ -114,49 +115,130 @@ void RenderPlaybackBlock(Playback& pb, PlaybackContext& ctx, int16_t* out,
   engine::LimitMix(pb.blocks.mix.data(), out);
 }
 
+namespace {
+
+void SetPhase(Playback& pb, Phase phase) {
+  pb.phase = phase;
+  pb.stopped = phase == Phase::Playing ? 0 : 1;
+}
+
+// The end of this playback: the file's end, or the selection's when playback started before it
+// (started at or past it, playback goes on to the end of the file).
+bool AtEnd(const Playback& pb, const PlaybackContext& ctx) {
+  const int slot = ctx.app.currentSlot;
+  const ViewState& v = ctx.app.views[slot];
+  if (v.cursorBytes >= v.totalBytes) return true;
+  return v.selecting == 1 && v.cursorBytes >= v.selectionEndBytes &&
+         pb.playStartBytes[slot] < v.selectionEndBytes;
+}
+
+void Queue(Playback& pb, PlaybackContext& ctx, int index) {
+  pb.out[index] = 1;
+  ctx.device.Write(index, pb.buffers[index].data());
+}
+
+// Renders the block at the render position into buffer index and queues it.
+void QueueRendered(Playback& pb, PlaybackContext& ctx, int index) {
+  pb.lastReturned = index;
+  if (pb.drain > 0) --pb.drain;
+  pb.peaks[index] = {0.0, 0.0};
+  RenderPlaybackBlock(pb, ctx, pb.buffers[index].data(), pb.peaks[index]);
+  ViewState& v = CurrentView(ctx);
+  v.cursorBytes += BlockBytes;
+  if (pb.drain == 0) v.cursor = std::max(0, v.cursorBytes / BytesPerFrame - InFlightFrames);
+  Queue(pb, ctx, index);
+}
+
+// Draining, and the render position was moved back before the end: playing again. The
+// buffers that came back during the drain are refilled at once (the others on their notices),
+// and the displayed cursor stays where it was put until the queue holds the new place.
+void PlayOnFromDrain(Playback& pb, PlaybackContext& ctx) {
+  if (pb.phase != Phase::Draining || AtEnd(pb, ctx)) return;
+  SetPhase(pb, Phase::Playing);
+  pb.drain = OutputBufferCount;
+  for (int i = 0; i < OutputBufferCount && pb.phase == Phase::Playing; ++i) {
+    if (pb.out[i]) continue;
+    if (AtEnd(pb, ctx)) {
+      SetPhase(pb, Phase::Draining);
+      break;
+    }
+    QueueRendered(pb, ctx, i);
+  }
+}
+
+void ShowStoppedCells(Playback& pb, PlaybackContext& ctx) {
+  pb.transport[Play] = 1;
+  pb.transport[Pause] = 0;
+  // Stop ends a recording too: it stays offered while one runs.
+  pb.transport[Stop] = ctx.host.Recording() ? 1 : 0;
+  if (pb.transport[Rep] != 0) pb.transport[Rep] = 1;
+  if (pb.timeDisplayMode == 2) pb.timeDisplayMode = 1;
+}
+
+// The last buffer of a drain came back: back to the play start, then stopped or restarted.
+void FinishDrain(Playback& pb, PlaybackContext& ctx) {
+  RestoreCursors(pb, ctx.app);
+  SetPhase(pb, Phase::Ready);
+  pb.drain = OutputBufferCount;
+  if (!pb.loop) {
+    ResumeDevice(pb, ctx);
+    ctx.device.Reset();
+    ShowStoppedCells(pb, ctx);
+    ctx.host.EnterStoppedState();
+    ClearPeaks(pb);
+  } else {
+    // A reset's buffers can end the drain while paused: the restart waits, paused, on the
+    // paused device.
+    const int paused = pb.paused;
+    pb.paused = 0;
+    pb.loop = 0;
+    pb.transport[Play] = 1;
+    PlayCommand(pb, ctx, true);
+    if (paused) {
+      pb.paused = 1;
+      pb.transport[Pause] = 2;
+      pb.transport[Play] = 0;
+    }
+  }
+}
+
+}  // namespace
+
+int BuffersOut(const Playback& pb) {
+  int n = 0;
+  for (uint8_t o : pb.out) n += o;
+  return n;
+}
+
 void RefillBuffer(Playback& pb, PlaybackContext& ctx, int index) {
-  ViewState& view = CurrentView(ctx);
-  const bool atEnd = view.cursorBytes >= view.totalBytes ||
-                     (view.selecting == 1 && view.cursorBytes >= view.selectionEndBytes);
-  if (atEnd) {
-    pb.stopped = 1;
-    ++pb.drain;
-    // Buffers that come back after the drain is complete (a reset returns them) change nothing.
-    if (pb.drain == OutputBufferCount) {
-      RestoreCursors(pb, ctx.app);
-      if (!pb.loop) {
-        ctx.device.Reset();
-        pb.transport[Stop] = 0;
-        pb.transport[Pause] = 0;
-        pb.transport[Play] = 1;
-        ctx.host.EnterStoppedState();
-        ClearPeaks(pb);
-      } else {
-        pb.loop = 0;
-        pb.transport[Play] = 1;
-        PlayCommand(pb, ctx, true);
-        // The restart queued all ten buffers again, this one included: queueing it a second
-        // time with a rendered block would hand the device a buffer it already holds.
+  // Not one of ours, or the notice of a buffer already accounted for: nothing to do.
+  if (index < 0 || index >= OutputBufferCount || !pb.out[index]) {
+    ctx.host.Invalidate(false);
+    return;
+  }
+  pb.out[index] = 0;
+  const bool silent = pb.silentNext[index] != 0;
+  pb.silentNext[index] = 0;
+  if (pb.phase == Phase::Ready) return;  // handed back by a stop's reset
+  if (silent && pb.phase == Phase::Playing) {
+    pb.buffers[index].fill(0);
+    Queue(pb, ctx, index);
+    ctx.host.Invalidate(false);
+    return;
+  }
+  if (pb.phase == Phase::Playing && AtEnd(pb, ctx)) SetPhase(pb, Phase::Draining);
+  if (pb.phase == Phase::Draining) {
+    PlayOnFromDrain(pb, ctx);
+    if (pb.phase == Phase::Draining) {
+      if (pb.drain < OutputBufferCount) ++pb.drain;
+      if (BuffersOut(pb) == 0) {
+        FinishDrain(pb, ctx);
         ctx.host.Invalidate(false);
         return;
       }
     }
   }
-  if (!pb.stopped) {
-    const bool ours = index >= 0 && index < OutputBufferCount;
-    if (ours) {
-      pb.lastReturned = index;
-      if (pb.drain > 0) --pb.drain;
-      pb.peaks[index] = {0.0, 0.0};
-      int16_t* out = pb.buffers[index].data();
-      RenderPlaybackBlock(pb, ctx, out, pb.peaks[index]);
-
-      ViewState& v = CurrentView(ctx);
-      v.cursorBytes += BlockBytes;
-      if (pb.drain == 0) v.cursor = std::max(0, v.cursorBytes / BytesPerFrame - InFlightFrames);
-      ctx.device.Write(index, out);
-    }
-  }
+  if (pb.phase == Phase::Playing && !pb.out[index]) QueueRendered(pb, ctx, index);
   AutoScroll(ctx);
   ctx.host.Invalidate(false);
 }
@@ -165,23 +247,30 @@ void PlayCommand(Playback& pb, PlaybackContext& ctx, bool loopCommand) {
   if (pb.timeDisplayMode == 1) pb.timeDisplayMode = 2;
   if (pb.transport[Play] == 2 && !loopCommand) return;
   const ViewState& view = CurrentView(ctx);
-  if (pb.transport[Rep] == 0 || view.cursor >= view.totalFrames) return;
-  pb.drain = OutputBufferCount;
+  const bool starting = pb.phase == Phase::Ready && !pb.paused;
+  if (pb.transport[Rep] == 0 || (starting && view.cursor >= view.totalFrames)) return;
   if (loopCommand) pb.loop = !pb.loop;
-  if (!pb.paused)
-    for (int s = 0; s < SlotCount; ++s) pb.playStartBytes[s] = ctx.app.views[s].cursorBytes;
   if (pb.paused) {
     // Play on a paused transport resumes it: a Play that lit the button while the device
     // stayed paused would leave the user with silence and a frozen cursor.
-    pb.paused = 0;
-    ctx.device.Restart();
+    ResumeDevice(pb, ctx);
     pb.transport[Pause] = 1;
     pb.transport[Play] = 2;
-  } else if (pb.transport[Play] == 1) {
-    pb.stopped = 0;
+  } else if (starting) {
+    // The play start is taken here and only here: Stop, the end and every loop restart go
+    // back to it.
+    for (int s = 0; s < SlotCount; ++s) pb.playStartBytes[s] = ctx.app.views[s].cursorBytes;
+    pb.drain = OutputBufferCount;
+    SetPhase(pb, Phase::Playing);
+    // Ten silent buffers start the device; one whose notice is still on its way (a stop's
+    // reset just before) is refilled when it arrives instead of being queued twice.
     for (int i = 0; i < OutputBufferCount; ++i) {
+      if (pb.out[i]) {
+        pb.silentNext[i] = 1;
+        continue;
+      }
       pb.buffers[i].fill(0);
-      ctx.device.Write(i, pb.buffers[i].data());
+      Queue(pb, ctx, i);
     }
     pb.transport[Stop] = 1;
     pb.transport[Pause] = 1;
@@ -193,7 +282,7 @@ void PlayCommand(Playback& pb, PlaybackContext& ctx, bool loopCommand) {
 }
 
 bool PlaybackActive(const Playback& pb) {
-  return pb.stopped == 0 || pb.transport[Play] == 2 || pb.transport[Pause] != 0;
+  return pb.phase != Phase::Ready || pb.transport[Play] == 2 || pb.transport[Pause] != 0;
 }
 
 void StopCommand(Playback& pb, PlaybackContext& ctx) {
@@ -201,17 +290,14 @@ void StopCommand(Playback& pb, PlaybackContext& ctx) {
   // states stay as they are.
   if (pb.transport[Stop] != 0 && PlaybackActive(pb)) {
     RestoreCursors(pb, ctx.app);
-    pb.stopped = 1;
+    SetPhase(pb, Phase::Ready);
     pb.loop = 0;
     pb.drain = OutputBufferCount;
     // A reset keeps the device paused or running as it was: a stop while paused must leave it
     // running, or the next Play queues its buffers on a device that never plays them.
     ResumeDevice(pb, ctx);
     ctx.device.Reset();
-    pb.transport[Play] = 1;
-    pb.transport[Rep] = 1;
-    pb.transport[Stop] = 0;
-    pb.transport[Pause] = 0;
+    ShowStoppedCells(pb, ctx);
     ctx.host.EnterStoppedState();
     ClearPeaks(pb);
     ctx.host.Invalidate(false);
@@ -241,8 +327,10 @@ void SkipToZeroCommand(Playback& pb, PlaybackContext& ctx) {
   v.cursor = v.cursorBytes = v.viewStart = v.viewStartBytes = 0;
   v.dirty = 1;
   pb.playStartBytes[ctx.app.currentSlot] = 0;
+  // While playing, the reset hands back every queued buffer and each is refilled from 0.
   ctx.device.Reset();
   if (pb.transport[Pause] == 2) PauseCommand(pb, ctx);
+  PlayOnFromDrain(pb, ctx);
   ctx.host.Invalidate(true);
 }
 
@@ -260,6 +348,7 @@ void RewindCommand(Playback& pb, PlaybackContext& ctx) {
   ViewState& v = CurrentView(ctx);
   v.cursor = std::max(0, v.cursor - RewindFrames);
   v.cursorBytes = std::max(0, v.cursorBytes - RewindFrames * BytesPerFrame);
+  PlayOnFromDrain(pb, ctx);
   ctx.host.Invalidate(false);
 }
 
@@ -293,23 +382,23 @@ const std::array<double, 2>& GaugePeaks(const Playback& pb) {
   return pb.peaks[(pb.lastReturned + 3) % OutputBufferCount];
 }
 
-void RestartDrain(Playback& pb) { pb.drain = OutputBufferCount; }
+void RestartDrain(Playback& pb, PlaybackContext& ctx) {
+  pb.drain = OutputBufferCount;
+  PlayOnFromDrain(pb, ctx);
+}
 
 bool StopForLoad(Playback& pb, PlaybackContext& ctx) {
-  if (pb.stopped && pb.transport[Stop] == 0) return false;
-  pb.stopped = 1;
+  if (!PlaybackActive(pb)) return false;
+  SetPhase(pb, Phase::Ready);
   pb.loop = 0;
   pb.drain = OutputBufferCount;
   ClearPeaks(pb);
   ResumeDevice(pb, ctx);
   ctx.device.Reset();
   // Play must not stay lit with nothing playing (nor dark after a pause).
-  if (pb.transport[Rep] != 0) {
-    pb.transport[Play] = 1;
-    pb.transport[Rep] = 1;
-  }
-  pb.transport[Stop] = 0;
-  pb.transport[Pause] = 0;
+  const bool fileOpen = pb.transport[Rep] != 0;
+  ShowStoppedCells(pb, ctx);
+  if (!fileOpen) pb.transport[Play] = 0;
   return true;
 }
 

@@ -3,6 +3,14 @@
 // (play, loop, pause, stop, skip to zero/end, rewind, fast forward), the play cursor, automatic
 // scrolling and the peak levels of the level gauge.
 //
+// The transport is one state machine: ready (nothing rendered), playing (every returned buffer
+// refilled), draining (the end was reached; the buffers still out are played and none is
+// refilled) and, over either of the last two, paused (the device holds its queue) and looping
+// (the end restarts from the play start). A recording may run beside any of them. Playback
+// tracks which buffers are out on the device: a buffer is written only when it is not, and the
+// drain ends when the last one has come back, however the commands moved the counters meanwhile.
+// A command that moves the render position back before the end while draining makes it play on.
+//
 // GUI thread only. The device adapter reports a finished buffer by posting an event to the main
 // window; the window's handler calls RefillBuffer with the buffer's index. Nothing here runs on
 // the device's thread.
@@ -66,12 +74,21 @@ class PlaybackHost {
   virtual void IssueCommand(int /*command*/) {}
 };
 
+// Where the transport is (paused and looping are flags beside it).
+enum class Phase { Ready, Playing, Draining };
+
 struct Playback {
   std::array<int, TransportCount> transport{};  // 0 disabled, 1 enabled, 2 active
-  int stopped = 1;
+  Phase phase = Phase::Ready;
+  int stopped = 1;  // 1 unless Playing: nothing is rendered
   int loop = 0;
   int paused = 0;
   int drain = OutputBufferCount;  // queued buffers that hold no rendered audio
+  // 1 from the write of a buffer until its "done" notice has been handled (a reset returns
+  // every queued buffer with its notice).
+  std::array<uint8_t, OutputBufferCount> out{};
+  // 1 for a buffer that was still out when Play started: it joins the start's silence.
+  std::array<uint8_t, OutputBufferCount> silentNext{};
   std::array<int32_t, SlotCount> playStartBytes{};
   int lastReturned = 0;
   std::array<std::array<double, 2>, OutputBufferCount> peaks{};  // left, right per buffer
@@ -129,8 +146,12 @@ void RenderPlaybackBlock(Playback& pb, PlaybackContext& ctx, int16_t* out,
 // The two peak levels the level gauge shows: those of buffer (last returned + 3) mod 10.
 const std::array<double, 2>& GaugePeaks(const Playback& pb);
 
-// A press on a time ruler while playing moves the render position: the drain counter restarts.
-void RestartDrain(Playback& pb);
+// A press on a time ruler or the waveform while playing moves the render position: the drain
+// counter restarts, and a draining playback plays on from there.
+void RestartDrain(Playback& pb, PlaybackContext& ctx);
+
+// Buffers out on the device (written, notice not yet handled).
+int BuffersOut(const Playback& pb);
 
 // A load replaces arrays that playback reads: playback ends at once (no drain), the device is
 // left running and empty, the levels are cleared and the transport is ready again. Returns

@@ -1,7 +1,5 @@
 #include "shell/recording.h"
 
-#include <limits>
-
 #include "location/message.h"
 
 namespace vesk::shell {
@@ -20,17 +18,6 @@ std::string KeptAtText(const std::string& what, const std::string& tempPath) {
   return what + "録音は次のファイルに残っています。\n" + tempPath;
 }
 
-// The recording clock may push a cursor past its file; once the recording ends every cursor
-// is back inside its slot, as the editing commands expect.
-void ClampCursors(AppState& app) {
-  for (ViewState& v : app.views) {
-    if (v.cursor > v.totalFrames) {
-      v.cursor = v.totalFrames;
-      v.cursorBytes = v.totalBytes;
-    }
-  }
-}
-
 }  // namespace
 
 int StartRecording(Recording& rec, RecordingContext& ctx) {
@@ -47,6 +34,7 @@ int StartRecording(Recording& rec, RecordingContext& ctx) {
     return -1;
   }
   rec.folder = folder;
+  rec.clockFrames = 0;
   ctx.host.StartTimer();
   return 1;
 }
@@ -72,6 +60,9 @@ void ToggleRecording(Recording& rec, RecordingContext& ctx) {
       return;
     }
     rec.flag = 1;
+    // The file goes to the folder it was started in: no other may be chosen meanwhile.
+    shell.state.menu.Set(cmd::RecordingFolder, false);
+    shell.host.ApplyMenu(shell.state.menu);
     ctx.host.ShowRecButton(true);
     if (pb.transport[Stop] == 0) {
       pb.transport[Stop] = 1;
@@ -85,10 +76,13 @@ void ToggleRecording(Recording& rec, RecordingContext& ctx) {
   const RecorderResult result = StopRecording(rec, ctx);
   rec.flag = 0;
   pb.timeDisplayMode = 0;
-  ClampCursors(shell.app);
   if (!PlaybackActive(pb) && pb.transport[Stop] != 0) {
     pb.transport[Stop] = 0;
     ctx.host.ShowStop(0);
+  }
+  if (!PlaybackActive(pb)) {
+    shell.state.menu.Set(cmd::RecordingFolder, true);
+    shell.host.ApplyMenu(shell.state.menu);
   }
   ctx.host.ShowRecButton(false);
   shell.host.Invalidate(false);
@@ -130,17 +124,7 @@ void RecordingTick(Recording& rec, RecordingContext& ctx) {
     ToggleRecording(rec, ctx);
     return;
   }
-  if (!PlaybackActive(ctx.pb)) {
-    AppState& app = ctx.shell.app;
-    if (app.currentSlot >= 0 && app.currentSlot < SlotCount) {
-      ViewState& v = app.views[static_cast<size_t>(app.currentSlot)];
-      constexpr int32_t Max = std::numeric_limits<int32_t>::max();
-      if (v.cursor <= Max - RecordingTickFrames) v.cursor += RecordingTickFrames;
-      // Bytes run out of range after about 3 h 22 min; the frames (what the display shows)
-      // go on, and the stop puts both back inside the file.
-      if (v.cursorBytes <= Max - 4 * RecordingTickFrames) v.cursorBytes += 4 * RecordingTickFrames;
-    }
-  }
+  rec.clockFrames += RecordingTickFrames;
   ctx.shell.host.Invalidate(false);
 }
 

@@ -66,6 +66,7 @@ class RecordingHost {
 struct Recording {
   int flag = 0;     // 0 idle, 1 recording
   int counter = 0;  // the run's recording counter
+  int64_t clockFrames = 0;  // the running recording's length on its clock (4,410 per tick)
   std::string folder;    // where the running recording's temporary file lives
   std::string lastPath;  // the last recording saved
 };
@@ -84,8 +85,8 @@ RecorderResult StopRecording(Recording& rec, RecordingContext& ctx);
 // The REC command (5008), also issued by Stop and the close sequence while recording.
 void ToggleRecording(Recording& rec, RecordingContext& ctx);
 // One tick of the recording clock: a recorder that stopped by itself is stopped and saved;
-// else, while playback is stopped, the current slot's cursor advances by 4,410 frames; then
-// the window repaints.
+// else the recording's clock advances by 4,410 frames (the cursors stay where they are: the
+// next Play starts where the user left it); then the window repaints.
 void RecordingTick(Recording& rec, RecordingContext& ctx);
 
 }  // namespace vesk::shell

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/number.h"
+#include "location/min_distance.h"
+
 namespace vesk::shell {
 
 const FileDialogSpec& DialogSpec(FileDialog which) {
@@ -151,8 +154,45 @@ int CurrentFileSlot(const AppState& app) {
   return app.files[static_cast<size_t>(s)].occupied == 1 ? s : -1;
 }
 
+namespace {
+
+bool ValidMinDistanceText(const std::string& text, double& metres) {
+  return base::ParseNumber(text, metres) && MinDistanceInRange(metres);
+}
+
+}  // namespace
+
 void MinDistanceEdited(ShellContext& ctx, const std::string& text) {
-  ctx.state.settings.minDistanceText = text;
+  RenderSettings& s = ctx.state.settings;
+  s.minDistanceTyped = text;
+  double metres = 0;
+  if (ValidMinDistanceText(text, metres)) s.minDistanceText = text;
+}
+
+std::string MinDistanceRefusal(const std::string& typed, const std::string& restored) {
+  double metres = 0;
+  if (ValidMinDistanceText(typed, metres)) return {};
+  // Short: status part 1 shows some thirty characters, the cause first.
+  const std::string why = base::ParseNumber(typed, metres) ? "は範囲外です" : "は数値ではありません";
+  return "最小減衰距離「" + typed + "」" + why + "。0より大きく1000以下（" + restored +
+         " に戻しました）";
+}
+
+bool CommitMinDistance(ShellContext& ctx) {
+  RenderSettings& s = ctx.state.settings;
+  if (s.minDistanceTyped == s.minDistanceCommitted) return true;  // nothing new was typed
+  const std::string refusal = MinDistanceRefusal(s.minDistanceTyped, s.minDistanceCommitted);
+  if (refusal.empty()) {
+    s.minDistanceText = s.minDistanceCommitted = s.minDistanceTyped;
+    // A refusal shown before is answered now.
+    if (ctx.state.status[1].rfind("最小減衰距離", 0) == 0) SetStatus(ctx, 1, "");
+    return true;
+  }
+  // Back to the value before this editing, also where a prefix of the text was a distance.
+  s.minDistanceText = s.minDistanceTyped = s.minDistanceCommitted;
+  ctx.host.SetMinDistanceText(s.minDistanceText);
+  SetStatus(ctx, 1, refusal);
+  return false;
 }
 
 void DiffusionChosen(ShellContext& ctx, int index) {

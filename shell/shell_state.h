@@ -70,7 +70,11 @@ inline constexpr char ProgramName[] = "Vesk";
 // What the rendering controls hold: each control writes its value here when it changes, and
 // playback, export and mixdown read it from here, never from a widget.
 struct RenderSettings {
-  std::string minDistanceText = "1.0";  // the minimum-distance box as typed (it is saved so)
+  // The minimum-distance box's last valid text (a number above 0, at most 1000): what playback,
+  // export and saving use. The box may hold something else while it is being typed in.
+  std::string minDistanceText = "1.0";
+  std::string minDistanceTyped = "1.0";      // what the box holds
+  std::string minDistanceCommitted = "1.0";  // its text when its editing last ended
   int diffusionIndex = DiffusionInitial;
   int separationIndex = SeparationInitial;
 };
@@ -212,8 +216,16 @@ int CurrentFileSlot(const AppState& app);
 int EditedFileSlot(const AppState& app, const ShellState& state);
 
 // The user's edits of the minimum-distance box and choices in the two lists become the
-// settings (an index outside its list changes nothing).
+// settings (an index outside its list changes nothing). A distance takes effect as it is
+// typed whenever the text is a valid one; anything else waits for CommitMinDistance.
 void MinDistanceEdited(ShellContext& ctx, const std::string& text);
+// The editing of the box ended (it lost the focus, Enter or Escape, a save): a text that is not
+// a number above 0 and at most 1000 is refused, the box goes back to the value it held when its
+// editing last ended (or a file set it) and status part 1 says why. Returns false when it
+// refused.
+bool CommitMinDistance(ShellContext& ctx);
+// Why a text was refused (empty for a valid one), naming the value it went back to.
+std::string MinDistanceRefusal(const std::string& typed, const std::string& restored);
 void DiffusionChosen(ShellContext& ctx, int index);
 void SeparationChosen(ShellContext& ctx, int index);
 bool AnyFileOpen(const AppState& app);

@@ -6,6 +6,14 @@
 #include "views/panels.h"
 
 namespace vesk::views {
+namespace {
+
+// While recording with playback stopped the display counts the recording's own length.
+int64_t TimeShown(const ViewState& view, const PaintInputs& inputs) {
+  return inputs.timeDisplayMode == 1 ? inputs.recordingFrames : view.cursor;
+}
+
+}  // namespace
 
 void PaintAll(Canvas& canvas, const ViewRects& rects, AppState& app, ViewCaches& caches,
               const PaintInputs& inputs) {
@@ -24,7 +32,7 @@ void PaintAll(Canvas& canvas, const ViewRects& rects, AppState& app, ViewCaches&
       PaintLocationInfo(canvas, rects.locationValues, app.files[slot], view);
     }
     PaintChannelLabels(canvas, rects.channelStrip);
-    PaintTimeDisplay(canvas, rects.timeDisplay, view.totalFrames, view.cursor,
+    PaintTimeDisplay(canvas, rects.timeDisplay, view.totalFrames, TimeShown(view, inputs),
                      inputs.timeDisplayMode);
     PaintVolumePan(canvas, rects.volumePan, app.volume[SingleModeSettings],
                    app.pan[SingleModeSettings]);
@@ -34,7 +42,7 @@ void PaintAll(Canvas& canvas, const ViewRects& rects, AppState& app, ViewCaches&
     PaintMultitrack(canvas, rects.multitrack, app, caches.multitrack);
     view.dirty = 0;
     PaintTrackHeads(canvas, rects.trackHeads, app);
-    PaintTimeDisplay(canvas, rects.timeDisplay, view.totalFrames, view.cursor,
+    PaintTimeDisplay(canvas, rects.timeDisplay, view.totalFrames, TimeShown(view, inputs),
                      inputs.timeDisplayMode);
     const int track = std::clamp(app.currentTrack, 0, SettingsCount - 1);
     PaintVolumePan(canvas, rects.volumePan, app.volume[track], app.pan[track]);

@@ -10,6 +10,8 @@
 // GUI thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "location/model.h"
 #include "views/canvas.h"
 #include "views/geometry.h"
@@ -21,6 +23,7 @@ namespace vesk::views {
 struct PaintInputs {
   int timeDisplayMode = 0;  // 0 normal, 1 recording while stopped, 2 recording while playing
   double peakLeft = 0, peakRight = 0;  // of output buffer GaugeBuffer(last returned index)
+  int64_t recordingFrames = 0;  // the running recording's length: mode 1 shows it
 };
 
 // The output buffer whose peaks the gauge shows: three behind the one just returned, which is

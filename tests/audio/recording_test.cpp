@@ -12,6 +12,7 @@
 #include <wx/bitmap.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
@@ -33,6 +34,7 @@
 #include "app/editor_components.h"
 #include "app/main_window.h"
 #include "app/platform/input_recorder.h"
+#include "app/platform/resources.h"
 #include "app/startup.h"
 #include "app/window_commands.h"
 #include "audio/wav_reader.h"
@@ -314,9 +316,11 @@ TEST_F(RecordingInTheEditor, TheClockCountsThenPlayAndStopTakeOverAndTheQuestion
     ASSERT_TRUE(PumpUntil([&] { return Recording(); }, 2000));
     EXPECT_EQ(Playback().timeDisplayMode, 1);
     PumpFor(700);
-    // The recording clock: 4,410 frames a tick, painted in the recording colour.
-    EXPECT_GE(view.cursor - startCursor, 4 * shell::RecordingTickFrames);
-    EXPECT_EQ((view.cursor - startCursor) % shell::RecordingTickFrames, 0);
+    // The recording clock: the recording's own length, 4,410 frames a tick, painted in the
+    // recording colour; the cursor stays where it was.
+    EXPECT_GE(Recorder().State().clockFrames, 4 * shell::RecordingTickFrames);
+    EXPECT_EQ(Recorder().State().clockFrames % shell::RecordingTickFrames, 0);
+    EXPECT_EQ(view.cursor, startCursor);
     EXPECT_EQ(TimeDisplayColour(), wxColour(128, 0, 0));
 
     Click(Child::Bgn);
@@ -342,6 +346,34 @@ TEST_F(RecordingInTheEditor, TheClockCountsThenPlayAndStopTakeOverAndTheQuestion
     EXPECT_EQ(TimeDisplayColour(), wxColour(53, 51, 85));
   }
   EXPECT_EQ(app_.files[app_.currentSlot].path, (folder_ / "Rec20111012_95_3.wav").string());
+}
+
+// Playback that ends by itself while a recording runs leaves Stop offered (it ends the
+// recording) and the recording folder greyed (the file goes where the recording started); the
+// clock shows the recording again.
+TEST_F(RecordingInTheEditor, PlaybackEndingDuringARecordingLeavesStopToEndIt) {
+  folder_ = dir_ / "rec";
+  OpenByKeys(MakeNoise("open.wav", 1.0));
+  auto MenuEnabled = [this](int command) {
+    return window_->GetMenuBar()->IsEnabled(platform::WxIdOf(command));
+  };
+  EXPECT_TRUE(MenuEnabled(shell::cmd::RecordingFolder));
+  Click(Child::Rec);
+  ASSERT_TRUE(PumpUntil([&] { return Recording(); }, 2000));
+  EXPECT_FALSE(MenuEnabled(shell::cmd::RecordingFolder)) << "greyed while recording";
+  Click(Child::Play);
+  ASSERT_TRUE(PumpUntil([&] { return Playback().transport[shell::Play] == 2; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return Playback().transport[shell::Play] == 1; }, 5000))
+      << "playback ended by itself";
+  EXPECT_EQ(window_->Transport(Child::Stop)->State(), 1) << "Stop still ends the recording";
+  EXPECT_EQ(Playback().timeDisplayMode, 1);
+  EXPECT_FALSE(MenuEnabled(shell::cmd::RecordingFolder));
+  answers_.push_back(AnswerNo);
+  Click(Child::Stop);
+  ASSERT_TRUE(PumpUntil([&] { return !Recording(); }, 3000));
+  EXPECT_EQ(window_->Transport(Child::Stop)->State(), 0);
+  EXPECT_TRUE(MenuEnabled(shell::cmd::RecordingFolder));
+  EXPECT_EQ(FolderFiles(), std::vector<std::string>{"Rec20111012_95_1.wav"});
 }
 
 TEST_F(RecordingInTheEditor, ClosingTheWindowWhileRecordingSavesTheFileAndAsksNothing) {

@@ -223,25 +223,27 @@ TEST_F(EditorWindow, StartsAt950x800WithEveryChildLaidOut) {
   EXPECT_EQ(window_->Transport(Child::Play)->State(), 0);
 }
 
-TEST_F(EditorWindow, ClientHeight600PlacesTheColumnsAsTheTableSays) {
-  SetClientSizeAndWait(950, 600);
+TEST_F(EditorWindow, ClientHeight700PlacesTheColumnsAsTheTableSays) {
+  // 700 rather than 600: at 600 the settings column reaches past the bottom, and the window
+  // no longer goes that small.
+  SetClientSizeAndWait(950, 700);
   ExpectLayout(*window_);
-  // a = 180, b = 240, Y0 = 220, Y1 = 460, Y2 = 485; the settings column stops rising at
+  // a = 210, b = 280, Y0 = 250, Y1 = 530, Y2 = 555; the settings column stops rising at
   // Y0 + 280.
   const struct {
     Child child;
     ChildRect rect;
   } cases[] = {
-      {Child::FileList, {0, 25, 150, 435}},         {Child::Waveform, {270, 25, 678, 180}},
-      {Child::WaveScroll, {270, 205, 678, 15}},     {Child::Graph, {270, 220, 678, 240}},
-      {Child::ValueAxis, {245, 220, 25, 240}},      {Child::LowerRuler, {270, 460, 678, 25}},
-      {Child::LevelGauge, {270, 485, 680, 32}},     {Child::MinDistanceLabel, {15, 500, 150, 20}},
-      {Child::MinDistanceEdit, {49, 520, 50, 23}},  {Child::MinDistanceUnit, {104, 520, 10, 20}},
-      {Child::DiffusionLabel, {15, 540, 150, 20}},  {Child::Spatial3D, {175, 558, 64, 30}},
-      {Child::Bgn, {270, 527, 32, 32}},             {Child::Rec, {494, 527, 32, 32}},
-      {Child::Rep, {382, 569, 32, 32}},             {Child::ZoomOut, {462, 569, 32, 32}},
-      {Child::TimeDisplay, {796, 527, 120, 80}},    {Child::PanReset, {761, 564, 20, 20}},
-      {Child::Multitrack, {270, 25, 678, 420}},     {Child::AllButton, {155, 460, 48, 30}},
+      {Child::FileList, {0, 25, 150, 504}},         {Child::Waveform, {270, 25, 678, 210}},
+      {Child::WaveScroll, {270, 235, 678, 15}},     {Child::Graph, {270, 250, 678, 280}},
+      {Child::ValueAxis, {245, 250, 25, 280}},      {Child::LowerRuler, {270, 530, 678, 25}},
+      {Child::LevelGauge, {270, 555, 680, 32}},     {Child::MinDistanceLabel, {15, 540, 150, 20}},
+      {Child::MinDistanceEdit, {49, 560, 50, 23}},  {Child::MinDistanceUnit, {104, 560, 10, 20}},
+      {Child::DiffusionLabel, {15, 585, 150, 20}},  {Child::Spatial3D, {175, 588, 64, 30}},
+      {Child::Bgn, {270, 597, 32, 32}},             {Child::Rec, {494, 597, 32, 32}},
+      {Child::Rep, {382, 639, 32, 32}},             {Child::ZoomOut, {462, 639, 32, 32}},
+      {Child::TimeDisplay, {796, 597, 120, 80}},    {Child::PanReset, {761, 634, 20, 20}},
+      {Child::Multitrack, {270, 25, 678, 489}},     {Child::AllButton, {155, 530, 48, 30}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(RectOf(W(c.child)), c.rect) << "child " << static_cast<int>(c.child);
@@ -252,20 +254,24 @@ TEST_F(EditorWindow, ClientHeight600PlacesTheColumnsAsTheTableSays) {
   EXPECT_EQ(status->GetStatusWidth(1), 760 - 427);
 }
 
-TEST_F(EditorWindow, ShrinkingBelow400x250SnapsTheWindowAndMovesNothing) {
-  SetClientSizeAndWait(900, 700);
-  std::vector<ChildRect> before;
-  for (int i = 0; i < vesk::shell::ChildCount; ++i)
-    before.push_back(RectOf(W(static_cast<vesk::shell::Child>(i))));
-  const int graphWidth = app_.graphWidth;
-  window_->SetClientSize(300, 200);
-  EXPECT_TRUE(WaitFor([&] { return window_->GetSize() == wxSize(400, 250); }))
-      << window_->GetSize().x << "x" << window_->GetSize().y;
-  Pump(100);
-  EXPECT_EQ(window_->GetSize(), wxSize(400, 250));
-  for (int i = 0; i < vesk::shell::ChildCount; ++i)
-    EXPECT_EQ(RectOf(W(static_cast<vesk::shell::Child>(i))), before[i]) << "child " << i;
-  EXPECT_EQ(app_.graphWidth, graphWidth);
+TEST_F(EditorWindow, TheWindowGoesNoSmallerThanTheLayoutThatShowsEveryControl) {
+  const vesk::shell::ClientSize min = vesk::shell::ClientSizeShowingAll();
+  for (const wxSize asked : {wxSize(300, 200), wxSize(300, 300), wxSize(min.width - 1, 2000),
+                             wxSize(2000, min.height - 1)}) {
+    SCOPED_TRACE(std::to_string(asked.x) + "x" + std::to_string(asked.y));
+    SetClientSizeAndWait(1000, 760);
+    window_->SetClientSize(asked);
+    Pump(200);
+    const wxSize client = window_->GetClientSize();
+    EXPECT_GE(client.x, min.width);
+    EXPECT_GE(client.y, min.height);
+    // Every control lies whole inside the client area.
+    for (int i = 0; i < vesk::shell::ChildCount; ++i) {
+      const ChildRect r = RectOf(W(static_cast<vesk::shell::Child>(i)));
+      EXPECT_LE(r.x + r.width, client.x) << "child " << i;
+      EXPECT_LE(r.y + r.height, client.y) << "child " << i;
+    }
+  }
 }
 
 TEST_F(EditorWindow, ModeSwitchShowsOneGroupAndKeepsTheCurrentRadioChecked) {

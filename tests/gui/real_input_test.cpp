@@ -35,6 +35,23 @@ class RealInput : public EditorUnderHands {
   }
   ViewState& View() { return app_.views[static_cast<size_t>(app_.currentSlot)]; }
 
+  void PersonClickAt(wxPoint screen) {
+    MoveTo(screen);
+    sim_.MouseDown();
+    PumpFor(60);
+    sim_.MouseUp();
+    PumpFor(60);
+  }
+  void PersonDoubleClickAt(wxPoint screen) {
+    MoveTo(screen);
+    for (int i = 0; i < 2; ++i) {
+      sim_.MouseDown();
+      PumpFor(60);
+      sim_.MouseUp();
+      PumpFor(i == 0 ? 80 : 100);
+    }
+  }
+
   // Enter plays, and Enter again stops: the keyboard reaches the window.
   void ExpectEnterPlaysAndStops(const std::string& after) {
     Key(WXK_RETURN);
@@ -228,20 +245,37 @@ TEST_F(RealInput, TheFileListPicksShowsPlacesByClickOrDragAndHighlightsTheFileSh
   auto slotOfRow = [&](int row) { return app_.listRowToSlot[static_cast<size_t>(row)]; };
   const int slotA = slotOfRow(0), slotB = slotOfRow(1), slotC = slotOfRow(2);
 
-  DoubleClickAt(ListRow(0));
+  // At a person's speed: a 60 ms press, 80 ms apart.
+  PersonDoubleClickAt(ListRow(0));
   EXPECT_EQ(app_.currentSlot, slotA) << "a double click shows the file";
   EXPECT_EQ(ListSelection(), 0);
-  ClickAt(ListRow(1));
-  EXPECT_EQ(app_.currentSlot, slotA) << "a single click shows nothing else";
-  EXPECT_EQ(ListSelection(), 0) << "and the highlight stays on the file shown";
+  PersonClickAt(ListRow(1));
+  EXPECT_EQ(app_.currentSlot, slotB) << "in Single mode a click shows the file";
+  PumpFor(700);
+  EXPECT_EQ(ListSelection(), 1) << "and the highlight stays on it once the list lets go";
   ExpectEnterPlaysAndStops("a click on the list");
+  // Up and Down move through the list while it holds the focus, showing each file; Enter
+  // then still plays.
+  PersonClickAt(ListRow(0));
+  EXPECT_EQ(app_.currentSlot, slotA);
+  Key(WXK_DOWN);
+  Key(WXK_DOWN);
+  EXPECT_EQ(app_.currentSlot, slotC) << "Down shows the next file";
+  Key(WXK_UP);
+  EXPECT_EQ(app_.currentSlot, slotB) << "Up the one before";
+  EXPECT_EQ(ListSelection(), 1);
+  ExpectEnterPlaysAndStops("Up and Down in the list");
+  PersonClickAt(ListRow(0));
+  PumpFor(700);
+  ASSERT_EQ(app_.currentSlot, slotA);
 
   Click(W(Child::MultiRadio));
   ASSERT_EQ(app_.multiMode, 1);
   wxWindow* multi = W(Child::Multitrack);
   const int rowHeight = multi->GetClientSize().y / 6;
   // Click a file, then a track.
-  ClickAt(ListRow(2));
+  PersonClickAt(ListRow(2));
+  EXPECT_EQ(app_.multiMode, 1) << "in Multi mode a click only picks the file";
   Click(multi, wxPoint(200, rowHeight * 1 + rowHeight / 2));
   ASSERT_EQ(app_.multitrack.tracks[1].clipCount, 1) << "click then click places a clip";
   EXPECT_EQ(app_.multitrack.tracks[1].slot[0], slotC);

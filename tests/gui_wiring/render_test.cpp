@@ -7,6 +7,8 @@
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
+#include <vector>
+
 #include "app/progress_dialog.h"
 #include "app/render_commands.h"
 #include "fixture.h"
@@ -149,18 +151,18 @@ TEST_F(RenderTest, ProgressDialogShowsThePathAndDisablesTheOtherWindows) {
   }, 2500ms));
 }
 
-TEST_F(RenderTest, ProgressBarStepsByTenOnTheTimer) {
+TEST_F(RenderTest, ProgressBarFollowsTheBlocksDone) {
   OpenFile(0, NoiseWav("ticks.wav", 3.0));
   const std::string path = (TempDir() / "ticks_out.wav").string();
-  int value = -1;
+  std::vector<int> values;
   render->OnBlock([&](const engine::LoopBlock& block) {
-    if (block.blocksDone != 25) return;
-    // A render this slow sees the one-second tick: 25 blocks done pass thresholds 0, 10, 20.
-    Pump(1300ms);
-    value = ProgressBarValue(FindDialog("PROGDIAL"));
+    if (block.blocksDone != 25 && block.blocksDone != 80) return;
+    // A tenth of a second (and a little) is enough for the bar to show where the render is.
+    Pump(150ms);
+    values.push_back(ProgressBarValue(FindDialog("PROGDIAL")));
   });
   EXPECT_EQ(render->Export(&path), shell::ExportDone);
-  EXPECT_EQ(value, 30);
+  EXPECT_EQ(values, (std::vector<int>{25, 80}));
 }
 
 TEST_F(RenderTest, CancelledExportWritesNothing) {

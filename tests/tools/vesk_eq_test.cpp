@@ -137,7 +137,7 @@ TEST(VeskEq, RejectsBadUseAndInputWithItsExitCodesAndLeavesNoFile) {
        "replace the input"},
       {"a missing input", {"none.wav", "-o", "out.wav", "--bands", flat}, 3, "cannot open"},
       {"an input that is no audio", {"junk.wav", "-o", "out.wav", "--bands", flat}, 3,
-       "not a WAV file"},
+       "wavファイルではありません。\nvesk-eq: junk.wav not loaded"},
       {"a missing folder", {"in.wav", "-o", "no/such/out.wav", "--bands", flat}, 4,
        "cannot write"},
       {"a folder as output", {"in.wav", "-o", ".", "--bands", flat}, 4, "cannot write"},

@@ -319,7 +319,7 @@ TEST_F(ManifestRun, BadLinesAreReportedAndTheOthersRun) {
       {8, "link.wav is the line's input"},
       {9, "left.btp is the line's location file"},
       {10, "cannot open the location file"},
-      {11, "is not a WAV file"},
+      {11, "text.wav not loaded; nothing written"},
       {12, "7 fields, but the header names 6 columns"},
       {13, "no output"},
       {14, "out/a.wav is also the output of line 2"},

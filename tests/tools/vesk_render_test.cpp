@@ -323,7 +323,7 @@ TEST_F(VeskRender, RejectsBadInputAndLeavesNoFile) {
       {"not a WAV",
        {File("text.wav").string(), "-o", "out.wav"},
        3,
-       {audio::WavNotWaveText, "is not a WAV file"}},
+       {audio::WavNotWaveText, "text.wav not loaded"}},
       {"48 kHz", {File("rate48.wav").string(), "-o", "out.wav"}, 3, {audio::WavNot44k16Text}},
       {"broken location text",
        {in, "-o", "out.wav", "--location", File("broken.txt").string()},

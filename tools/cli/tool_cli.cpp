@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/same_file.h"
 #include "location/message.h"
 
 namespace vesk::tools {
@@ -38,11 +39,15 @@ void CatchInterrupts() {
 
 bool Interrupted() { return interrupted.load(); }
 
-bool OutputReplacesInput(const char* tool, const std::string& input, const std::string& output) {
-  std::error_code ec;
-  if (!fs::exists(output, ec) || !fs::equivalent(input, output, ec)) return false;
-  std::fprintf(stderr, "%s: the output would replace the input %s\n", tool, input.c_str());
-  return true;
+bool OutputReplacesInput(const char* tool, std::initializer_list<ToolInput> inputs,
+                         const std::string& output) {
+  for (const ToolInput& input : inputs) {
+    if (input.path.empty() || !base::IsSameFile(input.path, output)) continue;
+    std::fprintf(stderr, "%s: the output %s would replace the %s %s; nothing written\n", tool,
+                 output.c_str(), input.what, input.path.c_str());
+    return true;
+  }
+  return false;
 }
 
 bool OutputWritable(const char* tool, const std::string& output) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 namespace vesk::tools {
@@ -23,9 +24,18 @@ void PrintMessagesAs(const char* tool);
 void CatchInterrupts();
 bool Interrupted();
 
-// Checked before a long run, each saying why on stderr: output is the input; output cannot be
-// written (a folder, or its folder missing or not writable).
-bool OutputReplacesInput(const char* tool, const std::string& input, const std::string& output);
+// Checked before a long run, each saying why on stderr: output is one of the inputs; output
+// cannot be written (a folder, or its folder missing or not writable).
+//
+// An input names what the tool reads through one option ("input", "location file", "HRTF set")
+// and the path it was given; empty paths are skipped. The output is refused when it is any of
+// them: the same path, another spelling of it, or a symbolic or hard link to it.
+struct ToolInput {
+  const char* what;
+  std::string path;
+};
+bool OutputReplacesInput(const char* tool, std::initializer_list<ToolInput> inputs,
+                         const std::string& output);
 bool OutputWritable(const char* tool, const std::string& output);
 
 // The command line's positional argument: an option name not known is an error, and so is a

@@ -25,7 +25,7 @@ constexpr char Tool[] = "vesk-eq";
 
 int Run(const tools::EqOptions& options) {
   std::error_code ec;
-  if (tools::OutputReplacesInput(Tool, options.input, options.output)) return tools::ExitUsage;
+  if (tools::OutputReplacesInput(Tool, {{"input", options.input}}, options.output)) return tools::ExitUsage;
   auto app = std::make_unique<AppState>();
   InitAppState(*app);
   if (!fs::is_regular_file(options.input, ec)) {
@@ -33,8 +33,8 @@ int Run(const tools::EqOptions& options) {
     return tools::ExitBadInput;
   }
   if (audio::LoadAudioFile(*app, Slot, options.input, audio::LoadMode::Open) != audio::LoadOk) {
-    std::fprintf(stderr, "vesk-eq: %s is not a WAV file of 44.1 kHz 16-bit PCM nor an MP3 "
-                 "file that can be decoded\n", options.input.c_str());
+    // The reader has said why (its message is the line above); this line only names the file.
+    std::fprintf(stderr, "vesk-eq: %s not loaded; nothing written\n", options.input.c_str());
     return tools::ExitBadInput;
   }
   AudioFile& file = app->files[Slot];
@@ -66,12 +66,13 @@ int Run(const tools::EqOptions& options) {
     return tools::ExitBadInput;
   }
   const auto frames = static_cast<size_t>(file.frames);
+  base::WriteResult detail;
   const int written = audio::WriteWavFileSplit(options.output,
                                                std::span(file.left.data(), frames),
-                                               std::span(file.right.data(), frames));
+                                               std::span(file.right.data(), frames), &detail);
   if (written != audio::WriteOk) {
     std::fprintf(stderr, "vesk-eq: %s\nvesk-eq: cannot write %s\n",
-                 audio::WriteStatusText(written).c_str(), options.output.c_str());
+                 audio::WriteStatusText(written, &detail).c_str(), options.output.c_str());
     return tools::ExitCannotWrite;
   }
   return tools::ExitOk;

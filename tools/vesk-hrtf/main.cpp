@@ -14,6 +14,7 @@
 #include "engine/hrtf_set.h"
 #include "engine/hrtf_grid.h"
 #include "engine/sofa_import.h"
+#include "tools/cli/tool_cli.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ int Convert(int argc, char** argv) {
   }
   if (input.empty()) return UsageError("convert needs a SOFA file");
   if (output.empty()) return UsageError("convert needs -o OUT.bir");
+  if (tools::OutputReplacesInput("vesk-hrtf", {{"SOFA file", input}}, output)) return ExitUsage;
 
   auto set = std::make_unique<engine::HrtfSet>();
   const engine::SofaConversion c = engine::ConvertSofaFile(input, options, *set);
@@ -129,11 +131,9 @@ int Info(int argc, char** argv) {
   }
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
-  if (!engine::ParseHrtfSet(bytes, *set)) {
-    std::fprintf(stderr,
-                 "vesk-hrtf: %s is not a valid HRTF set (truncated, oversized or counts beyond "
-                 "20 rows of 75 directions and 512 taps)\n",
-                 path);
+  std::string reason;
+  if (!engine::ParseHrtfSet(bytes, *set, &reason)) {
+    std::fprintf(stderr, "vesk-hrtf: %s is not a valid HRTF set (%s)\n", path, reason.c_str());
     return ExitBadInput;
   }
   std::fputs(engine::DescribeHrtfSet(*set).c_str(), stdout);

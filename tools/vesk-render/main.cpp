@@ -42,8 +42,9 @@ fs::path ExecutableDir() {
 // The given set (a .bir, or a .sofa converted in memory as the editor's import converts it),
 // else ./hrtf/head01.bir, else the one beside the executable; a set that does not read as a
 // valid one counts as missing. The diffused versions are built only when the render uses them
-// (building them takes longer than rendering a minute of audio on every core).
-bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set) {
+// (building them takes longer than rendering a minute of audio on every core). `used` gets the
+// path of the set that was loaded.
+bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set, std::string& used) {
   std::vector<fs::path> candidates;
   if (!options.hrtf.empty()) {
     candidates.push_back(options.hrtf);
@@ -56,11 +57,11 @@ bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set) {
     std::error_code ec;
     if (!fs::exists(p, ec)) continue;
     std::string error;
-    if (engine::LoadHrtfSetFile(p, set, error, options.diffusionIndex > 0)) return true;
-    if (engine::IsSofaPath(p))
-      std::fprintf(stderr, "vesk-render: %s: %s\n", p.c_str(), error.c_str());
-    else
-      std::fprintf(stderr, "vesk-render: %s is not a valid HRTF set\n", p.c_str());
+    if (engine::LoadHrtfSetFile(p, set, error, options.diffusionIndex > 0)) {
+      used = p.string();
+      return true;
+    }
+    std::fprintf(stderr, "vesk-render: %s: %s\n", p.c_str(), error.c_str());
   }
   // The editor's start-up message for a missing set.
   ShowMessage(".birファイルを開けません。hrtfフォルダ内に.birファイルが存在するか確認してください。",
@@ -71,15 +72,19 @@ bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set) {
   return false;
 }
 
-// Sets already loaded in this process: a manifest's lines mostly share one, and reading it
-// again would take longer than rendering a short line.
-const engine::HrtfSet* CachedHrtf(const tools::RenderOptions& options) {
-  static std::map<std::pair<std::string, bool>, std::unique_ptr<engine::HrtfSet>> sets;
+// Sets already loaded in this process, with the file each came from: a manifest's lines
+// mostly share one, and reading it again would take longer than rendering a short line.
+struct LoadedHrtf {
+  std::unique_ptr<engine::HrtfSet> set;
+  std::string used;
+};
+const LoadedHrtf* CachedHrtf(const tools::RenderOptions& options) {
+  static std::map<std::pair<std::string, bool>, LoadedHrtf> sets;
   const std::pair<std::string, bool> key(options.hrtf, options.diffusionIndex > 0);
-  if (auto found = sets.find(key); found != sets.end()) return found->second.get();
-  auto set = std::make_unique<engine::HrtfSet>();
-  if (!LoadHrtf(options, *set)) return nullptr;
-  return sets.emplace(key, std::move(set)).first->second.get();
+  if (auto found = sets.find(key); found != sets.end()) return &found->second;
+  LoadedHrtf loaded{std::make_unique<engine::HrtfSet>(), {}};
+  if (!LoadHrtf(options, *loaded.set, loaded.used)) return nullptr;
+  return &sets.emplace(key, std::move(loaded)).first->second;
 }
 
 std::string Clock(double seconds) {
@@ -114,10 +119,20 @@ class StepClock {
 int Run(const tools::RenderOptions& options) {
   StepClock clock(options.times);
   std::error_code ec;
-  if (tools::OutputReplacesInput(Tool, options.input, options.output)) return tools::ExitUsage;
+  if (tools::OutputReplacesInput(Tool,
+                                 {{"input", options.input},
+                                  {"location file", options.location},
+                                  {"HRTF set", options.hrtf}},
+                                 options.output))
+    return tools::ExitUsage;
 
-  const engine::HrtfSet* set = CachedHrtf(options);
-  if (!set) return tools::ExitBadInput;
+  const LoadedHrtf* loaded = CachedHrtf(options);
+  if (!loaded) return tools::ExitBadInput;
+  // The set found without --hrtf (./hrtf/head01.bir or the one beside the program) is an input
+  // too.
+  if (tools::OutputReplacesInput(Tool, {{"HRTF set", loaded->used}}, options.output))
+    return tools::ExitUsage;
+  const engine::HrtfSet* set = loaded->set.get();
 
   auto app = std::make_unique<AppState>();
   InitAppState(*app);
@@ -127,8 +142,8 @@ int Run(const tools::RenderOptions& options) {
   }
   clock.Step("HRTF set loaded in");
   if (audio::LoadAudioFileLean(*app, Slot, options.input) != audio::LoadOk) {
-    std::fprintf(stderr, "vesk-render: %s is not a WAV file of 44.1 kHz 16-bit PCM nor an MP3 "
-                 "file that can be decoded\n", options.input.c_str());
+    // The reader has said why (its message is the line above); this line only names the file.
+    std::fprintf(stderr, "vesk-render: %s not loaded; nothing written\n", options.input.c_str());
     return tools::ExitBadInput;
   }
   AudioFile& file = app->files[Slot];

@@ -7,6 +7,7 @@
 
 #include "base/number.h"
 #include "engine/renderer.h"
+#include "location/min_distance.h"
 
 namespace vesk::tools {
 
@@ -15,7 +16,8 @@ const char* const RenderUsage =
     "       vesk-render --manifest FILE [--task I --tasks N] [--force] [--dry-run] [options]\n"
     "\n"
     "Renders INPUT (a WAV file of 44.1 kHz 16-bit PCM, or an MP3 file) to binaural stereo,\n"
-    "exactly as the editor's \"Export to wav file...\" does.\n"
+    "exactly as the editor's \"Export to wav file...\" does. INPUT is at most 3 h 22 min 53 s\n"
+    "long; OUTPUT must not be any file the render reads.\n"
     "\n"
     "  -o, --output FILE     the WAV file to write (replaced whole, or left as it was)\n"
     "  --location FILE       the source's movement: a binaural info file (.bbi: curves and\n"
@@ -121,7 +123,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
       } else if (arg == "--hrtf") {
         options.hrtf = value;
       } else if (arg == "--min-distance") {
-        if (!ParseReal(value, v) || v <= 0 || v > 1000) {
+        if (!ParseReal(value, v) || !MinDistanceInRange(v)) {
           error = "--min-distance needs a distance in metres above 0 (at most 1000)";
           return false;
         }

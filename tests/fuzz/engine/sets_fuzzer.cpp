@@ -14,8 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 1) {
     static auto set = std::make_unique<vesk::engine::HrtfSet>();
     *set = vesk::engine::HrtfSet{};
-    if (vesk::engine::ParseHrtfSet(bytes, *set) && !vesk::engine::ValidateHrtfSet(*set))
-      __builtin_trap();  // a parsed set must be one the renderer may use
+    if (vesk::engine::ParseHrtfSet(bytes, *set)) {
+      if (!vesk::engine::ValidateHrtfSet(*set)) __builtin_trap();  // one the renderer may use
+      // What start-up does with it next, and the lookup: both measure between azimuths.
+      vesk::engine::BuildDiffusedVersions(*set);
+      for (int e : {-90, 0, 45, 90})
+        for (int a : {0, 1, 180, 359}) vesk::engine::FindDirection(*set, e, a);
+    }
   } else {
     vesk::engine::FilterSet set;
     vesk::engine::ParseFilterSet(bytes, set);

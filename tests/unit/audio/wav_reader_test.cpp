@@ -71,6 +71,25 @@ class WavFiles : public ::testing::Test {
       b.insert(b.begin() + 12, junk, junk + 24);
     });
     patched("no_data.wav", [](std::vector<uint8_t>& b) { std::memcpy(b.data() + 36, "DATA", 4); });
+    // "data" in the format chunk's extra bytes: an 18-byte chunk that is not one.
+    patched("data_in_fmt.wav", [](std::vector<uint8_t>& b) {
+      const uint8_t extra[12] = {4, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0, 1, 2};
+      b.insert(b.begin() + 36, extra, extra + 12);
+      testing::Put32(b, 16, 16 + 12);
+    });
+    // An odd-sized chunk (padded to even) before the data.
+    patched("odd_chunk.wav", [](std::vector<uint8_t>& b) {
+      const uint8_t junk[8 + 4] = {'a', 'b', 'c', ' ', 3, 0, 0, 0, 'd', 'a', 't', 0};
+      b.insert(b.begin() + 36, junk, junk + 12);
+    });
+    // The format chunk after the data chunk.
+    patched("fmt_after_data.wav", [](std::vector<uint8_t>& b) {
+      const std::vector<uint8_t> fmt(b.begin() + 12, b.begin() + 36);
+      b.erase(b.begin() + 12, b.begin() + 36);
+      b.insert(b.end(), fmt.begin(), fmt.end());
+    });
+    patched("no_fmt.wav", [](std::vector<uint8_t>& b) { std::memcpy(b.data() + 12, "FMT ", 4); });
+    patched("zero_channels.wav", [](std::vector<uint8_t>& b) { testing::Put16(b, 22, 0); });
     patched("empty_data.wav", [](std::vector<uint8_t>& b) {
       testing::Put32(b, 40, 0);
       b.resize(44);
@@ -114,16 +133,21 @@ TEST_F(WavFiles, AcceptsAndRejectsWithTheRightMessage) {
       {"not_riff.wav", 10000, nullptr, "stereo16.raw", 2},
       {"cut_data.wav", 1000, nullptr, "stereo16.raw", 2},
       {"cut_odd.wav", 1001, nullptr, "stereo16.raw", 2},
+      {"fmt_second.wav", 10000, nullptr, "stereo16.raw", 2},
+      {"data_in_fmt.wav", 10000, nullptr, "stereo16.raw", 2},
+      {"odd_chunk.wav", 10000, nullptr, "stereo16.raw", 2},
+      {"fmt_after_data.wav", 10000, nullptr, "stereo16.raw", 2},
       {"not_wave.wav", 0, WavNotWaveText, nullptr, 0},
       {"empty.wav", 0, WavNotWaveText, nullptr, 0},
       {"cut10.wav", 0, WavNotWaveText, nullptr, 0},
       {"float32.wav", 0, WavNotPcmText, nullptr, 0},
       {"three16.wav", 0, WavNotPcmText, nullptr, 0},  // sox writes the extensible format
       {"ext24.wav", 0, WavNotPcmText, nullptr, 0},
-      {"fmt_second.wav", 0, WavNotPcmText, nullptr, 0},
       {"rate48k.wav", 0, WavNot44k16Text, nullptr, 0},
       {"pcm8.wav", 0, WavNot44k16Text, nullptr, 0},
       {"three_pcm.wav", 0, WavChannelsText, nullptr, 0},
+      {"zero_channels.wav", 0, WavChannelsText, nullptr, 0},
+      {"no_fmt.wav", 0, WavDamagedText, nullptr, 0},
       {"no_data.wav", 0, WavDamagedText, nullptr, 0},
       {"cut43.wav", 0, WavDamagedText, nullptr, 0},
       {"cut30.wav", 0, WavDamagedText, nullptr, 0},
@@ -177,8 +201,8 @@ TEST_F(WavFiles, ImageReaderMatchesFileReader) {
   }
 }
 
-TEST_F(WavFiles, DataTagSearchStopsAtFirstOccurrence) {
-  // "data" inside the LIST chunk's text is found before the real chunk.
+// Bytes that read "data" inside another chunk are that chunk's, not the samples.
+TEST_F(WavFiles, DataInsideAnotherChunkIsNotTheSamples) {
   std::vector<uint8_t> image = ReadBytes(File("list.wav"));
   const size_t list = 36;
   ASSERT_EQ(std::memcmp(image.data() + list, "LIST", 4), 0);
@@ -187,8 +211,9 @@ TEST_F(WavFiles, DataTagSearchStopsAtFirstOccurrence) {
   WaveFormat format = InitialLoadFormat();
   size_t offset = 0, size = 0;
   ASSERT_EQ(CheckWavHeader(image, format, offset, size), 1);
-  EXPECT_EQ(offset, list + 16);
-  EXPECT_EQ(size, 4u);
+  EXPECT_EQ(size, 17640u);
+  EXPECT_EQ(std::memcmp(image.data() + offset - 8, "data", 4), 0);
+  EXPECT_GT(offset, list + 8 + testing::Get32(image, list + 4));
 }
 
 TEST(WavReader, MissingFileGivesSilenceOfTheSlotLength) {
@@ -242,8 +267,8 @@ TEST(WavReader, ExtremeFieldsAreRejected) {
     uint32_t rate, avg;
     const char* message;
   } cases[] = {
-      {0xFFFF, 1, 0xFFFFFFFFu, WavNot44k16Text},
-      {0, 44100, 176400, WavNot44k16Text},
+      {0xFFFF, 1, 0xFFFFFFFFu, WavChannelsText},
+      {0, 44100, 176400, WavChannelsText},
       {2, 0, 176400, WavNot44k16Text},
       {5000, 44100, 44100u * 2 * 5000, WavChannelsText},
   };

@@ -174,20 +174,38 @@ pid_t DeadProcessId() {
   return child;
 }
 
-TEST_F(AtomicWrite, StaleTemporariesOfDeadWritersRemoved) {
+TEST_F(AtomicWrite, StaleTemporariesOfDeadWritersRemovedWhenAWriteStarts) {
   const std::string dead = std::to_string(DeadProcessId());
   const std::string alive = std::to_string(::getppid());
-  const std::vector<std::string> leftovers = {
-      ".song.bbi." + dead + "-3.vesk-tmp",   // killed writer of this target: removed
-      ".song.bbi." + alive + "-0.vesk-tmp",  // a running writer: kept
-      ".other.bbi." + dead + "-0.vesk-tmp",  // another target's: not ours to judge now
-      ".song.bbi.x." + dead + "-0.vesk-tmp", // the target "song.bbi.x": kept
+  const std::string self = std::to_string(::getpid());
+  struct Leftover {
+    std::string name;
+    bool kept;
   };
-  for (const auto& name : leftovers) WriteAll(Path(name), Bytes("half"));
-  ASSERT_TRUE(WriteFileAtomically(Path("song.bbi"), Bytes("whole")).ok());
-  std::vector<std::string> expected = {leftovers[1], leftovers[2], leftovers[3], "song.bbi"};
+  const Leftover leftovers[] = {
+      {".song.bbi." + dead + "-3.vesk-tmp", false},    // killed writer of this target
+      {".other.wav." + dead + "-0.vesk-tmp", false},   // killed writer of another file
+      {".song.bbi.x." + dead + "-0.vesk-tmp", false},  // of the target "song.bbi.x"
+      {".song.bbi." + alive + "-0.vesk-tmp", true},    // a running writer
+      {".other.wav." + self + "-9.vesk-tmp", true},    // this process, on another thread
+      {".song.bbi." + dead + ".vesk-tmp", true},       // not a name the writer makes
+      {"song.bbi." + dead + "-0.vesk-tmp", true},      // not hidden: not one either
+  };
+  for (const auto& l : leftovers) WriteAll(Path(l.name), Bytes("half"));
+  // A folder under such a name is not a temporary file.
+  std::filesystem::create_directory(dir_ / (".dir." + dead + "-0.vesk-tmp"));
+
+  AtomicFile file(Path("song.bbi"));
+  ASSERT_TRUE(file.Open());
+  // Gone before a byte is written: on a full disk their room is what the new file needs.
+  std::vector<std::string> expected = {".dir." + dead + "-0.vesk-tmp",
+                                       file.temporaryPath().substr(dir_.string().size() + 1)};
+  for (const auto& l : leftovers)
+    if (l.kept) expected.push_back(l.name);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Names(), expected);
+  ASSERT_TRUE(file.Write(Bytes("whole")));
+  ASSERT_TRUE(file.Commit().ok());
   EXPECT_EQ(ReadAll(Path("song.bbi")), Bytes("whole"));
 }
 

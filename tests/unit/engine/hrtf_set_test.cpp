@@ -152,6 +152,7 @@ TEST(HrtfSetLoad, MalformedBinarySetsAreRejectedWithTheOpenError) {
   const size_t rows = 4, dirs = 37;
   const size_t angles = 8 + 4 * rows + 4 * dirs;  // first elevation
   const size_t taps = angles + 8 * dirs;          // first left tap
+  const size_t azimuths = 8 + 4 * rows;           // first azimuth
   const Patch patches[] = {
       {"truncated by one byte", [](auto& b) { b.pop_back(); }},
       {"one byte too many", [](auto& b) { b.push_back(0); }},
@@ -166,6 +167,12 @@ TEST(HrtfSetLoad, MalformedBinarySetsAreRejectedWithTheOpenError) {
          const double nan = std::nan("");
          std::memcpy(&b[taps], &nan, 8);
        }},
+      {"azimuth -2147483648", [&](auto& b) { PutInt(b, azimuths, INT32_MIN); }},
+      {"azimuth 100000", [&](auto& b) { PutInt(b, azimuths + 4 * 11, 100000); }},
+      {"azimuth 360", [&](auto& b) { PutInt(b, azimuths + 4 * 11, 360); }},
+      {"azimuths not ascending", [&](auto& b) { PutInt(b, azimuths + 4, 0); }},
+      {"rows not ascending", [&](auto& b) { PutInt(b, angles + 8 * 12, -40); }},
+      {"elevation above 90", [&](auto& b) { PutInt(b, angles + 8 * 36, 91); }},
   };
   for (const auto& patch : patches) {
     SCOPED_TRACE(patch.name);
@@ -184,6 +191,39 @@ TEST(HrtfSetLoad, MalformedBinarySetsAreRejectedWithTheOpenError) {
   // The unpatched bytes load.
   auto loaded = std::make_unique<HrtfSet>();
   EXPECT_TRUE(ParseHrtfSet(good, *loaded));
+}
+
+// The reason the tools and the editor's HRTF choice show names the row and the value.
+TEST(HrtfSetLoad, RefusedAnglesSayWhichAndWhy) {
+  auto set = SmallRandomSet();
+  const struct {
+    int row, index;
+    bool elevation;
+    int32_t value;
+    const char* reason;
+  } cases[] = {
+      {0, 0, false, INT32_MIN, "row 0: azimuth -2147483648 is outside 0 to 359"},
+      {1, 11, false, 100000, "row 1: azimuth 100000 is outside 0 to 359"},
+      {2, 0, false, -1, "row 2: azimuth -1 is outside 0 to 359"},
+      {1, 5, false, 120, "row 1: azimuth 120 does not ascend from 120"},
+      {2, 0, true, 0, "row 2: elevation 0 does not ascend from 0"},
+      {0, 0, true, -91, "row 0: elevation -91 is outside -90 to 90"},
+  };
+  for (const auto& c : cases) {
+    auto bad = std::make_unique<HrtfSet>();
+    ASSERT_TRUE(ParseHrtfSet(SerializeHrtfSet(*set, 3), *bad));
+    if (c.elevation)
+      for (int i = 0; i < bad->directionCount[c.row]; ++i) bad->elevationDeg[c.row][i] = c.value;
+    else
+      bad->azimuthDeg[c.row][c.index] = c.value;
+    EXPECT_EQ(HrtfSetProblem(*bad), c.reason);
+    auto loaded = std::make_unique<HrtfSet>();
+    std::string reason;
+    EXPECT_FALSE(ParseHrtfSet(SerializeHrtfSet(*bad, 3), *loaded, &reason));
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(loaded->rowCount, 0);
+  }
+  EXPECT_EQ(HrtfSetProblem(*set), "");
 }
 
 // Random damage to a valid file: either a valid set or a clean rejection, never a read past the

@@ -282,6 +282,12 @@ TEST(BinaryInfo, MalformedFilesChangeNothing) {
                           4 * (source->files[0].location.points.count[0] +
                                source->files[0].location.points.count[1] +
                                source->files[0].location.points.count[2]);
+  const CurveSet& pts = source->files[0].location.points;
+  const CurveSet& blks = source->files[0].location.blocks;
+  const size_t blockCounts = azValues + 8 * (pts.count[0] + pts.count[1] + pts.count[2]) + 4 +
+                             12 * pts.count[3];
+  const size_t rateBlockCount =
+      blockCounts + 12 + 12 * (blks.count[0] + blks.count[1] + blks.count[2]);
   auto patched = [&](size_t offset, const std::vector<uint8_t>& with) {
     std::vector<uint8_t> b = good;
     std::copy(with.begin(), with.end(), b.begin() + static_cast<long>(offset));
@@ -317,6 +323,9 @@ TEST(BinaryInfo, MalformedFilesChangeNothing) {
       {"times going back", patched(azTimes + 4, i32(44000))},
       {"value not a number", patched(azValues, f64(std::nan("")))},
       {"value past the graph", patched(azValues + 8, f64(12000))},
+      // No blocks at all: once rebuilt from the claimed length, on trust.
+      {"azimuth block count 0", patched(blockCounts, i32(0))},
+      {"Rate3D block count 0", patched(rateBlockCount, i32(0))},
       {"empty file", {}},
       {"only a marker", i32(-1)},
   };
@@ -342,6 +351,55 @@ TEST(BinaryInfo, MalformedFilesChangeNothing) {
     // A failed import keeps the curves as well.
     EXPECT_EQ(ImportLocationInfo(*app, path), -4) << c.what;
     ExpectSameCurves(app->files[0].location, before);
+  }
+}
+
+// A distance the main window's box would refuse opens as the default, with a note naming what
+// the file held; the curves are the file's all the same.
+TEST(BinaryInfo, MinimumDistanceOutOfRangeBecomesTheDefaultWithANote) {
+  TempDir dir;
+  auto source = EditedApp(45056);
+  const struct {
+    double stored;
+    const char* shown;  // as the note gives it
+  } cases[] = {
+      {std::nan(""), "nan"}, {INFINITY, "inf"}, {-INFINITY, "-inf"}, {0.0, "0"},
+      {-5.0, "-5"},          {1000.5, "1000.5"}, {1e308, "1e+308"},
+  };
+  // The curves as the same file with a good distance reads them.
+  BinaryInfo good;
+  ASSERT_EQ(DecodeBinaryInfo(EncodeBinaryInfo(source->files[0], 1), good, nullptr), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    source->files[0].minDistance = c.stored;
+    const std::string path = dir.File("far.bbi");
+    WriteAll(path, EncodeBinaryInfo(source->files[0], 1));
+    BinaryInfo info;
+    ASSERT_EQ(DecodeBinaryInfo(ReadAll(path), info, nullptr), 1);
+    EXPECT_EQ(info.minDistance, 1.0);
+    EXPECT_TRUE(info.minDistanceReplaced);
+    for (BinaryTarget target : {BinaryTarget::CurvesOnly, BinaryTarget::WholeSlot}) {
+      auto app = EditedApp(45056);
+      app->files[0].minDistance = 3.0;
+      MessageRecorder messages;
+      ASSERT_EQ(ReadBinaryInfo(path, *app, 0, target, Silence), 1);
+      EXPECT_EQ(app->files[0].minDistance, 1.0);
+      ExpectSameCurves(app->files[0].location, good.location);
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_EQ(messages.shown[0].caption, LocationNoteCaption);
+      EXPECT_EQ(messages.shown[0].text,
+                std::string("最小減衰距離の値（") + c.shown +
+                    "）が範囲外のため、既定値の1.0 mを使います。範囲は0より大きく1000以下の数値"
+                    "（メートル）です。\n" + path);
+    }
+  }
+  // The ends of the range are kept as they are, without a word.
+  for (double kept : {1000.0, 0.001, 2.5}) {
+    source->files[0].minDistance = kept;
+    BinaryInfo info;
+    ASSERT_EQ(DecodeBinaryInfo(EncodeBinaryInfo(source->files[0], 1), info, nullptr), 1);
+    EXPECT_EQ(info.minDistance, kept);
+    EXPECT_FALSE(info.minDistanceReplaced);
   }
 }
 
@@ -427,6 +485,37 @@ TEST(BinaryInfo, MissingFileIsReportedAndChangesNothing) {
   EXPECT_EQ(ImportLocationInfo(*app, "/nonexistent/x.bbi"), 0);
   ExpectSameCurves(app->files[0].location, before);
   EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// The fuzzer's seeds of refused and noted files decode as the reader treats them.
+TEST(BinaryInfo, SeedsOfRefusedAndNotedFilesInTheCorpus) {
+  const std::string corpus =
+      std::string(VESK_SOURCE_DIR) + "/tests/fuzz/location/corpus/binary_info_fuzzer/";
+  for (const char* name : {"zero_block_count.bbi", "zero_rate_block_count.bbi"}) {
+    BinaryInfo info;
+    std::string reason;
+    EXPECT_EQ(DecodeBinaryInfo(ReadAll(corpus + name), info, &reason), -4) << name;
+    EXPECT_EQ(reason, "ブレークポイントまたはブロックの数が正しくありません。") << name;
+  }
+  for (const char* name : {"min_distance_nan.bbi", "min_distance_inf.bbi", "min_distance_zero.bbi",
+                           "min_distance_negative.bbi", "min_distance_above_1000.bbi"}) {
+    BinaryInfo info;
+    ASSERT_EQ(DecodeBinaryInfo(ReadAll(corpus + name), info, nullptr), 1) << name;
+    EXPECT_TRUE(info.minDistanceReplaced) << name;
+    EXPECT_EQ(info.minDistance, 1.0) << name;
+  }
+  // A long claimed length (short enough to keep the fuzzer fast: every mutation of it
+  // rebuilds its tables).
+  BinaryInfo info;
+  ASSERT_EQ(DecodeBinaryInfo(ReadAll(corpus + "claims_ten_minutes.bbi"), info, nullptr), 1);
+  EXPECT_EQ(info.frames, 10 * 60 * 44100 / 1024 * 1024);
+  EXPECT_EQ(info.location.blocks.count[0], info.bytes / BlockBytes) << "rebuilt to the length";
 }
 
 }  // namespace

@@ -323,18 +323,39 @@ TEST_F(HrtfChoiceTest, TheRememberedSetIsUsedAtStartAndAMissingOneFallsBack) {
     EXPECT_EQ(host_.status, "頭部伝達関数: mine");
     EXPECT_EQ(host_.note, "");
   }
+  // A set whose azimuths the diffused versions cannot measure (their differences overflowed
+  // an int and the sanitizer build died here).
+  auto badAzimuth = [&](int32_t azimuth, int row, int index) {
+    auto bad = std::make_unique<engine::HrtfSet>();
+    ASSERT_EQ(engine::ReadHrtfSet(Kemar, *bad, false), 0);
+    bad->azimuthDeg[row][index] = azimuth;
+    const std::vector<uint8_t> bytes = engine::SerializeHrtfSet(*bad, bad->headerValue);
+    std::ofstream(Run() / "hrtf" / "mine.bir", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
+  const char* const missing = "mine」が見つからないため head01 を使います";
+  const char* const refused = "mine」を読み込めないため head01 を使います（mine.bir: ";
   struct Case {
     const char* what;
     std::function<void()> damage;
+    const char* note;
+    const char* reason;
   } cases[] = {
-      {"removed", [&] { fs::remove(Run() / "hrtf" / "mine.bir"); }},
-      {"damaged", [&] { WriteText(Run() / "hrtf" / "mine.bir", "short"); }},
+      {"damaged", [&] { WriteText(Run() / "hrtf" / "mine.bir", "short"); }, refused, "truncated"},
+      {"azimuth -2147483648", [&] { badAzimuth(INT32_MIN, 0, 0); }, refused,
+       "row 0: azimuth -2147483648 is outside 0 to 359"},
+      {"azimuth 100000", [&] { badAzimuth(100000, 4, 71); }, refused,
+       "row 4: azimuth 100000 is outside 0 to 359"},
+      {"azimuths not ascending", [&] { badAzimuth(10, 4, 1); }, refused,
+       "row 4: azimuth 10 does not ascend from 10"},
+      {"removed", [&] { fs::remove(Run() / "hrtf" / "mine.bir"); }, missing, ""},
       {"outside hrtf/",
        [&] {
          fs::copy_file(Kemar, Run() / "mine.bir", fs::copy_options::overwrite_existing);
          fs::remove(Run() / "hrtf" / "mine.bir");
          ASSERT_TRUE(RememberSet(Config(), "../mine"));
-       }},
+       },
+       missing, ""},
   };
   for (const Case& c : cases) {
     c.damage();
@@ -343,8 +364,8 @@ TEST_F(HrtfChoiceTest, TheRememberedSetIsUsedAtStartAndAMissingOneFallsBack) {
     EXPECT_EQ(choice->Current(), "head01") << c.what;
     EXPECT_EQ(Bytes(*set_), kemar_) << c.what;
     EXPECT_EQ(host_.status, "頭部伝達関数: head01") << c.what;
-    EXPECT_THAT(host_.note, ::testing::HasSubstr("mine」が見つからないため head01 を使います"))
-        << c.what;
+    EXPECT_THAT(host_.note, ::testing::HasSubstr(c.note)) << c.what;
+    EXPECT_THAT(host_.note, ::testing::HasSubstr(c.reason)) << c.what;
     EXPECT_TRUE(messages_.empty()) << c.what;
   }
 }

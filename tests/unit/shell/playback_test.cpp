@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -209,6 +210,36 @@ TEST_F(PlaybackTest, RewindAndFastForwardClamp) {
   FastForwardCommand(pb, ctx);
   EXPECT_EQ(v.cursor, 4096);  // clamped to the length
   EXPECT_EQ(v.cursorBytes, v.totalBytes);
+}
+
+// Paging follows the cursor, but never past the last full view: a cursor moved far ahead
+// (Fwd, the point jump) used to page the view beyond the end of the file.
+TEST_F(PlaybackTest, AutoScrollNeverPagesPastTheLastFullView) {
+  OpenFile(0, 100);
+  ViewState& v = app.views[0];
+  v.visibleFrames = 30 * BlockFrames;
+  v.visibleBytes = v.visibleFrames * BytesPerFrame;
+  struct Case {
+    int cursorBlocks, viewStartBlocks;
+    int pagedTo;  // frames
+  } cases[] = {
+      {40, 0, 40 * BlockFrames},      // to the cursor
+      {95, 0, 70 * BlockFrames},      // the cursor is past the last full view: that view
+      {90, 60, 70 * BlockFrames - 1}, // near the end: the last view, one frame short
+  };
+  for (const Case c : cases) {
+    SCOPED_TRACE(c.cursorBlocks);
+    v.viewStart = c.viewStartBlocks * BlockFrames;
+    v.cursor = c.cursorBlocks * BlockFrames;
+    v.cursorBytes = v.cursor * BytesPerFrame;
+    PlayCommand(pb, ctx, false);
+    ReturnOne();
+    EXPECT_LE(v.viewStart, v.totalFrames - v.visibleFrames);
+    EXPECT_EQ(v.viewStart, c.pagedTo);
+    EXPECT_EQ(host.scrollPosition, v.viewStart);
+    StopCommand(pb, ctx);
+    RunUntilIdle();
+  }
 }
 
 TEST_F(PlaybackTest, FullVolumeFullScalePeaksAt32767) {

@@ -315,38 +315,43 @@ TEST_F(RecordingTest, AWriterThatStoppedByItselfIsSavedAtTheNextTickWithAMessage
   }
 }
 
-TEST_F(RecordingTest, TheClockCountsWhileStoppedAndPlaybackTakesOver) {
+TEST_F(RecordingTest, TheClockCountsTheRecordingAndLeavesTheCursorsAlone) {
   ASSERT_EQ(OpenFile(MakeWav("open.wav", 0.5)), 1);  // 22,050 frames
   ViewState& view = app->views[app->currentSlot];
+  // A cursor away from 0 (after an export it is at the end): the clock starts from 0 anyway,
+  // and the next Play starts where the cursor was.
+  view.cursor = 10000;
+  view.cursorBytes = 40000;
   Rec();
+  EXPECT_EQ(pb->timeDisplayMode, 1);
+  EXPECT_EQ(rec.clockFrames, 0);
   for (int i = 0; i < 3; ++i) RecordingTick(rec, *rctx);
-  EXPECT_EQ(view.cursor, 3 * RecordingTickFrames);
-  EXPECT_EQ(view.cursorBytes, 3 * RecordingTickFrames * 4);
+  EXPECT_EQ(rec.clockFrames, 3 * RecordingTickFrames);
+  EXPECT_EQ(view.cursor, 10000);
+  EXPECT_EQ(view.cursorBytes, 40000);
 
-  // Play during the recording: the display switches to recording while playing, and the
-  // cursor is playback's again.
-  view.cursor = view.cursorBytes = 0;
+  // Play during the recording: the display switches to recording while playing.
   pb->transport[Play] = 1;
   pb->transport[Rep] = 1;
   PlayCommand(*pb, *pctx, false);
   EXPECT_EQ(pb->timeDisplayMode, 2);
+  EXPECT_EQ(pb->playStartBytes[app->currentSlot], 40000);
   RecordingTick(rec, *rctx);
-  EXPECT_EQ(view.cursor, 0);
+  EXPECT_EQ(rec.clockFrames, 4 * RecordingTickFrames);
+  EXPECT_EQ(view.cursorBytes, 40000) << "nothing rendered yet: the tick moved nothing";
 
-  // Stop ends both.
+  // Stop ends both and goes back to where Play started.
   messages.answers.push_back(AnswerNo);
   window.IssueCommand(cmd::Stop);
   ExpectIdle();
   EXPECT_EQ(pb->stopped, 1);
+  EXPECT_EQ(view.cursorBytes, 40000);
 
-  // A recording longer than the file leaves the cursor at the file's end.
+  // The next recording's clock starts from 0 again.
   Rec();
-  for (int i = 0; i < 8; ++i) RecordingTick(rec, *rctx);
-  EXPECT_GT(view.cursor, view.totalFrames);
+  EXPECT_EQ(rec.clockFrames, 0);
   messages.answers.push_back(AnswerNo);
   Rec();
-  EXPECT_EQ(view.cursor, view.totalFrames);
-  EXPECT_EQ(view.cursorBytes, view.totalBytes);
 }
 
 }  // namespace

@@ -402,6 +402,26 @@ TEST(PanelsPaintTest, TrackHeadButtons) {
   EXPECT_EQ(texts[3].x, 60);
 }
 
+// While recording with playback stopped the time display counts the recording from 0, not
+// the cursor (which may stand anywhere, at the end after an export).
+TEST(PaintAllTest, TheRecordingClockShowsTheRecordingsOwnLength) {
+  auto app = test::MakeApp(441000, 678);
+  app->views[app->currentSlot].cursor = 441000;  // 10 s
+  auto caches = std::make_unique<ViewCaches>();
+  const ViewRects rects = LayoutViewRects(950, 800);
+  auto shown = [&](int mode, int64_t recorded) {
+    RasterCanvas c(950, 800);
+    PaintAll(c, rects, *app, *caches, {mode, 0, 0, recorded});
+    for (const TextCall& t : c.TextsIn(rects.timeDisplay))
+      if (t.text.find(':') != std::string::npos) return t.text;
+    return std::string();
+  };
+  EXPECT_EQ(shown(1, 44100), views::FormatTimeDisplay(441000, 44100, 1));
+  EXPECT_EQ(shown(1, 44100), "0: 0: 1:  0");
+  EXPECT_EQ(shown(0, 44100), views::FormatTimeDisplay(441000, 441000, 0)) << "the cursor";
+  EXPECT_EQ(shown(2, 44100), views::FormatTimeDisplay(441000, 441000, 2)) << "playing";
+}
+
 TEST(PaintAllTest, SingleAndMultiClearTheirDirtyFlags) {
   auto app = test::MakeApp(441000, 678);
   auto caches = std::make_unique<ViewCaches>();
