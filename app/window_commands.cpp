@@ -291,6 +291,19 @@ void WindowCommands::ApplyMenu(const shell::MenuState& menu) {
   }
 }
 
+void WindowCommands::ShowEditMode(EditMode mode) {
+  const struct {
+    Child button;
+    EditMode mode;
+  } buttons[] = {{Child::AzimuthButton, Azimuth},
+                 {Child::ElevationButton, Elevation},
+                 {Child::DistanceButton, Distance},
+                 {Child::Rate3DButton, Rate3D}};
+  for (const auto& b : buttons)
+    if (auto* toggle = dynamic_cast<wxToggleButton*>(window_.ChildWindow(b.button)))
+      toggle->SetValue(b.mode == mode);
+}
+
 void WindowCommands::SetStatus(int part, const std::string& text) {
   if (window_.GetStatusBar() != nullptr) window_.SetStatusText(Utf8(text), part);
 }

@@ -147,6 +147,8 @@ class ShellHost {
 
   virtual void ApplyMenu(const MenuState& /*menu*/) {}  // item states, then the menu bar redrawn
   virtual void SetStatus(int /*part*/, const std::string& /*text*/) {}
+  // The edit-mode buttons: the one of mode looks pressed, the other three raised.
+  virtual void ShowEditMode(EditMode /*mode*/) {}
   virtual void Invalidate(bool /*erase*/) {}
   virtual void FocusMainWindow() {}
 
