@@ -12,6 +12,7 @@
 #include "app/platform/compact_controls.h"
 #include "app/platform/resources.h"
 #include "app/platform/sound_events.h"
+#include "app/platform/window_system.h"
 
 namespace vesk::app {
 
@@ -27,31 +28,20 @@ const wxString& StopText() {
   return text;
 }
 
-// Calls f with each scroll event type a slider sends.
-template <class F>
-void ForEachScrollType(F f) {
-  f(wxEVT_SCROLL_TOP);
-  f(wxEVT_SCROLL_BOTTOM);
-  f(wxEVT_SCROLL_LINEUP);
-  f(wxEVT_SCROLL_LINEDOWN);
-  f(wxEVT_SCROLL_PAGEUP);
-  f(wxEVT_SCROLL_PAGEDOWN);
-  f(wxEVT_SCROLL_THUMBTRACK);
-  f(wxEVT_SCROLL_THUMBRELEASE);
-  f(wxEVT_SCROLL_CHANGED);
-}
-
-shell::SliderCode CodeOf(wxEventType type) {
+shell::SliderCode CodeOf(platform::ScrollCode code) {
   using C = shell::SliderCode;
-  if (type == wxEVT_SCROLL_TOP) return C::Top;
-  if (type == wxEVT_SCROLL_BOTTOM) return C::Bottom;
-  if (type == wxEVT_SCROLL_LINEUP) return C::LineUp;
-  if (type == wxEVT_SCROLL_LINEDOWN) return C::LineDown;
-  if (type == wxEVT_SCROLL_PAGEUP) return C::PageUp;
-  if (type == wxEVT_SCROLL_PAGEDOWN) return C::PageDown;
-  if (type == wxEVT_SCROLL_THUMBTRACK) return C::ThumbTrack;
-  if (type == wxEVT_SCROLL_THUMBRELEASE) return C::ThumbPosition;
-  return C::EndTrack;  // wxEVT_SCROLL_CHANGED: the end of a drag or of a key press
+  switch (code) {
+    case platform::ScrollCode::Top: return C::Top;
+    case platform::ScrollCode::Bottom: return C::Bottom;
+    case platform::ScrollCode::LineUp: return C::LineUp;
+    case platform::ScrollCode::LineDown: return C::LineDown;
+    case platform::ScrollCode::PageUp: return C::PageUp;
+    case platform::ScrollCode::PageDown: return C::PageDown;
+    case platform::ScrollCode::ThumbTrack: return C::ThumbTrack;
+    case platform::ScrollCode::ThumbRelease: return C::ThumbPosition;
+    case platform::ScrollCode::End: return C::EndTrack;  // the end of a drag or of a key press
+  }
+  return C::EndTrack;
 }
 
 // Header user word: the preview's number above the buffer index.
@@ -77,7 +67,7 @@ EqualizerWindow::~EqualizerWindow() {
   wxDialog* dialog = dialog_;
   dialog_ = nullptr;
   dialog->Unbind(wxEVT_BUTTON, &EqualizerWindow::OnButton, this);
-  ForEachScrollType([&](const auto& type) { dialog->Unbind(type, &EqualizerWindow::OnScroll, this); });
+  platform::BindScrollEvents(dialog, &EqualizerWindow::OnScroll, this, false);
   dialog->Unbind(platform::EVT_SOUND_OUTPUT_DONE, &EqualizerWindow::OnBufferDone, this);
   dialog->Unbind(wxEVT_CLOSE_WINDOW, &EqualizerWindow::OnClose, this);
   dialog->Unbind(wxEVT_DESTROY, &EqualizerWindow::OnDestroy, this);
@@ -96,7 +86,7 @@ void EqualizerWindow::Open() {
   dialog_ = platform::LoadDialogResource(parent_.get(), "EQDLG");
   if (!dialog_) return;
   dialog_->Bind(wxEVT_BUTTON, &EqualizerWindow::OnButton, this);
-  ForEachScrollType([&](const auto& type) { dialog_->Bind(type, &EqualizerWindow::OnScroll, this); });
+  platform::BindScrollEvents(dialog_, &EqualizerWindow::OnScroll, this);
   dialog_->Bind(platform::EVT_SOUND_OUTPUT_DONE, &EqualizerWindow::OnBufferDone, this);
   dialog_->Bind(wxEVT_CLOSE_WINDOW, &EqualizerWindow::OnClose, this);
   dialog_->Bind(wxEVT_DESTROY, &EqualizerWindow::OnDestroy, this);
@@ -260,7 +250,7 @@ void EqualizerWindow::OnScroll(wxScrollEvent& e) {
     e.Skip();
     return;
   }
-  const shell::SliderCode code = CodeOf(e.GetEventType());
+  const shell::SliderCode code = CodeOf(platform::ScrollCodeOf(e.GetEventType()));
   const bool thumb =
       code == shell::SliderCode::ThumbTrack || code == shell::SliderCode::ThumbPosition;
   shell::SliderNotice(state_, band, code, thumb ? e.GetPosition() : slider->GetValue());

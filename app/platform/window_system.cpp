@@ -125,6 +125,20 @@ bool BrowseForFolder(wxWindow* owner, const std::string& title, std::string& fol
   return true;
 }
 
+// --- Scroll events -------------------------------------------------------------------------
+
+ScrollCode ScrollCodeOf(wxEventType type) {
+  if (type == wxEVT_SCROLL_LINEUP) return ScrollCode::LineUp;
+  if (type == wxEVT_SCROLL_LINEDOWN) return ScrollCode::LineDown;
+  if (type == wxEVT_SCROLL_PAGEUP) return ScrollCode::PageUp;
+  if (type == wxEVT_SCROLL_PAGEDOWN) return ScrollCode::PageDown;
+  if (type == wxEVT_SCROLL_THUMBTRACK) return ScrollCode::ThumbTrack;
+  if (type == wxEVT_SCROLL_THUMBRELEASE) return ScrollCode::ThumbRelease;
+  if (type == wxEVT_SCROLL_TOP) return ScrollCode::Top;
+  if (type == wxEVT_SCROLL_BOTTOM) return ScrollCode::Bottom;
+  return ScrollCode::End;
+}
+
 // --- Dropped files -------------------------------------------------------------------------
 
 namespace {
