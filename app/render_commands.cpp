@@ -102,17 +102,20 @@ int RenderCommands::Export(const std::string* path) {
   if (path) {
     ctx_.state.audioPath = *path;
   } else if (!shell::AskFilePath(ctx_, shell::FileDialog::Export, ctx_.state.audioPath,
-                                 ctx_.state.saveFilter)) {
+                                 ctx_.state.exportFilter)) {
     return shell::ExportNothing;
   }
   StopPlayback();
   const double minDistance = shell::MinDistanceFromText(ctx_.state.settings.minDistanceText);
   const engine::EngineSettings settings = Settings();
   const std::string target = ctx_.state.audioPath;
+  // A path given without the dialog (a test's) takes its type from its name.
+  const shell::ExportFormat format =
+      shell::ExportFormatFor(path ? 0 : ctx_.state.exportFilter, target);
   const int blocks = ctx_.app.files[static_cast<size_t>(slot)].bytes / BlockBytes;
   const int result = RunWithProgress("PROGDIAL", blocks, target, [&](const engine::BlockCallback& cb) {
     return shell::ExportCurrentFile(ctx_.app, set_, settings, minDistance, *exportTail_,
-                                    target, cb);
+                                    target, cb, {}, format);
   });
   if (result == shell::ExportDone) shell::SetStatus(ctx_, 0, target);
   ctx_.host.Invalidate(false);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "audio/convert_load.h"
 #include "audio/mp3_import.h"
 #include "location/message.h"
 
@@ -31,8 +32,30 @@ int LoadAudioFile(AppState& app, int slot, const std::string& path, LoadState& s
 
   WaveFormat format = state.format;
   int32_t count = 0;
-  if (mode != LoadMode::Replace && IsMp3Path(path)) {
+  state.note.clear();
+  const ConvertStore convertMode = mode == LoadMode::Open      ? ConvertStore::Open
+                                   : mode == LoadMode::Replace ? ConvertStore::Replace
+                                                               : ConvertStore::Reopen;
+  const bool mp3 = mode != LoadMode::Replace && IsMp3Path(path);
+  const Reader reader = mp3 ? Reader::Wav : ChooseReaderForFile(path);
+  if (reader == Reader::M4a) {
+    ShowMessage(M4aRefusedText, WavErrorCaption, MessageButtons::Ok, MessageIcon::None);
+    return LoadFailed;
+  }
+  if (reader == Reader::Convert) {
+    if (!LoadConvertedFile(file, view, path, convertMode, &state.note)) return LoadFailed;
+  } else if (mp3) {
     count = ImportMp3(path, format, state.buffer);
+    // Decoded at the file's own rate: anything but 44.1 kHz is converted, not played as
+    // 44.1 kHz frames.
+    if (count > 0 && format.samplesPerSec != SampleRate) {
+      const bool done = LoadConvertedPcm(file, view, state.buffer.data,
+                                         static_cast<int>(format.samplesPerSec), format.channels,
+                                         convertMode, path, &state.note) == 1;
+      ReleaseLoadBuffer(state.buffer);
+      if (!done) return LoadFailed;
+      count = -1;
+    }
   } else if (mode == LoadMode::Reopen) {
     count = ReadWavFile(path, format, state.buffer, file.bytes);
   } else {
@@ -41,21 +64,23 @@ int LoadAudioFile(AppState& app, int slot, const std::string& path, LoadState& s
     count = ReadWavFile(path, format, state.buffer, 0, &cannotOpen);
     if (cannotOpen) ShowMessage(Mp3OpenFailedText, "", MessageButtons::Ok, MessageIcon::Warning);
   }
-  if (count <= 0) {
-    ReleaseLoadBuffer(state.buffer);
-    return LoadFailed;
-  }
-
   const StoreMode storeMode = mode == LoadMode::Open      ? StoreMode::Open
                               : mode == LoadMode::Replace ? StoreMode::Replace
                                                           : StoreMode::Reopen;
-  if (!StoreSamples(file, view, state.buffer, format, count, storeMode)) {
+  if (reader == Reader::Convert || count < 0) {
+    // Stored by the conversion.
+  } else if (count == 0) {
+    ReleaseLoadBuffer(state.buffer);
+    return LoadFailed;
+  } else if (!StoreSamples(file, view, state.buffer, format, count, storeMode)) {
     // Only a reopened mono project can claim more than the loaded audio fits.
     ReleaseLoadBuffer(state.buffer);
     ShowMessage(AudioTooLargeText, WavErrorCaption);
     return LoadFailed;
+  } else {
+    state.format = format;
+    file.sourceFormat.clear();
   }
-  state.format = format;
   SetFilePath(file, path);
 
   LocationInfo& location = file.location;

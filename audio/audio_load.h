@@ -46,9 +46,13 @@ enum class LoadMode {
 struct LoadState {
   WaveFormat format = InitialLoadFormat();
   LoadBuffer buffer;
+  // What the last load converted, for the status bar ("converted from 48 kHz 24-bit"), or "".
+  std::string note;
 };
 
-// Loads `path` into app.files[slot] and app.views[slot] (slot 0..8) and sets occupied. On
+// Loads `path` into app.files[slot] and app.views[slot] (slot 0..8) and sets occupied. A WAV
+// file of 44.1 kHz 16-bit PCM goes to the WAV reader, an MP3 file (by name) to the MP3
+// importer; anything else, and an MP3 of another rate, is converted (audio/convert_load.h). On
 // LoadFailed the slot is untouched (the caller may release its arrays, as the open command
 // does). openCount, the file list and the output device are the caller's.
 int LoadAudioFile(AppState& app, int slot, const std::string& path, LoadState& state,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio/audio_load.h"
+#include "audio/convert_load.h"
 #include "audio/wav_reader.h"
 #include "location/message.h"
 
@@ -84,12 +85,18 @@ std::vector<int16_t> ZeroedSamples(size_t n) {
 
 }  // namespace
 
-int LoadAudioFileLean(AppState& app, int slot, const std::string& path) {
-  auto general = [&] { return LoadAudioFile(app, slot, path, LoadMode::Open); };
+int LoadAudioFileLean(AppState& app, int slot, const std::string& path, LoadState* state) {
+  auto general = [&] {
+    return state ? LoadAudioFile(app, slot, path, *state, LoadMode::Open)
+                 : LoadAudioFile(app, slot, path, LoadMode::Open);
+  };
+  if (state) state->note.clear();
   if (slot < 0 || slot >= FileSlotCount || IsMp3Path(path)) return general();
   AudioFile& file = app.files[static_cast<size_t>(slot)];
   ViewState& view = app.views[static_cast<size_t>(slot)];
   if (file.occupied != 0 || !file.left.empty()) return general();
+  // Files to convert stream into the slot through the conversion.
+  if (ChooseReaderForFile(path) != Reader::Wav) return general();
 
   File in(path);
   struct stat st {};
@@ -140,6 +147,7 @@ int LoadAudioFileLean(AppState& app, int slot, const std::string& path) {
   const uint16_t extra = file.format.extraSize;
   file.format = format;
   file.format.extraSize = extra;
+  file.sourceFormat.clear();
   file.occupied = 1;
   ShowNewFile(view, file.bytes);
 

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "audio/audio_load.h"
 #include "location/model.h"
 
 namespace vesk::audio {
@@ -16,6 +17,9 @@ namespace vesk::audio {
 // slot and a WAV file whose "fmt " and "data" chunks start within its first megabyte are read
 // directly; anything else (MP3, a slot in use, a short file, a chunk further in) goes through
 // LoadAudioFile.
-int LoadAudioFileLean(AppState& app, int slot, const std::string& path);
+// With `state`, the general loads use it (its load format and conversion note) as
+// LoadAudioFile(app, slot, path, *state, LoadMode::Open) does.
+int LoadAudioFileLean(AppState& app, int slot, const std::string& path,
+                      LoadState* state = nullptr);
 
 }  // namespace vesk::audio

@@ -3,8 +3,9 @@
 // StoreSamples step). The program reads the file, skips one ID3v2 tag at its start and parses
 // the first frame header itself; the decoding is libmpg123's.
 //
-// The decoded audio keeps the file's own rate and channel count: a 48 kHz or 22.05 kHz file
-// is loaded as it is and then played as 44.1 kHz frames, like every other file.
+// The decoded audio keeps the file's own rate and channel count; the loader converts a file
+// of another rate than 44.1 kHz (audio/convert_load.h) instead of taking its frames as
+// 44.1 kHz frames.
 //
 // Threads: GUI thread for ImportMp3, ReadMp3File and DecodeMp3 (they may show a message);
 // ParseMp3FrameHeader, SkipId3v2 and ParseMp3Image are pure and safe from any thread.

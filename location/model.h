@@ -113,6 +113,9 @@ struct AudioFile {
   int32_t bitsPerSample = 16;
   int32_t reserved1 = 0, reserved2 = 0;
   WaveFormat format;
+  // The file's own format when it was converted on the way in ("48000Hz,24bit"), else "".
+  // Not stored in binaural info files: reopening converts the file again.
+  std::string sourceFormat;
   double minDistance = 1.0;  // metres; no distance attenuation up to here
   LocationInfo location;
   CurveSet clipboard;  // times relative to the start of the copied range

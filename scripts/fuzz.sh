@@ -14,6 +14,8 @@ cmake -S "$here" -B "$build" -G Ninja -DVESK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang+
 cmake --build "$build" -j "${BUILD_JOBS:-6}"
 
 mkdir -p "$build/corpus" "$build/findings" "$build/logs"
+# The sanitizer run's suppressions: memory the system libraries lose, never the program's own.
+export LSAN_OPTIONS="suppressions=$here/tests/sanitizers/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 harnesses=()
 for src in "$here"/tests/fuzz/*/*_fuzzer.cpp; do harnesses+=("$src"); done
 jobs=${FUZZ_JOBS:-${#harnesses[@]}}

@@ -20,6 +20,22 @@ int LoopOutcome(ViewState& view, const engine::LoopResult& result) {
 
 }  // namespace
 
+audio::OutputChoice OutputChoiceOf(ExportFormat format) {
+  switch (format) {
+    case ExportFormat::Wav48: return {audio::OutputKind::Wav, 48000};
+    case ExportFormat::Flac44: return {audio::OutputKind::Flac, 44100};
+    case ExportFormat::Flac48: return {audio::OutputKind::Flac, 48000};
+    case ExportFormat::Wav44: break;
+  }
+  return {audio::OutputKind::Wav, 44100};
+}
+
+ExportFormat ExportFormatFor(int filterIndex, const std::string& path) {
+  if (filterIndex >= 1 && filterIndex <= 4) return static_cast<ExportFormat>(filterIndex - 1);
+  return audio::OutputKindForPath(path) == audio::OutputKind::Flac ? ExportFormat::Flac44
+                                                                   : ExportFormat::Wav44;
+}
+
 void StoreMinDistance(AppState& app, double minDistance) {
   for (AudioFile& f : app.files) f.minDistance = minDistance;
 }
@@ -27,43 +43,42 @@ void StoreMinDistance(AppState& app, double minDistance) {
 int ExportCurrentFile(AppState& app, const engine::HrtfSet& set,
                       const engine::EngineSettings& settings, double minDistance,
                       engine::OverlapTail& exportTail, const std::string& path,
-                      const engine::BlockCallback& onBlock, const engine::LoopOptions& options) {
+                      const engine::BlockCallback& onBlock, const engine::LoopOptions& options,
+                      ExportFormat format) {
   const int slot = app.currentSlot;
   if (slot < 0 || slot >= FileSlotCount || app.files[slot].occupied != 1) return ExportNothing;
   StoreMinDistance(app, minDistance);
   AudioFile& file = app.files[slot];
   ViewState& view = app.views[slot];
   view.cursor = view.cursorBytes = 0;
-  auto failed = [&](int status, const base::WriteResult& detail) {
-    ShowMessage(audio::WriteStatusText(status, &detail) + "\n" + path, "書き出しエラー",
-                MessageButtons::Ok, MessageIcon::Warning);
+  audio::RenderedOutput output;
+  auto failed = [&] {
+    ShowMessage(output.StatusText() + "\n" + path, "書き出しエラー", MessageButtons::Ok,
+                MessageIcon::Warning);
     return ExportWriteFailed;
   };
   // Each block goes to the file as it is rendered; the file appears under its name only
   // when the whole export is written.
-  audio::WavStreamWriter writer;
-  const int opened =
-      writer.Open(path, audio::OutputFormat(), static_cast<uint64_t>(std::max(0, file.bytes)));
-  if (opened != audio::WriteOk) return failed(opened, writer.Detail());
+  if (output.Open(path, OutputChoiceOf(format),
+                  static_cast<uint64_t>(std::max(0, file.bytes)) / BytesPerFrame) != audio::WriteOk)
+    return failed();
   const engine::LoopResult result = engine::RenderExport(
       set, settings, app, slot, exportTail, {},
       [&](const engine::LoopBlock& block) {
         const auto bytes = static_cast<size_t>(
             std::min<int64_t>(BlockBytes, int64_t{block.totalBytes} - block.positionBytes));
-        if (!writer.Write(std::span(reinterpret_cast<const uint8_t*>(block.frames), bytes)))
-          return false;
+        if (!output.Write(std::span(block.frames, bytes / 2))) return false;
         return !onBlock || onBlock(block);
       },
       options);
-  if (writer.Status() != audio::WriteOk) {
+  if (output.Status() != audio::WriteOk) {
     LoopOutcome(view, result);
-    return failed(writer.Status(), writer.Detail());
+    return failed();
   }
   if (const int outcome = LoopOutcome(view, result); outcome != ExportDone) return outcome;
 
   file.format = audio::OutputFormat();
-  if (const int status = writer.Commit(); status != audio::WriteOk)
-    return failed(status, writer.Detail());
+  if (output.Commit() != audio::WriteOk) return failed();
   return ExportDone;
 }
 
@@ -118,6 +133,7 @@ int MixdownTracks(AppState& app, const engine::HrtfSet& set,
   mix.sampleRate = SampleRate;
   mix.bitsPerSample = 16;
   mix.format = audio::OutputFormat();
+  mix.sourceFormat.clear();
   mix.frames = frames;
   mix.bytes = totalBytes;
   mix.left = std::move(left);

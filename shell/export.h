@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "audio/rendered_output.h"
 #include "engine/hrtf_set.h"
 #include "engine/render_loop.h"
 #include "engine/renderer.h"
@@ -19,6 +20,13 @@ constexpr int ExportNothing = 0;    // nothing to render (no file; a mixdown wit
 constexpr int ExportCancelled = 2;  // nothing written; slot 8 as it was
 constexpr int ExportWriteFailed = -1;  // the user was told; no file under the target name
 
+// The export dialog's file types, in the dialog's order (its "All Files" comes after them).
+enum class ExportFormat { Wav44, Wav48, Flac44, Flac48 };
+audio::OutputChoice OutputChoiceOf(ExportFormat format);
+// The type of the dialog's filter `filterIndex` (counted from 1); "All Files" and anything
+// beyond it take the type from the name: ".flac" is FLAC 44.1 kHz, anything else WAV 44.1 kHz.
+ExportFormat ExportFormatFor(int filterIndex, const std::string& path);
+
 // Stores minDistance into every file slot 0..8, as the render commands do before rendering.
 void StoreMinDistance(AppState& app, double minDistance);
 
@@ -26,11 +34,13 @@ void StoreMinDistance(AppState& app, double minDistance);
 // it to path block by block as it is rendered. exportTail is cleared first. On success the
 // slot's format becomes the output format. A failed write is shown through the message
 // function and stops the render; a failed or cancelled export leaves no file under path.
+// `format` WAV 44.1 kHz is the program's own WAV; the others are the same render converted.
 int ExportCurrentFile(AppState& app, const engine::HrtfSet& set,
                       const engine::EngineSettings& settings, double minDistance,
                       engine::OverlapTail& exportTail, const std::string& path,
                       const engine::BlockCallback& onBlock,
-                      const engine::LoopOptions& options = {});
+                      const engine::LoopOptions& options = {},
+                      ExportFormat format = ExportFormat::Wav44);
 
 // What a finished mixdown asks of the file list.
 struct MixdownListChange {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
 
+#include "audio/lean_load.h"
 #include "audio/wav_reader.h"
 #include "location/clip_edit.h"
 #include "location/history.h"
@@ -259,7 +261,8 @@ int OpenAudioCommand(ShellContext& ctx) {
 
   host.ResetOutputDevice();
   // Read into the target first: a file that fails to load leaves every slot as it was.
-  if (audio::LoadAudioFile(app, target, path, st.load, audio::LoadMode::Open) != audio::LoadOk) {
+  // Straight into an empty slot, without a second copy of a long file.
+  if (audio::LoadAudioFileLean(app, target, path, &st.load) != audio::LoadOk) {
     if (target != release) {
       AudioFile& f = app.files[static_cast<size_t>(target)];
       f.left = {};
@@ -296,6 +299,8 @@ int OpenAudioCommand(ShellContext& ctx) {
   app.locationPath.clear();
   st.audioPath.clear();
   AppendFileRow(ctx, target);
+  // Said once: what the file was before it was converted.
+  if (!st.load.note.empty()) SetStatus(ctx, 0, st.load.note);
   host.Invalidate(true);
   return 1;
 }
@@ -492,7 +497,10 @@ int DropFiles(ShellContext& ctx, const std::vector<std::string>& paths) {
     DispatchCommand(ctx, cmd::OpenLocation);
     return cmd::OpenLocation;
   }
-  if (ext == ".wav" || ext == ".mp3") {
+  // The extensions the open dialog lists, in lower case as ever.
+  constexpr std::string_view Audio[] = {".wav", ".mp3", ".flac", ".ogg", ".oga", ".opus",
+                                        ".aif", ".aiff", ".aifc", ".caf", ".rf64"};
+  if (std::find(std::begin(Audio), std::end(Audio), ext) != std::end(Audio)) {
     ctx.state.audioPath = path;
     ctx.state.pathGiven = true;
     DispatchCommand(ctx, cmd::OpenAudioDropped);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "audio/convert_load.h"
 #include "audio/mp3_import.h"
 #include "audio/wav_reader.h"
 #include "location/binary_info.h"
@@ -107,8 +108,25 @@ int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load, bool* 
   }
   WaveFormat format = load.format;
   int32_t count = 0;
+  load.note.clear();
+  // A file converted when it was opened is converted again the same way, to the same samples.
   if (audio::IsMp3Path(file.path)) {
     count = audio::ImportMp3(file.path, format, load.buffer);
+    if (count > 0 && format.samplesPerSec != SampleRate) {
+      const int done = audio::LoadConvertedPcm(file, view, load.buffer.data,
+                                               static_cast<int>(format.samplesPerSec),
+                                               format.channels, audio::ConvertStore::Reopen,
+                                               file.path, &load.note);
+      audio::ReleaseLoadBuffer(load.buffer);
+      return done;
+    }
+  } else if (const audio::Reader reader = audio::ChooseReaderForFile(file.path);
+             reader == audio::Reader::Convert) {
+    return audio::LoadConvertedFile(file, view, file.path, audio::ConvertStore::Reopen,
+                                    &load.note);
+  } else if (reader == audio::Reader::M4a) {
+    ShowMessage(audio::M4aRefusedText, audio::WavErrorCaption);
+    return 0;
   } else {
     count = audio::ReadWavFile(file.path, format, load.buffer, file.bytes);
   }
@@ -122,6 +140,7 @@ int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load, bool* 
     return 0;
   }
   load.format = format;
+  file.sourceFormat.clear();
   return 1;
 }
 

@@ -114,6 +114,9 @@ struct ShellState {
   int openAudioFilter = 1;
   int openLocationFilter = 1;
   int saveFilter = 1;
+  // The export dialog's file type (counted from 1), kept apart from saveFilter: the two
+  // dialogs no longer list the same filters.
+  int exportFilter = 1;
 
   audio::LoadState load;  // the load format persists between loads
 

@@ -256,6 +256,7 @@ FileInfoTexts MakeFileInfoTexts(const AudioFile& file) {
   const std::string ext = dot == std::string::npos ? std::string() : leaf.substr(dot + 1);
   t.format = ext + (file.channels == 1 ? " Mono" : " Stereo");
   t.rate = Format("%dHz,%dbit", file.sampleRate, file.bitsPerSample);
+  if (!file.sourceFormat.empty()) t.rate = file.sourceFormat + " → " + t.rate;
   const int64_t frames = std::max(file.frames, 0);
   t.length = Format("%dH:%dM:%dS", static_cast<int>(frames / 158760000),
                     static_cast<int>((frames % 158760000) / 2646000),

@@ -90,8 +90,28 @@ void PaintFileInfo(Canvas& canvas, const Rect& area, const AudioFile& file) {
   canvas.SetTextBackground(InfoGrey);
   DrawWrappedText(canvas, {2, 10, w - 10, h}, texts.name);
   canvas.SetFont(Arial(14, 400));
-  Text(canvas, 5, static_cast<int>(0.6 * h), texts.format, White, InfoGrey);
-  Text(canvas, 5, static_cast<int>(0.72 * h), texts.rate, White, InfoGrey);
+  // A converted file's "48000Hz,24bit → 44100Hz,16bit" is too wide for the panel: the source
+  // format goes on a line of its own above the editor's, the type line moves up to make room.
+  const std::string arrow = " → ";
+  const size_t split = texts.rate.find(arrow);
+  const bool converted = split != std::string::npos;
+  Text(canvas, 5, static_cast<int>((converted ? 0.48 : 0.6) * h), texts.format, White, InfoGrey);
+  if (converted) {
+    // The arrow is drawn, not written: the panel's font has no glyph for it.
+    const std::string source = texts.rate.substr(0, split);
+    const int y = static_cast<int>(0.6 * h);
+    Text(canvas, 5, y, source, White, InfoGrey);
+    const Size extent = canvas.TextExtent(source);
+    const int x0 = 5 + extent.width + 4, x1 = x0 + 10, mid = y + extent.height / 2;
+    canvas.SetPen(Pen{White, 1, PenStyle::Solid});
+    canvas.MoveTo(x0, mid);
+    canvas.LineTo(x1, mid);
+    canvas.MoveTo(x1 - 3, mid - 3);
+    canvas.LineTo(x1, mid);
+    canvas.LineTo(x1 - 4, mid + 4);
+  }
+  Text(canvas, 5, static_cast<int>(0.72 * h),
+       converted ? texts.rate.substr(split + arrow.size()) : texts.rate, White, InfoGrey);
   Text(canvas, 5, static_cast<int>(0.84 * h), texts.length, White, InfoGrey);
 }
 

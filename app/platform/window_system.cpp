@@ -1,5 +1,7 @@
 #include "app/platform/window_system.h"
 
+#include <gtk/gtk.h>
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -80,6 +82,58 @@ std::string WithDefaultExtension(const std::string& name, const std::string& ext
   return name + "." + e;
 }
 
+namespace {
+// ".flac" for "*.flac"; "" for "*.*", several patterns or anything else.
+std::string SingleExtension(const std::string& patterns) {
+  if (patterns.size() < 3 || patterns.compare(0, 2, "*.") != 0 ||
+      patterns.find_first_of(";*", 1) != std::string::npos)
+    return "";
+  return patterns.substr(1);
+}
+}  // namespace
+
+std::string WithFilterExtension(const std::string& name, const std::vector<FileFilter>& filters,
+                                int filterIndex, const std::string& defaultExtension) {
+  if (filterIndex < 0 || filterIndex >= static_cast<int>(filters.size()))
+    return WithDefaultExtension(name, defaultExtension);
+  const std::string ext = SingleExtension(filters[static_cast<size_t>(filterIndex)].patterns);
+  if (ext.empty()) return WithDefaultExtension(name, defaultExtension);
+  const size_t slash = name.find_last_of('/');
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) {
+    const std::string current = name.substr(dot);
+    if (current == ext) return name;
+    for (const FileFilter& f : filters)
+      if (SingleExtension(f.patterns) == current) return name.substr(0, dot) + ext;
+  }
+  return WithDefaultExtension(name, ext);
+}
+
+namespace {
+// A save dialog's name follows the file type chosen in it, as the user watches: choosing
+// "FLAC 48 kHz" turns "take.wav" into "take.flac" in the name field.
+struct FollowFilter {
+  const FileDialogSpec* request;
+};
+
+void OnFilterChanged(GObject* object, GParamSpec*, gpointer data) {
+  const auto* follow = static_cast<const FollowFilter*>(data);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(object);
+  GtkFileFilter* chosen = gtk_file_chooser_get_filter(chooser);
+  GSList* all = gtk_file_chooser_list_filters(chooser);
+  const int index = chosen ? g_slist_index(all, chosen) : -1;
+  g_slist_free(all);
+  gchar* current = gtk_file_chooser_get_current_name(chooser);
+  if (!current) return;
+  const std::string name = current;
+  g_free(current);
+  if (index < 0 || name.empty()) return;
+  const std::string renamed =
+      WithFilterExtension(name, follow->request->filters, index, follow->request->defaultExtension);
+  if (renamed != name) gtk_file_chooser_set_current_name(chooser, renamed.c_str());
+}
+}  // namespace
+
 bool RunFileDialog(wxWindow* owner, const FileDialogSpec& request, std::string& path) {
   long style = request.kind == FileDialogKind::Open ? wxFD_OPEN : wxFD_SAVE;
   if (request.mustExist) style |= wxFD_FILE_MUST_EXIST;
@@ -93,11 +147,24 @@ bool RunFileDialog(wxWindow* owner, const FileDialogSpec& request, std::string& 
   if (request.filterIndex && *request.filterIndex >= 0 &&
       *request.filterIndex < static_cast<int>(request.filters.size()))
     dialog.SetFilterIndex(*request.filterIndex);
+  FollowFilter follow{&request};
+  gulong handler = 0;
+  if (request.kind == FileDialogKind::Save && GTK_IS_FILE_CHOOSER(dialog.GetHandle()))
+    handler = g_signal_connect(dialog.GetHandle(), "notify::filter", G_CALLBACK(OnFilterChanged),
+                               &follow);
+  struct Disconnect {
+    GtkWidget* widget;
+    gulong handler;
+    ~Disconnect() {
+      if (handler) g_signal_handler_disconnect(widget, handler);
+    }
+  } disconnect{dialog.GetHandle(), handler};
   for (;;) {
     if (dialog.ShowModal() != wxID_OK) return false;
     std::string chosen = dialog.GetPath().utf8_string();
     if (request.kind == FileDialogKind::Save) {
-      chosen = WithDefaultExtension(chosen, request.defaultExtension);
+      chosen = WithFilterExtension(chosen, request.filters, dialog.GetFilterIndex(),
+                                   request.defaultExtension);
       if (request.overwritePrompt && wxFileName::FileExists(wxString::FromUTF8(chosen))) {
         const int answer = ShowMessageBox(
             owner, wxFileName(wxString::FromUTF8(chosen)).GetFullName().utf8_string() +

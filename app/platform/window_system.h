@@ -58,6 +58,11 @@ struct FileDialogSpec {
 std::string MakeWildcard(const std::vector<FileFilter>& filters);
 // name with extension appended when name has none (ext ".bbi" or "bbi"; empty: unchanged).
 std::string WithDefaultExtension(const std::string& name, const std::string& ext);
+// The name a save dialog returns for the chosen filter: a filter of one pattern "*.flac"
+// makes the extension ".flac" (another filter's extension is replaced, a missing one added);
+// "*.*" and patterns of several extensions leave the default extension's rule.
+std::string WithFilterExtension(const std::string& name, const std::vector<FileFilter>& filters,
+                                int filterIndex, const std::string& defaultExtension);
 
 // Shows the dialog, started in path's folder (a save dialog also offers path's name). On OK
 // sets path and returns true; on cancel (or a path longer than

@@ -28,6 +28,7 @@
 #include "app/platform/resources.h"
 #include "app/startup.h"
 #include "app/window_commands.h"
+#include "audio/convert_load.h"
 #include "audio/mp3_import.h"
 #include "audio/wav_reader.h"
 #include "engine/hrtf_set.h"
@@ -259,11 +260,11 @@ TEST_F(BadInput, EveryMalformedFileIsRefusedAndChangesNothingThenAGoodFilePlays)
   WriteAll(files_ / "not-a-wav.wav", std::vector<uint8_t>(200, 'x'));
   WriteAll(files_ / "no-samples.wav", patched(cut(wav, 44), 40, 0));
   WriteAll(files_ / "zero-channels.wav", [&] { auto b = wav; b[22] = 0; b[23] = 0; return b; }());
-  Sox("float.wav", "-c 2 -e floating-point -b 32");
-  Sox("three-channels.wav", "-c 3 -b 16");
-  Sox("eight-bit.wav", "-c 2 -b 8");
-  fs::rename(Sox("rate.tmp.wav", "-c 2 -b 16"), files_ / "rate.wav");
-  Shell("sox '" + (files_ / "rate.wav").string() + "' -r 48000 '" + (files_ / "48k.wav").string() + "'");
+  // Files of other formats that libsndfile cannot read, and one it does not read at all.
+  WriteAll(files_ / "broken.flac", {'f', 'L', 'a', 'C', 0, 0, 0, 34, 1, 2, 3});
+  WriteAll(files_ / "broken.ogg", {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0});
+  Shell("ffmpeg -v error -nostdin -y -i '" + base.string() + "' -c:a aac '" +
+        (files_ / "song.m4a").string() + "'");
   WriteAll(files_ / "junk.mp3", std::vector<uint8_t>(300, 'j'));
   {
     std::vector<uint8_t> tag = {'I', 'D', '3', 4, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F};  // 256 MB tag
@@ -297,14 +298,13 @@ TEST_F(BadInput, EveryMalformedFileIsRefusedAndChangesNothingThenAGoodFilePlays)
       {"not-a-wav.wav", Way::OpenAudio, vesk::audio::WavNotWaveText},
       {"no-samples.wav", Way::OpenAudio, nullptr},
       {"zero-channels.wav", Way::OpenAudio, nullptr},
-      {"float.wav", Way::OpenAudio, vesk::audio::WavNotPcmText},
-      {"three-channels.wav", Way::OpenAudio, vesk::audio::WavNotPcmText},
-      {"eight-bit.wav", Way::OpenAudio, vesk::audio::WavNot44k16Text},
-      {"48k.wav", Way::OpenAudio, vesk::audio::WavNot44k16Text},
+      {"broken.flac", Way::OpenAudio, nullptr},
+      {"broken.ogg", Way::OpenAudio, nullptr},
+      {"song.m4a", Way::OpenAudio, vesk::audio::M4aRefusedText},
       {"junk.mp3", Way::OpenAudio, vesk::audio::Mp3NotMp3Text},
       {"lying-tag.mp3", Way::OpenAudio, vesk::audio::Mp3NotMp3Text},
       {"cut-header.wav", Way::Drop, vesk::audio::WavDamagedText},
-      {"float.wav", Way::Drop, vesk::audio::WavNotPcmText},
+      {"broken.flac", Way::Drop, nullptr},
       {"junk.mp3", Way::Drop, vesk::audio::Mp3NotMp3Text},
       {"cut.bbi", Way::OpenLocation, nullptr},
       {"lying-count.bbi", Way::OpenLocation, nullptr},

@@ -101,7 +101,8 @@ TEST_F(RenderTest, ExportWritesTheSameBytesAsVeskRender) {
     host.answerPath = ours.string();
     ASSERT_TRUE(render->HandleCommand(shell::cmd::Export));
     EXPECT_EQ(host.askedWhich, shell::FileDialog::Export);
-    EXPECT_EQ(host.askedFilter, &state->saveFilter) << "the filter shared with save-as";
+    // The export lists file types of its own: its choice is not the location save dialog's.
+    EXPECT_EQ(host.askedFilter, &state->exportFilter) << "the export's own file type";
     EXPECT_EQ(host.status[0], ours.string()) << "the exported path in status part 0";
     const std::string cmd = std::string("'") + VESK_RENDER + "' --quiet '" + input.string() +
                             "' -o '" + theirs.string() + "'" + c.renderArgs;

@@ -142,6 +142,8 @@ TEST(VeskEq, RejectsBadUseAndInputWithItsExitCodesAndLeavesNoFile) {
       {"a missing input", {"none.wav", "-o", "out.wav", "--bands", flat}, 3, "cannot open"},
       {"an input that is no audio", {"junk.wav", "-o", "out.wav", "--bands", flat}, 3,
        "wavファイルではありません。\nvesk-eq: junk.wav not loaded"},
+      {"a rate the output cannot have",
+       {"in.wav", "-o", "out.wav", "--bands", flat, "--rate", "32000"}, 2, "--rate must be"},
       {"a missing folder", {"in.wav", "-o", "no/such/out.wav", "--bands", flat}, 4,
        "cannot write"},
       {"a folder as output", {"in.wav", "-o", ".", "--bands", flat}, 4, "cannot write"},

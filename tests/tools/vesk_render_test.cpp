@@ -87,6 +87,7 @@ class VeskRender : public ::testing::Test {
     ASSERT_TRUE(Shell("ffmpeg -nostdin -y -i " + q + "stereo.wav' -c:a libmp3lame -b:a 128k " +
                       q + "song.mp3'"));
     WriteText(d / "text.wav", "RIFF, but not really a WAV file at all; just some words.\n");
+    WriteText(d / "broken.flac", "fLaC and then nothing a decoder could use\n");
     // Azimuth 90 (left) over the whole file, as a location text and as a template.
     WriteText(d / "left.txt", "1 0:0:0:0 90\n1 -1:0:0:0 90\n");
     WriteText(d / "right.btp", "% right side\n1 0 270\n1 100 270\n");
@@ -136,6 +137,50 @@ TEST_F(VeskRender, WavAndMp3RenderAsTheEditorExports) {
     EXPECT_GT(Rms(w), 100) << name;
     EXPECT_EQ(w.samples, ExportInProcess(File(name).string(), 2)) << name;
   }
+}
+
+// A 48 kHz input is converted on the way in; the output's type and rate follow the options,
+// and sox reads each back with its rate, length and channels.
+TEST_F(VeskRender, WritesWavAndFlacAt44And48kHz) {
+  const struct {
+    const char* name;
+    const char* rate;
+    const char* type;
+    int64_t frames;  // 1 s at 48 kHz is 44,100 frames, 45,056 in whole blocks
+  } cases[] = {
+      {"out.wav", "44100", "wav", 45056},
+      {"out48.wav", "48000", "wav", 49041},
+      {"out.flac", "44100", "flac", 45056},
+      {"out48.flac", "48000", "flac", 49041},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = RunTool(
+        Render, {File("rate48.wav").string(), "-o", c.name, "--rate", c.rate}, work_.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string file = (work_ / c.name).string();
+    auto soxi = [&](const char* flag) {
+      return RunTool("/usr/bin/soxi", {flag, file}, work_.path()).out;
+    };
+    EXPECT_EQ(soxi("-r"), std::string(c.rate) + "\n");
+    EXPECT_EQ(soxi("-c"), "2\n");
+    EXPECT_EQ(soxi("-b"), "16\n");
+    EXPECT_EQ(soxi("-t"), std::string(c.type) + "\n");
+    EXPECT_EQ(soxi("-s"), std::to_string(c.frames) + "\n");
+  }
+  // 48 kHz is the 44.1 kHz result converted: the same sound, a little later or earlier at
+  // most by the converter's rounding.
+  ASSERT_TRUE(Shell("sox '" + (work_ / "out48.flac").string() + "' -r 44100 '" +
+                    (work_ / "back.wav").string() + "'"));
+  const Wav a = ReadOutput(work_ / "out.wav"), b = ReadOutput(work_ / "back.wav");
+  ASSERT_TRUE(a.valid && b.valid);
+  double diff = 0, power = 0;
+  for (size_t i = 0; i < std::min(a.samples.size(), b.samples.size()); ++i) {
+    const double d = static_cast<double>(a.samples[i]) - b.samples[i];
+    diff += d * d;
+    power += static_cast<double>(a.samples[i]) * a.samples[i];
+  }
+  EXPECT_LT(diff, power * 1e-3) << "more than -30 dB of difference";
 }
 
 TEST_F(VeskRender, SettingsReachTheRender) {
@@ -324,7 +369,11 @@ TEST_F(VeskRender, RejectsBadInputAndLeavesNoFile) {
        {File("text.wav").string(), "-o", "out.wav"},
        3,
        {audio::WavNotWaveText, "text.wav not loaded"}},
-      {"48 kHz", {File("rate48.wav").string(), "-o", "out.wav"}, 3, {audio::WavNot44k16Text}},
+      {"broken FLAC",
+       {File("broken.flac").string(), "-o", "out.wav"},
+       3,
+       {"このファイルは開けません。", "broken.flac", "broken.flac not loaded"}},
+      {"bad rate", {in, "-o", "out.wav", "--rate", "96000"}, 2, {"--rate must be 44100 or 48000"}},
       {"broken location text",
        {in, "-o", "out.wav", "--location", File("broken.txt").string()},
        3,

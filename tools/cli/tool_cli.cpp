@@ -66,6 +66,15 @@ bool OutputWritable(const char* tool, const std::string& output) {
   return true;
 }
 
+bool ParseOutputRate(const std::string& value, int& rate, std::string& error) {
+  if (value != "44100" && value != "48000") {
+    error = "--rate must be 44100 or 48000";
+    return false;
+  }
+  rate = value == "48000" ? 48000 : 44100;
+  return true;
+}
+
 bool TakeInputArgument(const std::string& arg, std::string& input, std::string& error) {
   if (arg.size() > 1 && arg[0] == '-') {
     error = "unknown option " + arg;

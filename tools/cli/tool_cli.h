@@ -41,6 +41,8 @@ bool OutputWritable(const char* tool, const std::string& output);
 // The command line's positional argument: an option name not known is an error, and so is a
 // second input file.
 bool TakeInputArgument(const std::string& arg, std::string& input, std::string& error);
+// --rate's value: 44100 or 48000. false with the reason in error.
+bool ParseOutputRate(const std::string& value, int& rate, std::string& error);
 // After the arguments: both an input and an -o output were given.
 bool InputAndOutputGiven(const std::string& input, const std::string& output, std::string& error);
 

@@ -12,12 +12,12 @@ namespace vesk::tools {
 const char* const EqUsage =
     "Usage: vesk-eq INPUT -o OUTPUT.wav --bands B0,...,B14 [--range FIRST:END] [options]\n"
     "\n"
-    "Equalizes INPUT (a WAV file of 44.1 kHz 16-bit PCM, or an MP3 file) with the editor's\n"
-    "fifteen-band graphic equalizer, exactly as its OK button does, and writes the whole file\n"
-    "as the editor then holds it (stereo, 16-bit). INPUT is at most 3 h 22 min 53 s long;\n"
-    "OUTPUT must not be INPUT.\n"
+    "Equalizes INPUT (any audio file the editor opens, converted as it converts it) with\n"
+    "the editor's fifteen-band graphic equalizer, exactly as its OK button does, and writes\n"
+    "the whole file as the editor then holds it (stereo, 16-bit). INPUT is at most\n"
+    "3 h 22 min 53 s long (at 44.1 kHz); OUTPUT must not be INPUT.\n"
     "\n"
-    "  -o, --output FILE     the WAV file to write (replaced whole, or left as it was)\n"
+    "  -o, --output FILE     the WAV or FLAC file to write (replaced whole, or left as it was)\n"
     "  --bands B0,...,B14    fifteen band gains in dB, -40 to 40 in steps of 0.1, band 0\n"
     "                        lowest (<100Hz, 200Hz, 300Hz, 500Hz, 710Hz, 1kHz, 1.4kHz, 2kHz,\n"
     "                        2.8kHz, 4kHz, 5.6kHz, 8kHz, 11.3kHz, 16kHz, >16kHz)\n"
@@ -25,7 +25,11 @@ const char* const EqUsage =
     "                        the whole file); the filter starts from silence at FIRST\n"
     "  --threads N           worker threads (default: every core; the output is the same)\n"
     "  --quiet               no progress bar\n"
+    "  --rate 44100|48000    the output's sample rate (default 44100); 48000 is the 44.1 kHz\n"
+    "                        result converted (very high quality, dithered to 16 bits)\n"
     "  -h, --help            this text\n"
+    "\n"
+    "The output's type follows its name: .flac is FLAC, anything else WAV (16-bit stereo).\n"
     "\n"
     "Exit status: 0 written, 2 usage error, 3 the input was rejected, 4 the output could not\n"
     "be written (no partial file is left).\n";
@@ -90,7 +94,7 @@ bool ParseEqOptions(int argc, const char* const* argv, EqOptions& options, std::
       continue;
     }
     const bool takesValue = arg == "-o" || arg == "--output" || arg == "--bands" ||
-                            arg == "--range" || arg == "--threads";
+                            arg == "--range" || arg == "--threads" || arg == "--rate";
     if (takesValue) {
       if (i + 1 >= argc) {
         error = arg + " needs a value";
@@ -119,6 +123,8 @@ bool ParseEqOptions(int argc, const char* const* argv, EqOptions& options, std::
           return false;
         }
         options.threads = n;
+      } else if (arg == "--rate") {
+        if (!ParseOutputRate(value, options.rate, error)) return false;
       }
       continue;
     }

@@ -16,6 +16,7 @@ struct EqOptions {
   bool bandsGiven = false;
   std::optional<int32_t> first, end;  // frames; unset: the whole file
   int threads = 0;                    // 0: every core
+  int rate = 44100;                   // output sample rate: 44100 or 48000
   bool quiet = false;
   bool help = false;
 };

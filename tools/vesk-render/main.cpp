@@ -15,6 +15,7 @@
 
 #include "audio/audio_load.h"
 #include "audio/lean_load.h"
+#include "audio/rendered_output.h"
 #include "audio/wav_writer.h"
 #include "engine/hrtf_set.h"
 #include "engine/sofa_import.h"
@@ -169,12 +170,12 @@ int Run(const tools::RenderOptions& options) {
   if (!tools::OutputWritable(Tool, options.output)) return tools::ExitCannotWrite;
 
   file.format = audio::OutputFormat();
-  audio::WavStreamWriter writer;
-  if (const int opened = writer.Open(options.output, file.format, static_cast<uint64_t>(file.bytes));
-      opened != audio::WriteOk) {
+  audio::RenderedOutput writer;
+  const audio::OutputChoice choice{audio::OutputKindForPath(options.output), options.rate};
+  if (writer.Open(options.output, choice, static_cast<uint64_t>(file.bytes) / BytesPerFrame) !=
+      audio::WriteOk) {
     std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
-                 audio::WriteStatusText(opened, &writer.Detail()).c_str(),
-                 options.output.c_str());
+                 writer.StatusText().c_str(), options.output.c_str());
     return tools::ExitCannotWrite;
   }
   engine::OverlapTail tail;
@@ -186,8 +187,7 @@ int Run(const tools::RenderOptions& options) {
       [&](const engine::LoopBlock& block) {
         const size_t bytes =
             std::min<size_t>(BlockBytes, static_cast<size_t>(block.totalBytes - block.positionBytes));
-        if (!writer.Write(std::span(reinterpret_cast<const uint8_t*>(block.frames), bytes)))
-          return false;
+        if (!writer.Write(std::span(block.frames, bytes / 2))) return false;
         progress.Update(block.blocksDone, block.blockCount, AudioTime(block.nextBytes),
                         AudioTime(block.totalBytes));
         return !tools::Interrupted();
@@ -197,7 +197,7 @@ int Run(const tools::RenderOptions& options) {
   clock.Step("location applied, rendered in");
   if (writer.Status() != audio::WriteOk) {
     std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
-                 audio::WriteStatusText(writer.Status(), &writer.Detail()).c_str(),
+                 writer.StatusText().c_str(),
                  options.output.c_str());
     return tools::ExitCannotWrite;
   }
@@ -213,7 +213,7 @@ int Run(const tools::RenderOptions& options) {
   clock.Step("file completed in");
   if (written != audio::WriteOk) {
     std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
-                 audio::WriteStatusText(written, &writer.Detail()).c_str(),
+                 writer.StatusText().c_str(),
                  options.output.c_str());
     return tools::ExitCannotWrite;
   }

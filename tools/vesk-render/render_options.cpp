@@ -15,11 +15,12 @@ const char* const RenderUsage =
     "Usage: vesk-render INPUT -o OUTPUT.wav [options]\n"
     "       vesk-render --manifest FILE [--task I --tasks N] [--force] [--dry-run] [options]\n"
     "\n"
-    "Renders INPUT (a WAV file of 44.1 kHz 16-bit PCM, or an MP3 file) to binaural stereo,\n"
-    "exactly as the editor's \"Export to wav file...\" does. INPUT is at most 3 h 22 min 53 s\n"
-    "long; OUTPUT must not be any file the render reads.\n"
+    "Renders INPUT (any audio file the editor opens: WAV, MP3, FLAC, Ogg, Opus, AIFF, CAF,\n"
+    "converted to 44.1 kHz 16-bit as the editor converts it) to binaural stereo, exactly as\n"
+    "the editor's \"Export to wav file...\" does. INPUT is at most 3 h 22 min 53 s long (at\n"
+    "44.1 kHz); OUTPUT must not be any file the render reads.\n"
     "\n"
-    "  -o, --output FILE     the WAV file to write (replaced whole, or left as it was)\n"
+    "  -o, --output FILE     the WAV or FLAC file to write (replaced whole, or left as it was)\n"
     "  --location FILE       the source's movement: a binaural info file (.bbi: curves and\n"
     "                        minimum distance), a location text file (.txt) or a template\n"
     "                        (.btp, or a text whose first line begins with %), applied over\n"
@@ -38,7 +39,11 @@ const char* const RenderUsage =
     "                        same for every N\n"
     "  --quiet               no progress bar\n"
     "  --times               print how long loading, rendering and writing took\n"
+    "  --rate 44100|48000    the output's sample rate (default 44100); 48000 is the 44.1 kHz\n"
+    "                        result converted (very high quality, dithered to 16 bits)\n"
     "  -h, --help            this text\n"
+    "\n"
+    "The output's type follows its name: .flac is FLAC, anything else WAV (16-bit stereo).\n"
     "\n"
     "  --manifest FILE       render every line of FILE: tab-separated, a header line naming\n"
     "                        the columns input, output and any of location, hrtf,\n"
@@ -108,7 +113,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
     const bool takesValue = arg == "-o" || arg == "--output" || arg == "--location" ||
                             arg == "--hrtf" || arg == "--min-distance" || arg == "--diffusion" ||
                             arg == "--separation" || arg == "--volume" || arg == "--pan" ||
-                            arg == "--threads";
+                            arg == "--threads" || arg == "--rate";
     if (takesValue) {
       if (i + 1 >= argc) {
         error = arg + " needs a value";
@@ -159,6 +164,8 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
           return false;
         }
         options.threads = static_cast<int>(v);
+      } else if (arg == "--rate") {
+        if (!ParseOutputRate(value, options.rate, error)) return false;
       }
       continue;
     }

@@ -21,6 +21,7 @@ struct RenderOptions {
   double volume = 0;         // slider position -200..200 (tenths of a decibel)
   double pan = 0;            // -100..100
   int threads = 0;           // rendering threads; 0: one per core
+  int rate = 44100;          // output sample rate: 44100 or 48000
   bool quiet = false;
   bool times = false;        // print how long each step took
   bool help = false;

@@ -38,8 +38,7 @@ class SlotLoading : public ::testing::Test {
     const std::string sox = "sox -r 44100 -n -r 44100 -b 16 ";
     ASSERT_TRUE(RunQuiet(sox + "-c 2 " + dir_ / "one.wav" + " synth 1 sine 300 sine 500"));
     ASSERT_TRUE(RunQuiet(sox + "-c 1 " + dir_ / "mono.wav" + " synth 4096s sine 300"));
-    ASSERT_TRUE(RunQuiet("sox -r 48000 -n -r 48000 -b 16 -c 2 " + dir_ / "48k.wav" +
-                         " synth 0.1 sine 300"));
+    testing::WriteBytes(dir_ / "broken.flac", {'f', 'L', 'a', 'C', 0, 0, 0});
   }
 
   ScratchDir dir_;
@@ -77,7 +76,7 @@ TEST_F(SlotLoading, OpenFillsTheSlot) {
 TEST_F(SlotLoading, AFailedLoadLeavesTheSlotAsItWas) {
   ASSERT_EQ(LoadAudioFile(app_, 0, dir_ / "mono.wav"), LoadOk);
   const AudioFile before = app_.files[0];
-  for (const std::string& bad : {dir_ / "48k.wav", dir_ / "gone.wav", dir_ / "gone.mp3"}) {
+  for (const std::string& bad : {dir_ / "broken.flac", dir_ / "gone.wav", dir_ / "gone.mp3"}) {
     SCOPED_TRACE(bad);
     messages_.shown.clear();
     EXPECT_EQ(LoadAudioFile(app_, 0, bad), LoadFailed);

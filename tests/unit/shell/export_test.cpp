@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
 
+#include "audio/wav_writer.h"
 #include "location/message.h"
 #include "location/model.h"
 #include "shell/export.h"
@@ -65,6 +68,62 @@ TEST_F(ExportTest, WritesTheWholeFileAndStoresMinDistanceEverywhere) {
   EXPECT_EQ(fs::file_size(out), 44u + 5 * 4096);
   for (const AudioFile& f : app.files) EXPECT_EQ(f.minDistance, 2.5);
   EXPECT_EQ(app.files[0].format.channels, 2);
+  EXPECT_TRUE(messages.empty());
+}
+
+// The four types of the export dialog: WAV at 44.1 kHz is exactly the program's own WAV of
+// the render; the others are read back by sox with their rate, length and channels.
+TEST_F(ExportTest, EachFileTypeOfTheDialog) {
+  OpenFile(0, 5, 100);
+  const fs::path plain = dir / "plain.wav";
+  ASSERT_EQ(ExportCurrentFile(app, *set, {}, 1.0, exportTail, plain.string(), {}), ExportDone);
+  // Byte for byte the writer of old: the header of OutputFormat and the render's blocks.
+  std::vector<int16_t> render(5 * BlockFrames * 2);
+  engine::OverlapTail tail;
+  engine::RenderExport(*set, {}, app, 0, tail, render, {}, {1, 0});
+  const fs::path old = dir / "old.wav";
+  ASSERT_EQ(audio::WriteWavData(old.string(), audio::OutputFormat(),
+                                std::span(reinterpret_cast<const uint8_t*>(render.data()),
+                                          render.size() * 2)),
+            audio::WriteOk);
+  EXPECT_EQ(test_support::ReadAll(plain), test_support::ReadAll(old));
+
+  if (std::system("command -v soxi >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+  const struct {
+    int filter;  // the dialog's, counted from 1
+    const char* name;
+    const char* type;
+    const char* rate;
+    const char* frames;  // 5 blocks at 44.1 kHz, 5,573 frames at 48 kHz
+  } cases[] = {
+      {1, "a.wav", "wav", "44100", "5120"},
+      {2, "b.wav", "wav", "48000", "5573"},
+      {3, "c.flac", "flac", "44100", "5120"},
+      {4, "d.flac", "flac", "48000", "5573"},
+      {5, "e.flac", "flac", "44100", "5120"},  // All Files: by the name
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir / c.name;
+    ASSERT_EQ(ExportCurrentFile(app, *set, {}, 1.0, exportTail, out.string(), {}, {},
+                                ExportFormatFor(c.filter, out.string())),
+              ExportDone);
+    auto soxi = [&](const std::string& flag) {
+      std::string text;
+      if (FILE* p = ::popen(("soxi " + flag + " '" + out.string() + "'").c_str(), "r")) {
+        char buf[64];
+        while (size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+        ::pclose(p);
+      }
+      while (!text.empty() && text.back() == '\n') text.pop_back();
+      return text;
+    };
+    EXPECT_EQ(soxi("-t"), c.type);
+    EXPECT_EQ(soxi("-r"), c.rate);
+    EXPECT_EQ(soxi("-c"), "2");
+    EXPECT_EQ(soxi("-b"), "16");
+    EXPECT_EQ(soxi("-s"), c.frames);
+  }
   EXPECT_TRUE(messages.empty());
 }
 
