@@ -114,7 +114,7 @@ void RememberFolder(ShellState& state, FileKind kind, const std::string& folder)
 }
 
 std::string DialogStartPath(const AppState& app, const ShellState& state, FileDialog which,
-                            const std::string& current) {
+                            const std::string& current, int filterIndex) {
   const FileKind kind = KindOf(which);
   const int slot = EditedFileSlot(app, state);
   const AudioFile* file = slot >= 0 ? &app.files[static_cast<size_t>(slot)] : nullptr;
@@ -130,15 +130,23 @@ std::string DialogStartPath(const AppState& app, const ShellState& state, FileDi
       // The file's own location info is where a save belongs.
       if (!current.empty() && fs::path(current).is_absolute()) return current;
       return file && !file->name.empty() ? Join(folder, file->name + ".bbi") : Join(folder, "");
-    case FileDialog::Export:
-      return file && !file->name.empty() ? Join(folder, file->name + "_binaural.wav")
+    case FileDialog::Export: {
+      std::string ext = ".wav";
+      const auto& filters = DialogSpec(which).filters;
+      if (filterIndex >= 1 && filterIndex <= static_cast<int>(filters.size())) {
+        const std::string_view pattern = filters[static_cast<size_t>(filterIndex - 1)].second;
+        if (pattern.size() > 2 && pattern.find_first_of("*?", 2) == std::string_view::npos)
+          ext = std::string(pattern.substr(1));  // "*.flac" -> ".flac"
+      }
+      return file && !file->name.empty() ? Join(folder, file->name + "_binaural" + ext)
                                          : Join(folder, "");
+    }
   }
   return current;
 }
 
 bool AskFilePath(ShellContext& ctx, FileDialog which, std::string& path, int& filterIndex) {
-  std::string chosen = DialogStartPath(ctx.app, ctx.state, which, path);
+  std::string chosen = DialogStartPath(ctx.app, ctx.state, which, path, filterIndex);
   if (!ctx.host.AskPath(which, chosen, filterIndex)) return false;
   path = chosen;
   const std::string folder = FolderOf(chosen);

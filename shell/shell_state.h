@@ -206,10 +206,11 @@ std::string RememberedFolder(const ShellState& state, FileKind kind);
 void RememberFolder(ShellState& state, FileKind kind, const std::string& folder);
 // What a dialog starts from: open dialogs the remembered folder of their kind (ending in '/',
 // no name); "Save location info" the file's own location path when it has one, else the audio
-// file's name with ".bbi"; export the audio file's name with "_binaural.wav". A name goes into
-// the remembered folder, or the audio file's own folder before any was remembered.
+// file's name with ".bbi"; export the audio file's name with "_binaural" and the extension of
+// the filter shown first (filterIndex, 1-based; ".wav" for "All Files"). A name goes into the
+// remembered folder, or the audio file's own folder before any was remembered.
 std::string DialogStartPath(const AppState& app, const ShellState& state, FileDialog which,
-                            const std::string& current);
+                            const std::string& current, int filterIndex = 1);
 // The file dialog of which, started from DialogStartPath; on OK path is the choice and its
 // folder is remembered for the kind. false: cancelled (path unchanged).
 bool AskFilePath(ShellContext& ctx, FileDialog which, std::string& path, int& filterIndex);

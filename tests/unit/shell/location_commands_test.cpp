@@ -122,6 +122,9 @@ TEST_F(LocationCommands, FileDialogsStartInTheFolderOfTheirKindAndOfferNames) {
   for (const auto& s : starts)
     EXPECT_EQ(DialogStartPath(*app, state, s.which, state.slotLocationPath[0]), s.start)
         << static_cast<int>(s.which);
+  // The export's name takes the extension of the file type shown first.
+  EXPECT_EQ(DialogStartPath(*app, state, FileDialog::Export, "", 3), music + "/voice_binaural.flac");
+  EXPECT_EQ(DialogStartPath(*app, state, FileDialog::Export, "", 5), music + "/voice_binaural.wav");
 
   // A new run reads the folders back; one that has gone is forgotten.
   ShellState next;
