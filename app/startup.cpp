@@ -6,6 +6,7 @@
 #include "app/editor_components.h"
 #include "app/main_window.h"
 #include "app/platform/window_system.h"
+#include "engine/filter_set.h"
 
 namespace vesk::app {
 
@@ -35,7 +36,12 @@ bool StartEditor(Program& program) {
   // The remembered head replaces the default only now that the default is known to load.
   if (EditorComponents* c = program.window->Components(); c != nullptr && c->HrtfSets())
     c->HrtfSets()->Start();
-  engine::LoadFilterSet(program.filters);
+  // Nothing renders with the filter set: loading it is for what it does on disk (text sources
+  // converted into filter_out.bir), so the set itself is not kept.
+  {
+    engine::FilterSet filters;
+    engine::LoadFilterSet(filters);
+  }
   program.workingDirectory = ec ? std::string(".") : here.string();
   program.window->Show();
   program.window->Update();

@@ -189,7 +189,6 @@ void StartFreshHistory(ShellContext& ctx, int menuType, int interfaceState) {
   ctx.app.historyState = 0;
   SetMenu(ctx, menuType, MenuNone, 0);
   DiscardWaveformUndo(ctx.state.waveformUndo);
-  ctx.host.ClearWaveformUndo();
   SetUndoMenuState(ctx.state.menu, 0);
   ctx.host.ApplyMenu(ctx.state.menu);
   ctx.state.interfaceState = interfaceState;
@@ -287,7 +286,6 @@ int OpenAudioCommand(ShellContext& ctx) {
   host.ClearExportTail();
   host.SetWaveScroll(0, std::max(0, view.totalFrames - view.visibleFrames));
   DiscardWaveformUndo(st.waveformUndo);
-  host.ClearWaveformUndo();
   SetUndoMenuState(st.menu, 0);
   if (app.openCount == 1) {
     EnterFileOpenState(ctx, target);

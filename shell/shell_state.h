@@ -176,8 +176,6 @@ class ShellHost {
   // A command the shell issues to a module it does not own (stop 302 on a mode switch).
   virtual void IssueCommand(int /*command*/) {}
 
-  // The equalizer's undo record is cleared (its menu item is greyed through the MenuState).
-  virtual void ClearWaveformUndo() {}
   virtual void CloseLocationDialog() {}
   virtual void RefreshLocationDialog() {}
 

@@ -47,7 +47,6 @@ struct FakeHost : ShellHost {
   bool destroyed = false;
   int invalidations = 0;
   int stopsForLoad = 0;
-  int waveformUndoCleared = 0;
   bool pointerInMultitrack = false;
   int multitrackDrops = 0;
 
@@ -89,7 +88,6 @@ struct FakeHost : ShellHost {
     issued.push_back(command);
     if (command == cmd::Stop) playing = false;
   }
-  void ClearWaveformUndo() override { ++waveformUndoCleared; }
   bool PointerInMultitrack() override { return pointerInMultitrack; }
   void DropOnMultitrack() override { ++multitrackDrops; }
   void DestroyMainWindow() override { destroyed = true; }
