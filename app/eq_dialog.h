@@ -18,7 +18,7 @@ class wxStaticText;
 #include <vector>
 
 #include "app/platform/sound_device.h"
-#include "shell/equalizer.h"
+#include "shell/eq_dialog_logic.h"
 #include "shell/shell_state.h"
 
 class wxCloseEvent;

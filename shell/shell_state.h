@@ -15,7 +15,7 @@
 #include "location/location_files.h"
 #include "location/model.h"
 #include "shell/commands.h"
-#include "shell/equalizer.h"
+#include "shell/eq_dialog_logic.h"
 #include "shell/layout.h"
 
 namespace vesk::shell {

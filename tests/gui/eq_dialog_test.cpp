@@ -33,7 +33,7 @@
 #include "location/message.h"
 #include "location/model.h"
 #include "shell/commands.h"
-#include "shell/equalizer.h"
+#include "shell/eq_dialog_logic.h"
 #include "tests/support/event_pump.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include "audio/audio_load.h"
 #include "audio/wav_writer.h"
 #include "location/model.h"
-#include "shell/equalizer.h"
+#include "shell/eq_dialog_logic.h"
 #include "tool_run.h"
 
 namespace vesk {

@@ -1,4 +1,4 @@
-#include "shell/equalizer.h"
+#include "shell/eq_dialog_logic.h"
 
 #include <vector>
 

@@ -1,4 +1,5 @@
-// The graphic equalizer's logic around its dialog, without a window: the dialog's state (band
+// The graphic equalizer's logic around its dialog, without a window (the filter itself is
+// eq/equalizer.h): the dialog's state (band
 // values, the combined kernel, the preview's position), the slider notifications, OK's
 // in-place filtering with its one-step undo record, "Undo waveform change" and the menu states
 // of both items. The editor's OK and vesk-eq both filter through EqualizeRange. GUI thread
