@@ -141,7 +141,10 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   });
   // The list holds the pointer from the press on a row: a drag onto a track ends here. It
   // keeps the focus until a second click can no longer make a double click of it.
-  listFocus_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FocusHome(); });
+  // Only from the list: a control clicked within that interval (the distance box) keeps it.
+  listFocus_.Bind(wxEVT_TIMER, [this, list](wxTimerEvent&) {
+    if (wxWindow::FindFocus() == list) FocusHome();
+  });
   const auto pressed = [this](wxMouseEvent& e) {
     e.Skip();
     listPressed_ = std::chrono::steady_clock::now();

@@ -28,10 +28,23 @@ jobs=$(( $(nproc) > 3 ? $(nproc) / 2 : 2 ))
   >"$here/build-asan/ctest.log" 2>&1 &
 asan=$!
 (start_test_env
- ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --repeat until-pass:2) || status=1
+ ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --repeat until-pass:2) 2>&1 |
+  tee "$here/build/ctest.log" || status=1
 wait "$asan" || status=1
 echo "--- under ASan/UBSan:"
 cat "$here/build-asan/ctest.log"
+# CTest prints a retried test's second run indented, without the running count: a test that
+# passed there failed its first run, which is a fault to find, not noise.
+for run in build build-asan; do
+  retried=$(grep -E '^ +Test +#[0-9]+: .*Passed' "$here/$run/ctest.log" |
+            sed -E 's/^ +Test +#[0-9]+: ([^ ]+).*/\1/' || true)
+  if [ -n "$retried" ]; then
+    echo "--- passed only on their retry ($run):"
+    echo "$retried" | sed 's/^/  /'
+  else
+    echo "--- passed only on their retry ($run): none"
+  fi
+done
 # ThreadSanitizer is here for races: its report ends the run with 66. The sound tests' own
 # sample-exact checks may miss a deadline under its slowdown; the two runs above hold them.
 tsan=0
