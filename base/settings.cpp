@@ -47,7 +47,7 @@ bool Settings::Set(std::string_view key, std::string_view value) {
   const auto it = values_.find(key);
   if (it != values_.end() && it->second == value) return true;
   values_[std::string(key)] = std::string(value);
-  return Write();
+  return Write(key, value);
 }
 
 std::map<std::string, std::string, std::less<>> Settings::Parse(std::string_view text) {
@@ -70,24 +70,28 @@ std::string Settings::Format(const std::map<std::string, std::string, std::less<
   return text;
 }
 
-bool Settings::Write() const {
+bool Settings::Write(std::string_view key, std::string_view value) {
   if (path_.empty()) return true;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
-  // Keep keys another run wrote since this one read the file.
-  auto merged = values_;
+  // The file as it is now, with this one key changed: what another writer (or another run)
+  // stored since this set was read is kept, never overwritten with what was read back then.
+  std::map<std::string, std::string, std::less<>> current;
   {
     std::ifstream in(std::filesystem::path(path_), std::ios::binary);
     if (in) {
       std::ostringstream text;
       text << in.rdbuf();
-      for (auto& [key, value] : Parse(text.str())) merged.try_emplace(key, value);
+      current = Parse(text.str());
     }
   }
-  const std::string text = Format(merged);
+  current[std::string(key)] = std::string(value);
+  const std::string text = Format(current);
   AtomicFile file(path_);
   if (!file.Open() || !file.Write(text.data(), text.size())) return false;
-  return file.Commit().ok();
+  if (!file.Commit().ok()) return false;
+  values_ = std::move(current);
+  return true;
 }
 
 }  // namespace vesk::base

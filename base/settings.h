@@ -1,6 +1,7 @@
 // The settings file: what the editor remembers between runs (the folders its file dialogs
-// last used, the recording folder). One "key=value" line per setting, UTF-8; unknown keys are
-// kept, so an older or newer editor sharing the file loses nothing.
+// last used, the recording folder, the HRTF set). One "key=value" line per setting, UTF-8;
+// a write changes its own key over the file as it is then, so keys this set does not know, or
+// that another writer changed since it was read, are kept.
 //
 // The file is $XDG_CONFIG_HOME/vesk/settings, or ~/.config/vesk/settings without it. A missing
 // or unreadable file is an empty set; a write that fails leaves the old file whole and is not
@@ -37,7 +38,8 @@ class Settings {
   static std::string Format(const std::map<std::string, std::string, std::less<>>& values);
 
  private:
-  bool Write() const;
+  // Writes key over the file's current content.
+  bool Write(std::string_view key, std::string_view value);
 
   std::string path_;
   std::map<std::string, std::string, std::less<>> values_;

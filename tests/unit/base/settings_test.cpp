@@ -29,6 +29,13 @@ TEST_F(SettingsFile, ValuesSurviveARestartAndKeysOfOthersAreKept) {
   ASSERT_TRUE(again.Set("folder.export", "/tmp/out=1"));
   EXPECT_EQ(ReadText(path), "folder.audio=/home/me/Music/ライブ\nfolder.export=/tmp/out=1\nlanguage=ja\n");
   EXPECT_EQ(Settings(path).Get("folder.export"), "/tmp/out=1");
+
+  // Another writer changes a key after this set read the file: a later write here keeps it.
+  Settings other(path);
+  ASSERT_TRUE(other.Set("language", "en"));
+  ASSERT_TRUE(again.Set("folder.audio", "/music"));
+  EXPECT_EQ(Settings(path).Get("language"), "en");
+  EXPECT_EQ(again.Get("language"), "en");
 }
 
 TEST_F(SettingsFile, WhatCannotBeStoredOrReadChangesNothing) {
