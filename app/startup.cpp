@@ -5,7 +5,9 @@
 
 #include "app/editor_components.h"
 #include "app/main_window.h"
+#include "app/platform/translations.h"
 #include "app/platform/window_system.h"
+#include "base/text.h"
 #include "engine/filter_set.h"
 
 namespace vesk::app {
@@ -50,6 +52,8 @@ bool StartEditor(Program& program) {
 
 bool VeskApp::OnInit() {
   SetAppName("Vesk");
+  // The language follows the locale; wx reads the same catalog as the core.
+  platform::InstallTranslations(base::CurrentLanguage());
   InstallMessageBoxes();
   started_ = StartEditor(TheProgram());
   // Returning true either way: a refused start is a normal end (exit code 0), not a failed

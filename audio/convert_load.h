@@ -17,15 +17,17 @@
 #include <vector>
 
 #include "audio/sound_file.h"
+#include "base/text.h"
 #include "location/model.h"
 
 namespace vesk::audio {
 
 // Caption WavErrorCaption, OK, no icon.
-inline constexpr const char* M4aRefusedText =
-    "このファイルは開けません。M4A (AAC) 形式には対応していません。";
+inline constexpr base::CatalogText M4aRefusedText{
+    base::TrNoop("This file cannot be opened. The M4A (AAC) format is not supported.")};
 // What libsndfile cannot read: the file and libsndfile's reason follow.
-inline constexpr const char* SoundFileRefusedText = "このファイルは開けません。";
+inline constexpr base::CatalogLabel SoundFileRefusedText{
+    base::TrNoop("This file cannot be opened.")};
 
 // Dither of ±1 LSB triangular noise before the reduction to 16 bits.
 class TpdfDither {

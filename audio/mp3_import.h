@@ -23,10 +23,11 @@
 namespace vesk::audio {
 
 // Messages: no caption, warning icon, OK button.
-inline constexpr const char* Mp3OpenFailedText = "ファイルのオープンに失敗しました。";
-inline constexpr const char* Mp3StreamFailedText = "変換ストリームのオープンに失敗しました。";
-inline constexpr const char* Mp3NotMp3Text =
-    "このファイルは開けません。MP3ファイルではありません。";
+inline constexpr base::CatalogText Mp3OpenFailedText{base::TrNoop("Opening the file failed.")};
+inline constexpr base::CatalogText Mp3StreamFailedText{
+    base::TrNoop("Opening the conversion stream failed.")};
+inline constexpr base::CatalogText Mp3NotMp3Text{
+    base::TrNoop("This file cannot be opened. It is not an MP3 file.")};
 
 // The compressed format record built from the first frame header (the MPEG Layer-3 wave
 // format layout).

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "location/model.h"
 
 namespace vesk::audio {
@@ -33,24 +34,28 @@ struct LoadBuffer {
 constexpr WaveFormat InitialLoadFormat() { return WaveFormat{1, 2, 44100, 176400, 4, 16, 0}; }
 
 // Rejection messages, shown with caption WavErrorCaption, OK button, no icon.
-inline constexpr const char* WavErrorCaption = "ファイルオープンエラー";
-inline constexpr const char* WavNotWaveText = "このファイルは開けません。wavファイルではありません。";
-inline constexpr const char* WavNotPcmText = "このファイルは開けません。リニアPCM形式ではありません。";
-inline constexpr const char* WavNot44k16Text =
-    "このファイルは開けません。44.1kHz、16ビットに変換してください。";
+inline constexpr base::CatalogText WavErrorCaption{base::TrNoop("File open error")};
+inline constexpr base::CatalogText WavNotWaveText{
+    base::TrNoop("This file cannot be opened. It is not a WAV file.")};
+inline constexpr base::CatalogText WavNotPcmText{
+    base::TrNoop("This file cannot be opened. It is not linear PCM.")};
+inline constexpr base::CatalogText WavNot44k16Text{
+    base::TrNoop("This file cannot be opened. Please convert it to 44.1 kHz, 16 bits.")};
 // Files whose chunks cannot be read: no complete "fmt " chunk, or no "data" chunk.
-inline constexpr const char* WavDamagedText = "このファイルは開けません。ファイルが壊れています。";
+inline constexpr base::CatalogText WavDamagedText{
+    base::TrNoop("This file cannot be opened. The file is damaged.")};
 // Neither mono nor stereo.
-inline constexpr const char* WavChannelsText =
-    "このファイルは開けません。モノラルかステレオに変換してください。";
+inline constexpr base::CatalogText WavChannelsText{
+    base::TrNoop("This file cannot be opened. Please convert it to mono or stereo.")};
 // A "data" chunk with no sample bytes.
-inline constexpr const char* WavEmptyText = "このファイルは開けません。音声データがありません。";
+inline constexpr base::CatalogText WavEmptyText{
+    base::TrNoop("This file cannot be opened. It holds no audio data.")};
 // Longer than a slot can hold: MaxSlotBytes of 44.1 kHz stereo, 3 h 22 min 53 s (a mono file
 // is held as stereo, so the same length).
-inline constexpr const char* AudioTooLargeText =
-    "このファイルは開けません。長すぎます。開ける長さは3時間22分53秒までです。";
+inline constexpr base::CatalogText AudioTooLargeText{base::TrNoop(
+    "This file cannot be opened. It is too long: files of up to 3 h 22 min 53 s can be opened.")};
 // The file exists but reading it failed.
-inline constexpr const char* FileReadFailedText = "ファイルの読み込みに失敗しました。";
+inline constexpr base::CatalogText FileReadFailedText{base::TrNoop("Reading the file failed.")};
 
 // Largest stereo-equivalent byte length a slot holds: lengths are int32 frames × 4.
 constexpr int64_t MaxSlotBytes = 0x7FFFF000;

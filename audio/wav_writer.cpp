@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/text.h"
+
 namespace vesk::audio {
 namespace {
 
@@ -70,11 +72,11 @@ std::string WriteStatusText(int status, const base::WriteResult* detail) {
     case WriteOk:
       return {};
     case WriteCreateFailed:
-      return "ファイルを作成できませんでした。";
+      return base::Tr("The file could not be created.");
     case WriteBadInput:
-      return "書き出すデータが正しくありません。";
+      return base::Tr("The data to write is not valid.");
     default:
-      return "ファイルの書き込みに失敗しました。";
+      return base::Tr("Writing the file failed.");
   }
 }
 

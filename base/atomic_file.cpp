@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/text.h"
+
 namespace vesk::base {
 namespace {
 
@@ -95,18 +97,18 @@ std::string WriteResult::Reason() const {
     case WriteStep::None:
       return {};
     case WriteStep::Create:
-      what = "ファイルを作成できませんでした。";
+      what = Tr("The file could not be created.");
       break;
     case WriteStep::Write:
       what = error == ENOSPC || error == EDQUOT || error == EFBIG
-                 ? "ディスクの空き容量が足りないため、書き込めませんでした。"
-                 : "ファイルの書き込みに失敗しました。";
+                 ? Tr("The disk is too full to write the file.")
+                 : Tr("Writing the file failed.");
       break;
     case WriteStep::Sync:
-      what = "ファイルをディスクに書き込めませんでした。";
+      what = Tr("The file could not be written to the disk.");
       break;
     case WriteStep::Rename:
-      what = "ファイルを置き換えられませんでした。";
+      what = Tr("The file could not be replaced.");
       break;
   }
   std::string text = what;

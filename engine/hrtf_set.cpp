@@ -276,9 +276,7 @@ int LoadHrtfSet(HrtfSet& set, const std::filesystem::path& dir) {
   // A rejected text source counts as a missing one.
   if (ReadHrtfSet(dir / BinaryHrtfPath, set) == 0) return 0;
   ClearSet(set);
-  ShowMessage(
-      ".birファイルを開けません。hrtfフォルダ内に.birファイルが存在するか確認してください。",
-      "Veskオープンエラー", MessageButtons::Ok, MessageIcon::None);
+  ShowMessage(HrtfMissingText, HrtfOpenErrorCaption, MessageButtons::Ok, MessageIcon::None);
   return LoadFailed;
 }
 

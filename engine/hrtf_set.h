@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
+
 namespace vesk::engine {
 
 constexpr int MaxRows = 20;
@@ -48,6 +50,10 @@ struct Direction {
 
 // Binary source relative to the working directory, and the text sources.
 inline constexpr const char* BinaryHrtfPath = "./hrtf/head01.bir";
+// The message of a failed load (caption HrtfOpenErrorCaption, OK button, no icon).
+inline constexpr base::CatalogText HrtfMissingText{base::TrNoop(
+    "The .bir file cannot be opened. Please check that the hrtf folder holds a .bir file.")};
+inline constexpr base::CatalogText HrtfOpenErrorCaption{base::TrNoop("Vesk open error")};
 inline constexpr const char* HrtfOutputName = "head_out.bir";
 
 // Loads the set from dir (the working directory by default): the four text files

@@ -9,6 +9,7 @@
 
 #include "base/atomic_file.h"
 #include "base/file_read.h"
+#include "base/text.h"
 #include "location/conversion.h"
 #include "location/history.h"
 #include "location/message.h"
@@ -23,16 +24,20 @@ constexpr int64_t MaxBlockCount = int64_t{0x7FFFFFFF} / BlockBytes + 1;
 // Far above any real file (four curves of 10,000 points and an hour of blocks are a few MB).
 constexpr int64_t MaxImageBytes = int64_t{256} << 20;
 
-const char* const TextTruncated = "ファイルが途中で終わっています。";
-const char* const TextPathSize = "パスの長さが正しくありません。";
-const char* const TextLengths = "長さの値が正しくありません。";
-const char* const TextCounts = "ブレークポイントまたはブロックの数が正しくありません。";
-const char* const TextEnds = "曲線の始点または終点の時刻が正しくありません。";
-const char* const TextOrder = "ブレークポイントの時刻の順序が正しくありません。";
-const char* const TextValues = "ブレークポイントの値が範囲外です。";
-const char* const TextTooLarge = "ファイルが大きすぎます。";
-const char* const TextCannotRead = "位置情報ファイルを読み込めませんでした。";
-const char* const TextCannotOpen = "位置情報ファイルを開けませんでした。";
+constexpr base::CatalogText TextTruncated{base::TrNoop("The file ends too early.")};
+constexpr base::CatalogText TextPathSize{base::TrNoop("The length of the path is not valid.")};
+constexpr base::CatalogText TextLengths{base::TrNoop("A length value is not valid.")};
+constexpr base::CatalogText TextCounts{
+    base::TrNoop("The number of breakpoints or blocks is not valid.")};
+constexpr base::CatalogText TextEnds{
+    base::TrNoop("The time of a curve's first or last point is not valid.")};
+constexpr base::CatalogText TextOrder{base::TrNoop("The breakpoints' times are out of order.")};
+constexpr base::CatalogText TextValues{base::TrNoop("A breakpoint's value is out of range.")};
+constexpr base::CatalogText TextTooLarge{base::TrNoop("The file is too large.")};
+constexpr base::CatalogText TextCannotRead{
+    base::TrNoop("The location info file could not be read.")};
+constexpr base::CatalogText TextCannotOpen{
+    base::TrNoop("The location info file could not be opened.")};
 
 // Bounds-checked little-endian reading of an image.
 struct Cursor {
@@ -215,8 +220,9 @@ void TakeNameAndFormat(const BinaryInfo& info, AudioFile& file) {
 std::string MinDistanceReplacedText(double stored) {
   char value[32];
   std::snprintf(value, sizeof value, "%g", stored);
-  return std::string("最小減衰距離の値（") + value + "）が範囲外のため、既定値の1.0 mを使います。" +
-         "範囲は" + MinDistanceRangeText + "です。";
+  return base::Fill(base::Tr("The minimum distance ({1}) is out of range, so the default of 1.0 m "
+                            "is used. The range is {2}."),
+                    {value, MinDistanceRangeText.str()});
 }
 
 std::u16string Utf8ToUtf16(const std::string& text) {
@@ -475,9 +481,9 @@ int ReadBinaryInfo(const std::string& path, AppState& app, int slot, BinaryTarge
     return 0;
   }
   BinaryInfo info;
-  std::string reason = TextTooLarge;
+  std::string reason = TextTooLarge.str();
   if (status == base::ReadResult::TooLarge || DecodeBinaryInfo(image, info, &reason) != 1) {
-    Report(std::string(TextCannotRead) + reason + "\n" + path);
+    Report(base::JoinSentences(TextCannotRead.str(), reason) + "\n" + path);
     return -4;
   }
   // The decoded tables are all that is needed from here on; the samples come next.

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/text.h"
 #include "location/model.h"
 
 namespace vesk {
@@ -35,7 +36,7 @@ constexpr int32_t LastDoubledVersion = 82;  // this version and older stored hal
 constexpr int32_t MaxPathFieldBytes = 65536;
 
 // Caption of the reading errors of location files (UTF-8).
-inline constexpr char FileOpenErrorCaption[] = "ファイルオープンエラー";
+inline constexpr base::CatalogText FileOpenErrorCaption{base::TrNoop("File open error")};
 
 enum class BinaryTarget {
   WholeSlot,   // path, format fields, curves and minDistance; the audio is loaded again
@@ -62,7 +63,7 @@ struct BinaryInfo {
 };
 
 // Caption of the notes a read gives while still opening the file.
-inline constexpr char LocationNoteCaption[] = "位置情報";
+inline constexpr base::CatalogText LocationNoteCaption{base::TrNoop("Location info")};
 
 // The note for a stored minimum distance replaced by the default, naming the stored value and
 // the valid range.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/text.h"
 #include "location/curve_edit.h"
 #include "location/resample.h"
 
@@ -438,13 +439,13 @@ int RedoEdit(AppState& app, int slot, int param) {
 std::string EditModeText(int mode) {
   switch (mode) {
     case Azimuth:
-      return "方位編集モード";
+      return base::Tr("Azimuth edit mode");
     case Elevation:
-      return "高度編集モード";
+      return base::Tr("Elevation edit mode");
     case Distance:
-      return "距離編集モード";
+      return base::Tr("Distance edit mode");
     case Rate3D:
-      return "立体度編集モード";
+      return base::Tr("3D rate edit mode");
     default:
       return "";
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/text.h"
 #include "location/graph_gesture.h"
 
 namespace vesk {
@@ -91,7 +92,7 @@ int AzimuthForSide(int typed, const std::string& side) {
 std::string DialogTimeStatusText(TimeFieldResult result) {
   switch (result) {
     case TimeFieldResult::TooFewFields:
-      return "時間は 時:分:秒:ミリ秒 の形で入力してください";
+      return base::Tr("Please type the time as hours:minutes:seconds:milliseconds");
     default:
       return "";
   }

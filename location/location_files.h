@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/text.h"
 #include "location/model.h"
 
 namespace vesk {
@@ -20,8 +21,9 @@ constexpr int EmptyTemplateItemId = 501;
 constexpr int FirstTemplateCommand = 502;
 constexpr int MaxTemplates = 64;
 
-inline constexpr char UnsavedLocationText[] = "位置情報は変更されています。保存しますか？";
-inline constexpr char ConfirmCaption[] = "確認";
+inline constexpr base::CatalogText UnsavedLocationText{
+    base::TrNoop("The location info has been changed. Save it?")};
+inline constexpr base::CatalogText ConfirmCaption{base::TrNoop("Confirm")};
 
 struct TemplateEntry {
   std::string path;     // workingDir/template/<file name>

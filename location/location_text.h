@@ -13,14 +13,15 @@
 #include <cstdio>
 #include <string>
 
+#include "base/text.h"
 #include "location/model.h"
 
 namespace vesk {
 
 enum class TextMode { Import, Template };
 
-inline constexpr char LocationTextErrorText[] =
-    "位置情報読み込みに失敗しました。記述形式が正しいか確認してください。";
+inline constexpr base::CatalogText LocationTextErrorText{base::TrNoop(
+    "Reading the location info failed. Please check that it is written in the right format.")};
 
 // Reads path into app.files[slot] (slot 0..8). Returns 0 at the normal end of the file or when
 // it cannot be opened (then nothing changes and *opened, when given, is false), -4 after the

@@ -25,9 +25,9 @@ MessageFunction SetMessageFunction(MessageFunction fn) {
   return old;
 }
 
-int ShowMessage(const std::string& text, const std::string& caption, MessageButtons buttons,
+int ShowMessage(const MessageText& text, const MessageText& caption, MessageButtons buttons,
                 MessageIcon icon) {
-  return Installed()(text, caption, buttons, icon);
+  return Installed()(text.value, caption.value, buttons, icon);
 }
 
 }  // namespace vesk

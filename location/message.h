@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "base/text.h"
+
 namespace vesk {
 
 enum class MessageButtons { Ok, YesNo, YesNoCancel };
@@ -26,7 +28,15 @@ using MessageFunction = std::function<int(const std::string& text, const std::st
 // Ok, or No for questions). Returns the function that was installed before.
 MessageFunction SetMessageFunction(MessageFunction fn);
 
-int ShowMessage(const std::string& text, const std::string& caption,
+// A message's text or caption: a string, or a catalog text read in the current language.
+struct MessageText {
+  MessageText(const std::string& s) : value(s) {}                // NOLINT: implicit on purpose
+  MessageText(const char* s) : value(s) {}                       // NOLINT
+  MessageText(const base::CatalogText& t) : value(t.c_str()) {}  // NOLINT
+  std::string value;
+};
+
+int ShowMessage(const MessageText& text, const MessageText& caption,
                 MessageButtons buttons = MessageButtons::Ok, MessageIcon icon = MessageIcon::None);
 
 }  // namespace vesk

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "base/text.h"
+
 namespace vesk {
 
 constexpr double DefaultMinDistance = 1.0;  // metres
@@ -15,7 +17,8 @@ inline bool MinDistanceInRange(double metres) {
   return std::isfinite(metres) && metres > 0 && metres <= MaxMinDistance;
 }
 
-// Why a value is refused, for messages (Japanese, as the editor speaks).
-inline constexpr char MinDistanceRangeText[] = "0より大きく1000以下の数値（メートル）";
+// Why a value is refused, for messages.
+inline constexpr base::CatalogText MinDistanceRangeText{
+    base::TrNoop("a number above 0 and at most 1000 (metres)")};
 
 }  // namespace vesk

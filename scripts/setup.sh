@@ -41,6 +41,9 @@ packages=(
   slurm-wlm munge iproute2 parallel
   # the LV2 plugin (headers, host-rate resampling) and the hosts and validator it is tested with
   lv2-dev libsoxr-dev liblilv-dev lilv-utils sordi
+  # the catalogs (msgfmt at build time, xgettext and msgmerge for scripts/update-po.sh) and the
+  # locales the tests run under
+  gettext locales
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -52,6 +55,22 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
+
+# The interface follows the locale; the tests run under these two.
+wanted_locales=()
+for l in en_US.UTF-8 ja_JP.UTF-8; do
+  locale -a 2>/dev/null | grep -qix "${l/UTF-8/utf8}" || wanted_locales+=("$l")
+done
+if [ ${#wanted_locales[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "Generating locales: ${wanted_locales[*]}"
+  for l in "${wanted_locales[@]}"; do
+    $sudo sed -i "s/^# *\($l UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^$l UTF-8" /etc/locale.gen || echo "$l UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+  done
+  $sudo locale-gen
 fi
 
 cmake -S "$here" -B "$build_dir" -G Ninja "${cmake_args[@]}"

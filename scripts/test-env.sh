@@ -52,6 +52,8 @@ stop_display() {
 
 start_test_env() {
   export GSETTINGS_BACKEND=memory
+  # The tests choose the interface's language through LC_MESSAGES (or LC_ALL) themselves.
+  unset LC_ALL LANGUAGE
   export NO_AT_BRIDGE=1
   export XDG_RUNTIME_DIR=$(mktemp -d)
   chmod 700 "$XDG_RUNTIME_DIR"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "base/text.h"
+
 namespace vesk::shell {
 
 namespace {
@@ -72,10 +74,10 @@ constexpr CommandRow Commands[] = {
      cmd::VersionInfo, 0},
     {cmd::Single, cmd::Single, "Single", H::Shell, E::MultiMode, 0, 0},
     {cmd::Multi, cmd::Multi, "Multi", H::Shell, E::SingleMode, 0, 0},
-    {cmd::ModeAzimuth, cmd::ModeAzimuth, "方位", H::Shell, E::SingleMode, 0, 0},
-    {cmd::ModeElevation, cmd::ModeElevation, "高度", H::Shell, E::SingleMode, 0, 0},
-    {cmd::ModeDistance, cmd::ModeDistance, "距離", H::Shell, E::SingleMode, 0, 0},
-    {cmd::ModeRate3D, cmd::ModeRate3D, "立体", H::Shell, E::SingleMode, 0, 0},
+    {cmd::ModeAzimuth, cmd::ModeAzimuth, base::TrNoop("Azimuth"), H::Shell, E::SingleMode, 0, 0},
+    {cmd::ModeElevation, cmd::ModeElevation, base::TrNoop("Elevation"), H::Shell, E::SingleMode, 0, 0},
+    {cmd::ModeDistance, cmd::ModeDistance, base::TrNoop("Distance"), H::Shell, E::SingleMode, 0, 0},
+    {cmd::ModeRate3D, cmd::ModeRate3D, base::TrNoop("3D rate"), H::Shell, E::SingleMode, 0, 0},
     {cmd::Spatial3D, cmd::Spatial3D, "3D", H::Window, E::SingleMode, 0, 0},
     {cmd::VolumeReset, cmd::VolumeReset, "0 (volume)", H::Window, E::Always, 0, 0},
     {cmd::PanReset, cmd::PanReset, "0 (pan)", H::Window, E::Always, 0, 0},

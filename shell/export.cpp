@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "audio/wav_writer.h"
+#include "base/text.h"
 #include "location/message.h"
 
 namespace vesk::shell {
@@ -53,7 +54,7 @@ int ExportCurrentFile(AppState& app, const engine::HrtfSet& set,
   view.cursor = view.cursorBytes = 0;
   audio::RenderedOutput output;
   auto failed = [&] {
-    ShowMessage(output.StatusText() + "\n" + path, "書き出しエラー", MessageButtons::Ok,
+    ShowMessage(output.StatusText() + "\n" + path, base::Tr("Export error"), MessageButtons::Ok,
                 MessageIcon::Warning);
     return ExportWriteFailed;
   };

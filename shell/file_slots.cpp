@@ -7,6 +7,7 @@
 
 #include "audio/lean_load.h"
 #include "audio/wav_reader.h"
+#include "base/text.h"
 #include "location/clip_edit.h"
 #include "location/history.h"
 #include "location/message.h"
@@ -377,9 +378,9 @@ int ReplaceAudioCommand(ShellContext& ctx) {
 }
 
 std::string ReplaceCutText(int count) {
-  return "新しい音声は短いため、その終わりより後ろにあった位置情報のブレークポイント " +
-         std::to_string(count) +
-         " 個を取り除きました。取り除いたブレークポイントは元に戻せません。";
+  return base::Fill(base::Tr("The new audio is shorter, so {1} breakpoints of the location info "
+                            "after its end were removed. They cannot be restored."),
+                    {std::to_string(count)});
 }
 
 int CloseCommand(ShellContext& ctx) {

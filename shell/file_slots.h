@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "shell/shell_state.h"
 
 namespace vesk::shell {
@@ -41,7 +42,7 @@ int ReplaceAudioCommand(ShellContext& ctx);
 
 // What the user is told after a replace cut `count` breakpoints.
 std::string ReplaceCutText(int count);
-inline constexpr char ReplaceCaption[] = "wavオーディオの差し替え";
+inline constexpr base::CatalogText ReplaceCaption{base::TrNoop("Replace wav audio")};
 
 // Close (5): prompts, asks about multitrack clips, releases the current file and makes the
 // next one current. Returns 1 when a file was closed.

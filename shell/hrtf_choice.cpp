@@ -8,7 +8,9 @@
 
 #include "base/atomic_file.h"
 #include "base/settings.h"
+#include "base/text.h"
 #include "engine/sofa_import.h"
+#include "location/location_files.h"
 #include "location/message.h"
 
 namespace vesk::shell {
@@ -17,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* Caption = "頭部伝達関数";
+constexpr base::CatalogText Caption{base::TrNoop("HRTF set")};
 constexpr const char* SettingsName = "settings";
 constexpr const char* HrtfKey = "hrtf=";
 constexpr size_t MaxNameBytes = 64;
@@ -138,11 +140,12 @@ void HrtfChoice::Start() {
       current_ = remembered;
     } else if (isListed) {
       // There but refused: say why, so the file can be mended or removed.
-      note = "頭部伝達関数「" + remembered + "」を読み込めないため " + DefaultHrtfSet +
-             " を使います（" + remembered + ".bir: " + error + "）";
+      note = base::Fill(
+          base::Tr("The HRTF set \"{1}\" cannot be read; using {2} ({1}.bir: {3})"),
+          {remembered, DefaultHrtfSet, error});
     } else {
-      note = "頭部伝達関数「" + remembered + "」が見つからないため " + DefaultHrtfSet +
-             " を使います";
+      note = base::Fill(base::Tr("The HRTF set \"{1}\" was not found; using {2}"),
+                        {remembered, DefaultHrtfSet});
     }
   }
   Refresh();
@@ -162,8 +165,9 @@ bool HrtfChoice::Select(int index) {
   auto loaded = std::make_unique<engine::HrtfSet>();
   std::string error;
   if (!engine::LoadHrtfSetFile(HrtfSetFile(runDir_, name), *loaded, error)) {
-    ShowMessage("頭部伝達関数「" + name + "」を読み込めません。現在の頭部伝達関数（" + current_ +
-                    "）のままです。\n" + name + ".bir: " + error,
+    ShowMessage(base::Fill(base::Tr("The HRTF set \"{1}\" cannot be read. The current HRTF set "
+                                    "({2}) stays.\n{1}.bir: {3}"),
+                           {name, current_, error}),
                 Caption, MessageButtons::Ok, MessageIcon::Warning);
     // The file may have gone: list what is there now.
     Refresh();
@@ -185,7 +189,8 @@ bool HrtfChoice::ImportFile(const fs::path& sofa) {
   auto converted = std::make_unique<engine::HrtfSet>();
   const engine::SofaConversion c = engine::ConvertSofaFile(sofa, engine::SofaOptions{}, *converted);
   if (!c.ok) {
-    ShowMessage("SOFAファイルを変換できません。\n" + sofa.filename().string() + ": " + c.error,
+    ShowMessage(base::Fill(base::Tr("The SOFA file cannot be converted.\n{1}: {2}"),
+                           {sofa.filename().string(), c.error}),
                 Caption, MessageButtons::Ok, MessageIcon::Warning);
     return false;
   }
@@ -194,19 +199,22 @@ bool HrtfChoice::ImportFile(const fs::path& sofa) {
   std::error_code ec;
   const bool exists = fs::exists(target, ec);
   if (!exists && sets_.size() >= static_cast<size_t>(MaxHrtfSets)) {
-    ShowMessage("頭部伝達関数は" + std::to_string(MaxHrtfSets) +
-                    "個までです。hrtfフォルダの.birファイルを減らしてください。",
+    ShowMessage(base::Fill(base::Tr("At most {1} HRTF sets can be listed. Please remove some .bir "
+                                    "files from the hrtf folder."),
+                           {std::to_string(MaxHrtfSets)}),
                 Caption, MessageButtons::Ok, MessageIcon::Warning);
     return false;
   }
-  if (exists && ShowMessage("頭部伝達関数「" + name + "」は既にあります。置き換えますか？", "確認",
-                            MessageButtons::YesNo, MessageIcon::Warning) != AnswerYes)
+  if (exists &&
+      ShowMessage(base::Fill(base::Tr("The HRTF set \"{1}\" already exists. Replace it?"), {name}),
+                  ConfirmCaption, MessageButtons::YesNo, MessageIcon::Warning) != AnswerYes)
     return false;
   fs::create_directories(target.parent_path(), ec);
   const base::WriteResult written = base::WriteFileAtomically(
       target.string(), engine::SerializeHrtfSet(*converted, converted->headerValue));
   if (!written.ok()) {
-    ShowMessage("頭部伝達関数を書き込めません。\n" + target.string() + "\n" + written.Reason(),
+    ShowMessage(base::Fill(base::Tr("The HRTF set cannot be written.\n{1}\n{2}"),
+                           {target.string(), written.Reason()}),
                 Caption, MessageButtons::Ok, MessageIcon::Warning);
     return false;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/command_numbers.h"
+#include "base/text.h"
 
 namespace vesk::shell {
 
@@ -10,6 +11,7 @@ namespace {
 
 using K = ChildKind;
 using G = ChildGroup;
+using base::TrNoop;
 
 constexpr std::array<ChildInfo, ChildCount> MakeTable() {
   // child, id, window text, label set after creation, kind, group, shown, enabled
@@ -31,10 +33,14 @@ constexpr std::array<ChildInfo, ChildCount> MakeTable() {
       {Child::MultiScroll, 11006, "", "", K::ScrollBar, G::Multi, false, true},
       {Child::SingleRadio, cmd::Single, "Single", "", K::RadioButton, G::Always, true, true, true},
       {Child::MultiRadio, cmd::Multi, "Multi", "", K::RadioButton, G::Always, true, true},
-      {Child::AzimuthButton, cmd::ModeAzimuth, "方位", "", K::ToggleButton, G::Always, true, true, true},
-      {Child::ElevationButton, cmd::ModeElevation, "高度", "", K::ToggleButton, G::Always, true, true},
-      {Child::DistanceButton, cmd::ModeDistance, "距離", "", K::ToggleButton, G::Always, true, true},
-      {Child::Rate3DButton, cmd::ModeRate3D, "立体", "", K::ToggleButton, G::Always, true, true},
+      {Child::AzimuthButton, cmd::ModeAzimuth, TrNoop("Azimuth"), "", K::ToggleButton,
+       G::Always, true, true, true},
+      {Child::ElevationButton, cmd::ModeElevation, TrNoop("Elevation"), "", K::ToggleButton,
+       G::Always, true, true},
+      {Child::DistanceButton, cmd::ModeDistance, TrNoop("Distance"), "", K::ToggleButton,
+       G::Always, true, true},
+      {Child::Rate3DButton, cmd::ModeRate3D, TrNoop("3D rate"), "", K::ToggleButton,
+       G::Always, true, true},
       {Child::PointJump, cmd::PointJump, "", "", K::UpDown, G::Always, true, false},
       {Child::Spatial3D, cmd::Spatial3D, "3D", "", K::ToggleButton, G::Always, true, true, true},
       {Child::AllButton, cmd::ClearSolos, "All", "", K::PushButton, G::Always, false, true},
@@ -47,15 +53,15 @@ constexpr std::array<ChildInfo, ChildCount> MakeTable() {
       {Child::PanUpDown, 1022, "", "", K::UpDown, G::Always, true, true},
       {Child::PanReset, cmd::PanReset, "0", "", K::PushButton, G::Always, true, true},
       {Child::MinDistanceEdit, 1018, "1.0", "", K::Edit, G::Always, true, true},
-      {Child::MinDistanceLabel, 1019, "MinDisLabel", "最小減衰距離", K::Static, G::Always, true,
-       true},
+      {Child::MinDistanceLabel, 1019, "MinDisLabel", TrNoop("Min. distance"), K::Static, G::Always,
+       true, true},
       {Child::MinDistanceUnit, 1020, "MinDis_M", "m", K::Static, G::Always, true, true},
       {Child::DiffusionCombo, 1026, "", "", K::ComboBox, G::Always, true, true},
-      {Child::DiffusionLabel, 1027, "DiffuseLabel", "音源拡散角度", K::Static, G::Always, true,
-       true},
+      {Child::DiffusionLabel, 1027, "DiffuseLabel", TrNoop("Diffusion angle"), K::Static, G::Always,
+       true, true},
       {Child::SeparationCombo, 1028, "", "", K::ComboBox, G::Always, true, true},
-      {Child::SeparationLabel, 1029, "SurroundLabel", "CH分離角度", K::Static, G::Always, true,
-       true},
+      {Child::SeparationLabel, 1029, "SurroundLabel", TrNoop("Separation angle"), K::Static,
+       G::Always, true, true},
       {Child::Bgn, cmd::TransportBgn, "Bgn", "", K::Static, G::Always, true, true},
       {Child::Rew, cmd::TransportBgn + 1, "Rew", "", K::Static, G::Always, true, true},
       {Child::Play, cmd::TransportBgn + 2, "Play", "", K::Static, G::Always, true, true},
@@ -85,9 +91,24 @@ int Frac(double f, int h, double add = 0) { return static_cast<int>(f * h + add)
 
 }  // namespace
 
-const std::array<ChildInfo, ChildCount>& ChildTable() { return Table; }
+// The table in the current language: the buttons' captions and the labels are the catalog's
+// (the other window texts are names, kept as they are). Built once per language.
+const std::array<ChildInfo, ChildCount>& ChildTable() {
+  static std::array<ChildInfo, ChildCount> translated[2];
+  static bool built[2] = {false, false};
+  const int language = base::CurrentLanguage() == base::Language::Japanese ? 1 : 0;
+  if (!built[language]) {
+    translated[language] = Table;
+    for (ChildInfo& info : translated[language]) {
+      if (info.kind == K::PushButton && !info.text.empty()) info.text = base::Tr(info.text.data());
+      if (!info.label.empty()) info.label = base::Tr(info.label.data());
+    }
+    built[language] = true;
+  }
+  return translated[language];
+}
 
-const ChildInfo& Info(Child child) { return Table[static_cast<int>(child)]; }
+const ChildInfo& Info(Child child) { return ChildTable()[static_cast<int>(child)]; }
 
 ControlRange InitialRange(Child child) {
   switch (child) {

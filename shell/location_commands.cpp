@@ -14,6 +14,7 @@
 #include "audio/convert_load.h"
 #include "audio/mp3_import.h"
 #include "audio/wav_reader.h"
+#include "base/text.h"
 #include "location/binary_info.h"
 #include "location/clip_edit.h"
 #include "location/history.h"
@@ -27,7 +28,7 @@ namespace vesk::shell {
 
 namespace {
 
-inline constexpr char ImportOpenFailedText[] = "ファイルのオープンに失敗しました。";
+constexpr base::CatalogText ImportOpenFailedText{base::TrNoop("Opening the file failed.")};
 
 void RefusalFull() {
   ShowMessage(SlotsFullText, ProgramName, MessageButtons::Ok, MessageIcon::Warning);
@@ -80,9 +81,10 @@ std::string MissingAudioText(const std::string& path, int32_t frames) {
   char length[32];
   std::snprintf(length, sizeof length, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
                 seconds % 60);
-  return "音声ファイルが見つからないか、開けません。\n" + path +
-         "\n位置情報は保存されていた長さ（" + length +
-         "）の無音の上に残します。保存しても音声ファイルのパスは元のまま残ります。";
+  return base::Fill(base::Tr("The audio file is missing or cannot be opened.\n{1}\nThe location info "
+                            "is kept over silence of its saved length ({2}). Saving keeps the "
+                            "audio file's path as it was."),
+                    {path, length});
 }
 
 int ReloadAudio(AudioFile& file, ViewState& view, audio::LoadState& load, bool* missing) {
@@ -228,7 +230,7 @@ int SaveLocationCommand(ShellContext& ctx, bool saveAs) {
   app.currentSlot = current;
   if (written != 1) {
     // The edits are not on disk: the prompt must keep guarding them.
-    std::string text = SaveFailedText;
+    std::string text = SaveFailedText.c_str();
     if (!detail.ok()) text += "\n" + detail.Reason();
     ShowMessage(text + "\n" + path, SaveFailedCaption, MessageButtons::Ok, MessageIcon::Warning);
     SyncLocationPath(ctx);

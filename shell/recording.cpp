@@ -1,5 +1,6 @@
 #include "shell/recording.h"
 
+#include "base/text.h"
 #include "location/message.h"
 
 namespace vesk::shell {
@@ -11,11 +12,14 @@ void Warn(const std::string& text) {
 }
 
 std::string CreateFailedText(const std::string& folder) {
-  return "録音ファイルを作成できません。録音フォルダに書き込めるか確認してください。\n" + folder;
+  return base::Fill(
+      base::Tr("The recording file cannot be created. Please check that the recording "
+               "folder can be written to.\n{1}"),
+      {folder});
 }
 
 std::string KeptAtText(const std::string& what, const std::string& tempPath) {
-  return what + "録音は次のファイルに残っています。\n" + tempPath;
+  return base::Fill(base::Tr("{1} The recording is kept in this file:\n{2}"), {what, tempPath});
 }
 
 }  // namespace
@@ -96,18 +100,21 @@ void ToggleRecording(Recording& rec, RecordingContext& ctx) {
   std::string finalPath;
   if (audio::PlaceRecording(result.tempPath, rec.folder, time, counter, finalPath) !=
       audio::RecordOk) {
-    Warn(KeptAtText("録音を保存できませんでした。", result.tempPath));
+    Warn(KeptAtText(base::Tr("The recording could not be saved."), result.tempPath));
     return;
   }
   rec.lastPath = finalPath;
   if (result.status == audio::RecordIoFailed) {
     // The disk filled up or went away: what reached the file is kept under its name.
-    Warn("録音ファイルへの書き込みに失敗したため、録音を停止しました。書き込めた分は次のファイルに"
-         "保存されています。\n" +
-         finalPath);
+    Warn(
+        base::Fill(base::Tr("Writing the recording file failed, so the recording was stopped. What "
+                            "was written is saved in this file:\n{1}"),
+                   {finalPath}));
   } else if (result.status == audio::RecordFull) {
-    Warn("録音ファイルが WAV ファイルの上限 (4 GB) に達したため、録音を停止して保存しました。\n" +
-         finalPath);
+    Warn(base::Fill(
+        base::Tr("The recording file reached the WAV file limit (4 GB), so the recording "
+                 "was stopped and saved.\n{1}"),
+        {finalPath}));
   }
   if (shell.state.closing) return;
   if (shell.app.openCount > 0 &&

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "audio/recording.h"
+#include "base/text.h"
 #include "shell/playback.h"
 #include "shell/shell_state.h"
 
@@ -25,8 +26,8 @@ constexpr int RecordingTickMs = 100;
 constexpr int RecordingTickFrames = 4410;  // 100 ms of audio: the time display counts with it
 constexpr int RecordingTailMs = 500;       // recorded after the stop request
 
-inline constexpr char OpenRecordingText[] = "録音した音声を今すぐ開きますか？";
-inline constexpr char RecordingErrorCaption[] = "録音エラー";
+inline constexpr base::CatalogText OpenRecordingText{base::TrNoop("Open the recorded sound now?")};
+inline constexpr base::CatalogText RecordingErrorCaption{base::TrNoop("Recording error")};
 
 // What the recorder tells at its stop.
 struct RecorderResult {

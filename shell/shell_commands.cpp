@@ -1,5 +1,6 @@
 #include "shell/shell_commands.h"
 
+#include "base/text.h"
 #include "location/history.h"
 #include "location/message.h"
 #include "shell/file_slots.h"
@@ -130,7 +131,8 @@ int KeyDownCommand(const ShellContext& ctx, int key, bool ctrl) {
 
 // Long enough that the box is wide enough for its title under a window manager's decorations.
 std::string VersionText() {
-  return std::string(ProgramName) + " " + VersionString + "\nバイノーラル 3D サウンドエディタ";
+  return std::string(ProgramName) + " " + VersionString + "\n" +
+         base::Tr("Binaural 3D sound editor");
 }
 
 bool DispatchCommand(ShellContext& ctx, int command) {

@@ -4,61 +4,69 @@
 #include <system_error>
 
 #include "base/number.h"
+#include "base/text.h"
 #include "location/min_distance.h"
 
 namespace vesk::shell {
 
-const FileDialogSpec& DialogSpec(FileDialog which) {
+using base::TrNoop;
+
+FileDialogSpec DialogSpec(FileDialog which) {
+  // English keys; the copy handed out carries the current language's texts.
   static const FileDialogSpec specs[] = {
       {FileDialog::OpenAudio,
        false,
-       {{"all supported media",
+       {{TrNoop("all supported media"),
          "*.wav;*.mp3;*.flac;*.ogg;*.oga;*.opus;*.aif;*.aiff;*.aifc;*.caf;*.rf64"},
-        {"wav audio(*.wav)", "*.wav"},
-        {"mp3 audio(*.mp3)", "*.mp3"},
-        {"flac audio(*.flac)", "*.flac"},
-        {"ogg / opus audio(*.ogg; *.opus)", "*.ogg;*.oga;*.opus"},
-        {"aiff audio(*.aif; *.aiff; *.aifc)", "*.aif;*.aiff;*.aifc"},
-        {"All Files(*.*)", "*.*"}},
-       "file open",
+        {TrNoop("wav audio(*.wav)"), "*.wav"},
+        {TrNoop("mp3 audio(*.mp3)"), "*.mp3"},
+        {TrNoop("flac audio(*.flac)"), "*.flac"},
+        {TrNoop("ogg / opus audio(*.ogg; *.opus)"), "*.ogg;*.oga;*.opus"},
+        {TrNoop("aiff audio(*.aif; *.aiff; *.aifc)"), "*.aif;*.aiff;*.aifc"},
+        {TrNoop("All Files(*.*)"), "*.*"}},
+       TrNoop("Open audio file"),
        true,
        false,
        ""},
       {FileDialog::OpenLocation,
        false,
-       {{"binaural info(*.bbi)", "*.bbi"}, {"All Files(*.*)", "*.*"}},
-       "位置情報の読み込み",
+       {{TrNoop("binaural info(*.bbi)"), "*.bbi"}, {TrNoop("All Files(*.*)"), "*.*"}},
+       TrNoop("Load location info"),
        true,
        false,
        ""},
       {FileDialog::ImportLocation,
        false,
-       {{"binaural info(*.bbi; *.txt; *.btp)", "*.bbi;*.txt;*.btp"}, {"All Files(*.*)", "*.*"}},
-       "位置情報の読み込み",
+       {{TrNoop("binaural info(*.bbi; *.txt; *.btp)"), "*.bbi;*.txt;*.btp"},
+        {TrNoop("All Files(*.*)"), "*.*"}},
+       TrNoop("Load location info"),
        true,
        false,
        ""},
       {FileDialog::SaveLocation,
        true,
-       {{"binaural info(*.bbi)", "*.bbi"}, {"All Files(*.*)", "*.*"}},
-       "名前を付けて保存",
+       {{TrNoop("binaural info(*.bbi)"), "*.bbi"}, {TrNoop("All Files(*.*)"), "*.*"}},
+       TrNoop("Save as"),
        false,
        true,
        ".bbi"},
       {FileDialog::Export,
        true,
        // In the order of ExportFormat; the chosen type decides the file's extension.
-       {{"WAV 44.1 kHz 16-bit", "*.wav"},
-        {"WAV 48 kHz 16-bit", "*.wav"},
-        {"FLAC 44.1 kHz", "*.flac"},
-        {"FLAC 48 kHz", "*.flac"},
-        {"All Files(*.*)", "*.*"}},
-       "wavオーディオの書き出し",
+       {{TrNoop("WAV 44.1 kHz 16-bit"), "*.wav"},
+        {TrNoop("WAV 48 kHz 16-bit"), "*.wav"},
+        {TrNoop("FLAC 44.1 kHz"), "*.flac"},
+        {TrNoop("FLAC 48 kHz"), "*.flac"},
+        {TrNoop("All Files(*.*)"), "*.*"}},
+       TrNoop("Export WAV audio"),
        false,
        true,
        ".wav"},
   };
-  return specs[static_cast<int>(which)];
+  FileDialogSpec spec = specs[static_cast<int>(which)];
+  spec.title = base::Tr(spec.title.data());
+  for (auto& filter : spec.filters) filter.first = base::Tr(filter.first.data());
+  return spec;
 }
 
 FileKind KindOf(FileDialog which) {
@@ -190,9 +198,12 @@ std::string MinDistanceRefusal(const std::string& typed, const std::string& rest
   double metres = 0;
   if (ValidMinDistanceText(typed, metres)) return {};
   // Short: status part 1 shows some thirty characters, the cause first.
-  const std::string why = base::ParseNumber(typed, metres) ? "は範囲外です" : "は数値ではありません";
-  return "最小減衰距離「" + typed + "」" + why + "。0より大きく1000以下（" + restored +
-         " に戻しました）";
+  const char* text = base::ParseNumber(typed, metres)
+                         ? base::Tr("Minimum distance \"{1}\" is out of range. Above 0, at most "
+                                    "1000 (set back to {2})")
+                         : base::Tr("Minimum distance \"{1}\" is not a number. Above 0, at most "
+                                    "1000 (set back to {2})");
+  return base::Fill(text, {typed, restored});
 }
 
 bool CommitMinDistance(ShellContext& ctx) {
@@ -202,7 +213,7 @@ bool CommitMinDistance(ShellContext& ctx) {
   if (refusal.empty()) {
     s.minDistanceText = s.minDistanceCommitted = s.minDistanceTyped;
     // A refusal shown before is answered now.
-    if (ctx.state.status[1].rfind("最小減衰距離", 0) == 0) SetStatus(ctx, 1, "");
+    if (ctx.state.status[1].rfind(base::Tr("Minimum distance"), 0) == 0) SetStatus(ctx, 1, "");
     return true;
   }
   // Back to the value before this editing, also where a prefix of the text was a distance.

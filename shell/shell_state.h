@@ -12,6 +12,7 @@
 
 #include "audio/audio_load.h"
 #include "base/settings.h"
+#include "base/text.h"
 #include "location/location_files.h"
 #include "location/model.h"
 #include "shell/commands.h"
@@ -33,7 +34,7 @@ struct FileDialogSpec {
   bool overwritePrompt;        // save dialogs
   std::string_view defaultExtension;  // "" none, else ".bbi" / ".wav"
 };
-const FileDialogSpec& DialogSpec(FileDialog which);
+FileDialogSpec DialogSpec(FileDialog which);
 
 // Every dialog accepts at most this many characters.
 constexpr int DialogMaxChars = 256;
@@ -53,16 +54,15 @@ std::string_view FolderKey(FileKind kind);
 // question shares the caption.
 using vesk::ConfirmCaption;
 using vesk::UnsavedLocationText;
-inline constexpr char UsedInMultitrackText[] =
-    "このファイルはマルチトラックで使用されています。ファイルを閉じるとマルチトラックから取り除か"
-    "れます。よろしいですか？";
+inline constexpr base::CatalogText UsedInMultitrackText{base::TrNoop(
+    "This file is used in the multitrack. Closing it removes it from the multitrack. Continue?")};
 // An open refused because eight files and the mixdown fill every slot.
-inline constexpr char SlotsFullText[] =
-    "これ以上ファイルを開けません。ファイルを閉じてから開いてください。";
+inline constexpr base::CatalogText SlotsFullText{
+    base::TrNoop("No more files can be opened. Please close a file first.")};
 // A binaural info file that could not be written.
-inline constexpr char SaveFailedText[] =
-    "位置情報を保存できませんでした。保存先を確認してください。";
-inline constexpr char SaveFailedCaption[] = "ファイル保存エラー";
+inline constexpr base::CatalogLabel SaveFailedText{
+    base::TrNoop("The location info could not be saved. Please check the folder it is saved to.")};
+inline constexpr base::CatalogText SaveFailedCaption{base::TrNoop("File save error")};
 inline constexpr char ProgramName[] = "Vesk";
 
 // ---- Shell state ------------------------------------------------------------------------

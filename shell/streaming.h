@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "base/text.h"
 #include "engine/hrtf_set.h"
 #include "engine/stream.h"
 
@@ -28,15 +29,15 @@ constexpr int64_t StreamStallMs = 2000;
 // The watchdog's tick; a gap much longer than this means the GUI thread itself was busy.
 constexpr int64_t StreamWatchMs = 250;
 
-inline constexpr char StreamStartText[] = "ストリーミング開始";
-inline constexpr char StreamStopText[] = "ストリーミング停止";
-inline constexpr char StreamErrorCaption[] = "ストリーミングエラー";
-inline constexpr char StreamNoInputText[] =
-    "入力デバイスを開けませんでした。ストリーミングを開始できません。";
-inline constexpr char StreamNoOutputText[] =
-    "出力デバイスを開けませんでした。ストリーミングを開始できません。";
-inline constexpr char StreamStalledText[] =
-    "サウンドデバイスが応答しなくなりました。ストリーミングを停止しました。";
+inline constexpr base::CatalogText StreamStartText{base::TrNoop("Start streaming")};
+inline constexpr base::CatalogText StreamStopText{base::TrNoop("Stop streaming")};
+inline constexpr base::CatalogText StreamErrorCaption{base::TrNoop("Streaming error")};
+inline constexpr base::CatalogText StreamNoInputText{
+    base::TrNoop("The input device could not be opened. Streaming cannot start.")};
+inline constexpr base::CatalogText StreamNoOutputText{
+    base::TrNoop("The output device could not be opened. Streaming cannot start.")};
+inline constexpr base::CatalogText StreamStalledText{
+    base::TrNoop("The sound device stopped responding. Streaming has been stopped.")};
 
 // What the session asks of the sound devices. A buffer is named by its direction and number
 // (0 .. 9) and its samples belong to the session; the implementation reports each filled

@@ -5,6 +5,7 @@
 // GUI thread only; no state of its own.
 #pragma once
 
+#include "base/text.h"
 #include "location/model.h"
 #include "shell/shell_state.h"
 
@@ -75,9 +76,9 @@ void FinishStripGesture(ShellContext& ctx, bool toggle);
 // pointer is offered for removal with the question and removed on Yes. Returns true when a
 // clip was removed.
 bool OfferClipRemoval(ShellContext& ctx, int x, int y, int height);
-inline constexpr char RemoveClipText[] =
-    "選択されたクリップをトラックから取り除きます。よろしいですか？";
-inline constexpr char RemoveClipCaption[] = "確認";
+inline constexpr base::CatalogText RemoveClipText{
+    base::TrNoop("The selected clip will be removed from the track. Continue?")};
+inline constexpr base::CatalogText RemoveClipCaption{base::TrNoop("Confirm")};
 
 // The reset buttons "0": the volume (or the pan) of the selected track, or of Single mode,
 // back to 0. Returns the slider's new position.

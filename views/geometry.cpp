@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/text.h"
+
 namespace vesk::views {
 
 namespace {
@@ -205,7 +207,9 @@ std::string FormatTimeDisplay(int64_t totalFrames, int64_t position, int mode) {
                 static_cast<int>(seconds), ms);
 }
 
-std::string TimeDisplayLabel(int mode) { return mode == 1 ? "録音時間" : "再生時間"; }
+std::string TimeDisplayLabel(int mode) {
+  return mode == 1 ? base::Tr("Recording time") : base::Tr("Playing time");
+}
 
 Rgb TimeDisplayBackground(int mode) { return mode == 0 ? Rgb{53, 51, 85} : Rgb{128, 0, 0}; }
 
@@ -242,8 +246,9 @@ std::string FormatLocationValues(const LocationInfo& location, int cursor) {
   }
   const int elevation = static_cast<int>(BlockValueAt(location.blocks, Elevation, k));
   const double distance = BlockValueAt(location.blocks, Distance, k);
-  return Format("位置情報\n\n方位=%s%d゜\n高度=%d゜\n距離=%2.1fm", prefix, azimuth, elevation,
-                distance);
+  // TRANSLATORS: the painted location panel; %s is "L", "R" or nothing.
+  return Format(base::Tr("Location\n\nAzimuth=%s%d°\nElevation=%d°\nDistance=%2.1fm"), prefix,
+                azimuth, elevation, distance);
 }
 
 FileInfoTexts MakeFileInfoTexts(const AudioFile& file) {
@@ -254,7 +259,7 @@ FileInfoTexts MakeFileInfoTexts(const AudioFile& file) {
   const size_t dot = leaf.find_last_of('.');
   t.name = dot == std::string::npos ? leaf : leaf.substr(0, dot);
   const std::string ext = dot == std::string::npos ? std::string() : leaf.substr(dot + 1);
-  t.format = ext + (file.channels == 1 ? " Mono" : " Stereo");
+  t.format = ext + " " + (file.channels == 1 ? base::Tr("Mono") : base::Tr("Stereo"));
   t.rate = Format("%dHz,%dbit", file.sampleRate, file.bitsPerSample);
   if (!file.sourceFormat.empty()) t.rate = file.sourceFormat + " → " + t.rate;
   const int64_t frames = std::max(file.frames, 0);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/text.h"
 #include "views/central_views.h"
 #include "views/draw_helpers.h"
 #include "views/geometry.h"
@@ -156,8 +157,8 @@ void PaintTrackHeads(Canvas& canvas, const Rect& area, const AppState& app) {
     canvas.SetFont(Arial(12, 600));
     canvas.SetTextColour(Rgb{0, 255, 0});
     canvas.SetTextBackground(rowColour);
-    char title[16];
-    std::snprintf(title, sizeof title, "Track %d", r + 1);
+    char title[64];
+    std::snprintf(title, sizeof title, base::Tr("Track %d"), r + 1);
     DrawWrappedText(canvas, {3, top + 3, w, bottom}, title);
 
     const Track& track = app.multitrack.tracks[r];

@@ -88,7 +88,7 @@ TEST_F(BadInput, EachCauseHasOneMessageFromTheReaderAndTheToolOnlyNamesTheFile) 
       // Float samples of 16 bits are no format at all: the general reader says why, the path and
       // its reason on lines of their own.
       {Patched("float.wav", [](std::string& b) { Put16(b, 20, 3); }),
-       "このファイルは開けません。\nfloat.wav\nUnspecified internal error."},
+       "This file cannot be opened.\nfloat.wav\nUnspecified internal error."},
       {Patched("zero_channels.wav", [](std::string& b) { Put16(b, 22, 0); }),
        audio::WavChannelsText},
       {Patched("no_data.wav", [](std::string& b) { std::memcpy(&b[36], "DATA", 4); }),
@@ -109,12 +109,12 @@ TEST_F(BadInput, EachCauseHasOneMessageFromTheReaderAndTheToolOnlyNamesTheFile) 
       if (tool == Eq) args.insert(args.end(), {"--bands", Bands});
       const RunResult r = RunTool(tool, args, dir_.path());
       EXPECT_EQ(r.exitCode, 3);
-      EXPECT_EQ(Lines(r.err), Lines(name + ": ファイルオープンエラー: " + c.message + "\n" + name +
+      EXPECT_EQ(Lines(r.err), Lines(name + ": " + audio::WavErrorCaption + ": " + c.message + "\n" + name +
                                     ": " + c.file + " not loaded; nothing written\n"));
       EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
     }
   }
-  EXPECT_NE(std::string(audio::AudioTooLargeText).find("3時間22分53秒"), std::string::npos);
+  EXPECT_NE(std::string(audio::AudioTooLargeText).find("3 h 22 min 53 s"), std::string::npos);
 
   // A format chunk after the data chunk is still a WAV file: it renders as the file it was.
   Patched("fmt_after_data.wav", [](std::string& b) {
@@ -136,7 +136,7 @@ TEST_F(BadInput, AFailedWriteSaysWhy) {
     if (tool == Eq) command += " --bands " + Bands;
     const RunResult r = RunTool("/bin/sh", {"-c", command}, dir_.path());
     EXPECT_EQ(r.exitCode, 4);
-    EXPECT_NE(r.err.find(name + ": ディスクの空き容量が足りないため、書き込めませんでした。"),
+    EXPECT_NE(r.err.find(name + ": " + vesk::base::Tr("The disk is too full to write the file.")),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find(name + ": cannot write out.wav"), std::string::npos) << r.err;
@@ -197,8 +197,8 @@ TEST_F(BadInput, BinaryInfoFilesAsTheLocationOfARender) {
     const RunResult r = RunTool(
         Render, {"in.wav", "--location", "far.bbi", "-o", "far.wav", "--quiet"}, dir_.path());
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("vesk-render: 位置情報: 最小減衰距離の値（"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("既定値の1.0 mを使います"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("vesk-render: " + vesk::LocationNoteCaption + ": The minimum distance ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the default of 1.0 m is used"), std::string::npos) << r.err;
     EXPECT_EQ(ReadText(dir_ / "far.wav"), ReadText(dir_ / "plain.wav")) << bad;
   }
 
@@ -212,7 +212,7 @@ TEST_F(BadInput, BinaryInfoFilesAsTheLocationOfARender) {
     const RunResult r = RunTool(
         Render, {"in.wav", "--location", "no_blocks.bbi", "-o", "out.wav", "--quiet"}, dir_.path());
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_NE(r.err.find("ブレークポイントまたはブロックの数が正しくありません。"), std::string::npos)
+    EXPECT_NE(r.err.find(vesk::base::Tr("The number of breakpoints or blocks is not valid.")), std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
   }

@@ -141,7 +141,7 @@ TEST(VeskEq, RejectsBadUseAndInputWithItsExitCodesAndLeavesNoFile) {
        "replace the input"},
       {"a missing input", {"none.wav", "-o", "out.wav", "--bands", flat}, 3, "cannot open"},
       {"an input that is no audio", {"junk.wav", "-o", "out.wav", "--bands", flat}, 3,
-       "wavファイルではありません。\nvesk-eq: junk.wav not loaded"},
+       "It is not a WAV file.\nvesk-eq: junk.wav not loaded"},
       {"a rate the output cannot have",
        {"in.wav", "-o", "out.wav", "--bands", flat, "--rate", "32000"}, 2, "--rate must be"},
       {"a missing folder", {"in.wav", "-o", "no/such/out.wav", "--bands", flat}, 4,

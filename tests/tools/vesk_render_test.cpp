@@ -13,6 +13,7 @@
 #include "engine/hrtf_set.h"
 #include "engine/render_loop.h"
 #include "location/binary_info.h"
+#include "location/location_text.h"
 #include "location/model.h"
 #include "tests/tools/sofa_fixture.h"
 #include "tests/tools/tool_run.h"
@@ -372,17 +373,17 @@ TEST_F(VeskRender, RejectsBadInputAndLeavesNoFile) {
       {"broken FLAC",
        {File("broken.flac").string(), "-o", "out.wav"},
        3,
-       {"このファイルは開けません。", "broken.flac", "broken.flac not loaded"}},
+       {"This file cannot be opened.", "broken.flac", "broken.flac not loaded"}},
       {"bad rate", {in, "-o", "out.wav", "--rate", "96000"}, 2, {"--rate must be 44100 or 48000"}},
       {"broken location text",
        {in, "-o", "out.wav", "--location", File("broken.txt").string()},
        3,
-       {"位置情報読み込みに失敗しました。", "broken.txt"}},
+       {vesk::LocationTextErrorText, "broken.txt"}},
       {"missing location", {in, "-o", "out.wav", "--location", "none.txt"}, 3, {"none.txt"}},
       {"truncated HRTF set",
        {in, "-o", "out.wav", "--hrtf", "cut.bir"},
        3,
-       {"Veskオープンエラー", "not a valid HRTF set"}},
+       {engine::HrtfOpenErrorCaption, "not a valid HRTF set"}},
       {"missing HRTF set", {in, "-o", "out.wav", "--hrtf", "none.bir"}, 3, {"no usable HRTF set"}},
       {"SOFA file that is not one",
        {in, "-o", "out.wav", "--hrtf", "text.sofa"},

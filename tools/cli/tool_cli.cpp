@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/same_file.h"
+#include "base/text.h"
 #include "location/message.h"
 
 namespace vesk::tools {
@@ -43,8 +44,8 @@ bool OutputReplacesInput(const char* tool, std::initializer_list<ToolInput> inpu
                          const std::string& output) {
   for (const ToolInput& input : inputs) {
     if (input.path.empty() || !base::IsSameFile(input.path, output)) continue;
-    std::fprintf(stderr, "%s: the output %s would replace the %s %s; nothing written\n", tool,
-                 output.c_str(), input.what, input.path.c_str());
+    std::fprintf(stderr, base::Tr("%s: the output %s would replace the %s %s; nothing written\n"), tool,
+                 output.c_str(), base::Tr(input.what), input.path.c_str());
     return true;
   }
   return false;
@@ -53,13 +54,13 @@ bool OutputReplacesInput(const char* tool, std::initializer_list<ToolInput> inpu
 bool OutputWritable(const char* tool, const std::string& output) {
   std::error_code ec;
   if (fs::is_directory(output, ec)) {
-    std::fprintf(stderr, "%s: cannot write %s: it is a folder\n", tool, output.c_str());
+    std::fprintf(stderr, base::Tr("%s: cannot write %s: it is a folder\n"), tool, output.c_str());
     return false;
   }
   fs::path dir = fs::path(output).parent_path();
   if (dir.empty()) dir = ".";
   if (!fs::is_directory(dir, ec) || access(dir.c_str(), W_OK | X_OK) != 0) {
-    std::fprintf(stderr, "%s: cannot write %s: folder %s is missing or not writable\n", tool,
+    std::fprintf(stderr, base::Tr("%s: cannot write %s: folder %s is missing or not writable\n"), tool,
                  output.c_str(), dir.c_str());
     return false;
   }
@@ -77,11 +78,11 @@ bool ParseOutputRate(const std::string& value, int& rate, std::string& error) {
 
 bool TakeInputArgument(const std::string& arg, std::string& input, std::string& error) {
   if (arg.size() > 1 && arg[0] == '-') {
-    error = "unknown option " + arg;
+    error = base::Fill(base::Tr("unknown option {1}"), {arg});
     return false;
   }
   if (!input.empty()) {
-    error = "more than one input file (" + input + ", " + arg + ")";
+    error = base::Fill(base::Tr("more than one input file ({1}, {2})"), {input, arg});
     return false;
   }
   input = arg;
@@ -90,11 +91,11 @@ bool TakeInputArgument(const std::string& arg, std::string& input, std::string& 
 
 bool InputAndOutputGiven(const std::string& input, const std::string& output, std::string& error) {
   if (input.empty()) {
-    error = "no input file";
+    error = base::Tr("no input file");
     return false;
   }
   if (output.empty()) {
-    error = "no output file (-o OUTPUT.wav)";
+    error = base::Tr("no output file (-o OUTPUT.wav)");
     return false;
   }
   return true;

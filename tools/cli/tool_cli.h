@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/text.h"
+
 namespace vesk::tools {
 
 constexpr int ExitOk = 0;
@@ -66,11 +68,11 @@ int ToolMain(const char* tool, const char* usage, int argc, char** argv, Parse p
   Options options;
   std::string error;
   if (!parse(argc, argv, options, error)) {
-    std::fprintf(stderr, "%s: %s\n(see %s --help)\n", tool, error.c_str(), tool);
+    std::fprintf(stderr, base::Tr("%s: %s\n(see %s --help)\n"), tool, error.c_str(), tool);
     return ExitUsage;
   }
   if (options.help) {
-    std::fputs(usage, stdout);
+    std::fputs(base::Tr(usage), stdout);
     return ExitOk;
   }
   PrintMessagesAs(tool);

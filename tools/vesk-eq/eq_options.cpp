@@ -6,10 +6,13 @@
 #include <limits>
 
 #include "base/number.h"
+#include "base/text.h"
 
 namespace vesk::tools {
 
-const char* const EqUsage =
+using base::TrNoop;
+
+const char* const EqUsage = TrNoop(
     "Usage: vesk-eq INPUT -o OUTPUT.wav --bands B0,...,B14 [--range FIRST:END] [options]\n"
     "\n"
     "Equalizes INPUT (any audio file the editor opens, converted as it converts it) with\n"
@@ -32,7 +35,7 @@ const char* const EqUsage =
     "The output's type follows its name: .flac is FLAC, anything else WAV (16-bit stereo).\n"
     "\n"
     "Exit status: 0 written, 2 usage error, 3 the input was rejected, 4 the output could not\n"
-    "be written (no partial file is left).\n";
+    "be written (no partial file is left).\n");
 
 namespace {
 
@@ -57,12 +60,12 @@ bool ParseBands(const std::string& text, eq::BandValues& bands, std::string& err
                                                                              : comma - start);
     double db = 0;
     if (count >= eq::BandCount || !ParseReal(item, db)) {
-      error = "--bands needs fifteen gains in dB separated by commas";
+      error = base::Tr("--bands needs fifteen gains in dB separated by commas");
       return false;
     }
     if (db < -40 || db > 40) {
-      error = "--bands: band " + std::to_string(count) + " (" + item +
-              ") is outside -40 to 40 dB";
+      error = base::Fill(base::Tr("--bands: band {1} ({2}) is outside -40 to 40 dB"),
+                         {std::to_string(count), item});
       return false;
     }
     // The sliders move in tenths of a decibel.
@@ -72,8 +75,8 @@ bool ParseBands(const std::string& text, eq::BandValues& bands, std::string& err
     start = comma + 1;
   }
   if (count != eq::BandCount) {
-    error = "--bands needs fifteen gains in dB separated by commas (got " +
-            std::to_string(count) + ")";
+    error = base::Fill(base::Tr("--bands needs fifteen gains in dB separated by commas (got {1})"),
+                       {std::to_string(count)});
     return false;
   }
   return true;
@@ -97,7 +100,7 @@ bool ParseEqOptions(int argc, const char* const* argv, EqOptions& options, std::
                             arg == "--range" || arg == "--threads" || arg == "--rate";
     if (takesValue) {
       if (i + 1 >= argc) {
-        error = arg + " needs a value";
+        error = base::Fill(base::Tr("{1} needs a value"), {arg});
         return false;
       }
       const std::string value = argv[++i];
@@ -111,7 +114,7 @@ bool ParseEqOptions(int argc, const char* const* argv, EqOptions& options, std::
         int32_t first = 0, end = 0;
         if (colon == std::string::npos || !ParseFrame(value.substr(0, colon), first) ||
             !ParseFrame(value.substr(colon + 1), end) || end <= first) {
-          error = "--range needs FIRST:END, two frame numbers with FIRST below END";
+          error = base::Tr("--range needs FIRST:END, two frame numbers with FIRST below END");
           return false;
         }
         options.first = first;
@@ -119,7 +122,7 @@ bool ParseEqOptions(int argc, const char* const* argv, EqOptions& options, std::
       } else if (arg == "--threads") {
         int32_t n = 0;
         if (!ParseFrame(value, n) || n < 1 || n > 1024) {
-          error = "--threads needs a number of threads from 1 to 1024";
+          error = base::Tr("--threads needs a number of threads from 1 to 1024");
           return false;
         }
         options.threads = n;
@@ -132,7 +135,7 @@ bool ParseEqOptions(int argc, const char* const* argv, EqOptions& options, std::
   }
   if (!InputAndOutputGiven(options.input, options.output, error)) return false;
   if (!options.bandsGiven) {
-    error = "no band gains (--bands B0,...,B14)";
+    error = base::Tr("no band gains (--bands B0,...,B14)");
     return false;
   }
   return true;

@@ -14,6 +14,7 @@
 #include "audio/rendered_output.h"
 #include "audio/wav_stream.h"
 #include "audio/wav_writer.h"
+#include "base/text.h"
 #include "location/message.h"
 #include "location/model.h"
 #include "tools/vesk-eq/eq_options.h"
@@ -58,28 +59,28 @@ class Input {
 
 int Run(const tools::EqOptions& options) {
   std::error_code ec;
-  if (tools::OutputReplacesInput(Tool, {{"input", options.input}}, options.output))
+  if (tools::OutputReplacesInput(Tool, {{base::TrNoop("input"), options.input}}, options.output))
     return tools::ExitUsage;
   if (!fs::is_regular_file(options.input, ec)) {
-    std::fprintf(stderr, "vesk-eq: cannot open %s\n", options.input.c_str());
+    std::fprintf(stderr, base::Tr("vesk-eq: cannot open %s\n"), options.input.c_str());
     return tools::ExitBadInput;
   }
   Input input;
   if (!input.Open(options.input)) {
     // The reader has said why (its message is the line above); this line only names the file.
-    std::fprintf(stderr, "vesk-eq: %s not loaded; nothing written\n", options.input.c_str());
+    std::fprintf(stderr, base::Tr("vesk-eq: %s not loaded; nothing written\n"), options.input.c_str());
     return tools::ExitBadInput;
   }
   const int32_t frames = input.Frames();
   const int32_t first = options.first.value_or(0);
   const int32_t end = options.end.value_or(frames);
   if (end > frames) {
-    std::fprintf(stderr, "vesk-eq: --range %d:%d reaches past the end of %s (%d frames)\n",
+    std::fprintf(stderr, base::Tr("vesk-eq: --range %d:%d reaches past the end of %s (%d frames)\n"),
                  first, end, options.input.c_str(), frames);
     return tools::ExitUsage;
   }
   if (first >= end) {
-    std::fprintf(stderr, "vesk-eq: %s holds no audio to equalize\n", options.input.c_str());
+    std::fprintf(stderr, base::Tr("vesk-eq: %s holds no audio to equalize\n"), options.input.c_str());
     return tools::ExitBadInput;
   }
   if (!tools::OutputWritable(Tool, options.output)) return tools::ExitCannotWrite;
@@ -95,7 +96,7 @@ int Run(const tools::EqOptions& options) {
   for (int32_t at = 0; ok && at < frames; at += Block) {
     const int32_t n = std::min(Block, frames - at);
     if (!input.Read(at, n, left.data(), right.data())) {
-      std::fprintf(stderr, "vesk-eq: %s could not be read\n", options.input.c_str());
+      std::fprintf(stderr, base::Tr("vesk-eq: %s could not be read\n"), options.input.c_str());
       return tools::ExitBadInput;
     }
     const int32_t from = std::max(at, first), to = std::min(at + n, end);
@@ -110,17 +111,17 @@ int Run(const tools::EqOptions& options) {
       interleaved[2 * static_cast<size_t>(i) + 1] = right[static_cast<size_t>(i)];
     }
     ok = writer.Write(std::span(interleaved.data(), 2 * static_cast<size_t>(n)));
-    progress.Update(at + n, frames, std::to_string(at + n), std::to_string(frames) + " frames");
+    progress.Update(at + n, frames, std::to_string(at + n), std::to_string(frames) + base::Tr(" frames"));
     if (tools::Interrupted()) {
       progress.Finish();
       writer.Abandon();
-      std::fprintf(stderr, "vesk-eq: interrupted; nothing written\n");
+      std::fprintf(stderr, base::Tr("vesk-eq: interrupted; nothing written\n"));
       return tools::ExitInterrupted;
     }
   }
   progress.Finish();
   if (!ok || writer.Commit() != audio::WriteOk) {
-    std::fprintf(stderr, "vesk-eq: %s\nvesk-eq: cannot write %s\n", writer.StatusText().c_str(),
+    std::fprintf(stderr, base::Tr("vesk-eq: %s\nvesk-eq: cannot write %s\n"), writer.StatusText().c_str(),
                  options.output.c_str());
     return tools::ExitCannotWrite;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/number.h"
+#include "base/text.h"
 #include "engine/hrtf_set.h"
 #include "engine/hrtf_grid.h"
 #include "engine/sofa_import.h"
@@ -25,7 +26,7 @@ constexpr int ExitUsage = 2;
 constexpr int ExitBadInput = 3;
 constexpr int ExitCannotWrite = 4;
 
-const char* const Usage =
+const char* const Usage = base::TrNoop(
     "Usage: vesk-hrtf convert IN.sofa -o OUT.bir [--taps N] [--gain DB] [--kemar-grid]\n"
     "       vesk-hrtf info FILE.bir|FILE.sofa\n"
     "\n"
@@ -41,10 +42,10 @@ const char* const Usage =
     "info     prints the rows, elevations, directions per row, taps and header value of a set\n"
     "         (of a SOFA file: of the set convert makes of it with the defaults)\n"
     "\n"
-    "Exit status: 0 done, 2 usage error, 3 input rejected, 4 output not written.\n";
+    "Exit status: 0 done, 2 usage error, 3 input rejected, 4 output not written.\n");
 
 int UsageError(const std::string& text) {
-  std::fprintf(stderr, "vesk-hrtf: %s\n(see vesk-hrtf --help)\n", text.c_str());
+  std::fprintf(stderr, base::Tr("vesk-hrtf: %s\n(see vesk-hrtf --help)\n"), text.c_str());
   return ExitUsage;
 }
 
@@ -65,43 +66,43 @@ int Convert(int argc, char** argv) {
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (arg == "-o" || arg == "--output") {
       const char* v = value();
-      if (!v) return UsageError("-o needs a file name");
+      if (!v) return UsageError(base::Tr("-o needs a file name"));
       output = v;
     } else if (arg == "--taps") {
       const char* v = value();
       if (!v || !ParseInt(v, options.taps) || options.taps < 1 ||
           options.taps > engine::MaxTaps)
-        return UsageError("--taps needs a whole number from 1 to 512");
+        return UsageError(base::Tr("--taps needs a whole number from 1 to 512"));
     } else if (arg == "--gain") {
       const char* v = value();
       if (!v || !ParseDouble(v, options.gainDb) || std::fabs(options.gainDb) > 120)
-        return UsageError("--gain needs a number of decibels from -120 to 120");
+        return UsageError(base::Tr("--gain needs a number of decibels from -120 to 120"));
     } else if (arg == "--kemar-grid") {
       options.forceKemar = true;
     } else if (!arg.empty() && arg[0] == '-') {
-      return UsageError("unknown option " + arg);
+      return UsageError(base::Fill(base::Tr("unknown option {1}"), {arg}));
     } else if (input.empty()) {
       input = arg;
     } else {
-      return UsageError("more than one input file");
+      return UsageError(base::Tr("more than one input file"));
     }
   }
-  if (input.empty()) return UsageError("convert needs a SOFA file");
-  if (output.empty()) return UsageError("convert needs -o OUT.bir");
-  if (tools::OutputReplacesInput("vesk-hrtf", {{"SOFA file", input}}, output)) return ExitUsage;
+  if (input.empty()) return UsageError(base::Tr("convert needs a SOFA file"));
+  if (output.empty()) return UsageError(base::Tr("convert needs -o OUT.bir"));
+  if (tools::OutputReplacesInput("vesk-hrtf", {{base::TrNoop("SOFA file"), input}}, output)) return ExitUsage;
 
   auto set = std::make_unique<engine::HrtfSet>();
   const engine::SofaConversion c = engine::ConvertSofaFile(input, options, *set);
   if (!c.ok) {
     std::fprintf(stderr, "vesk-hrtf: %s: %s%s\n", input.c_str(), c.error.c_str(),
-                 c.tooLarge ? " (use --kemar-grid to sample it onto the KEMAR grid)"
+                 c.tooLarge ? base::Tr(" (use --kemar-grid to sample it onto the KEMAR grid)")
                      : "");
     return ExitBadInput;
   }
   if (!c.note.empty()) std::fprintf(stderr, "vesk-hrtf: %s: %s\n", input.c_str(), c.note.c_str());
   errno = 0;
   if (!engine::WriteHrtfSet(*set, set->headerValue, output)) {
-    std::fprintf(stderr, "vesk-hrtf: cannot write %s%s%s\n", output.c_str(), errno ? ": " : "",
+    std::fprintf(stderr, base::Tr("vesk-hrtf: cannot write %s%s%s\n"), output.c_str(), errno ? ": " : "",
                  errno ? std::strerror(errno) : "");
     return ExitCannotWrite;
   }
@@ -109,7 +110,7 @@ int Convert(int argc, char** argv) {
 }
 
 int Info(int argc, char** argv) {
-  if (argc != 3) return UsageError("info needs exactly one .bir or .sofa file");
+  if (argc != 3) return UsageError(base::Tr("info needs exactly one .bir or .sofa file"));
   const char* path = argv[2];
   auto set = std::make_unique<engine::HrtfSet>();
   if (engine::IsSofaPath(path)) {
@@ -119,21 +120,21 @@ int Info(int argc, char** argv) {
       std::fprintf(stderr, "vesk-hrtf: %s: %s\n", path, c.error.c_str());
       return ExitBadInput;
     }
-    std::printf("converted from SOFA with %d taps%s%s\n", engine::DefaultTaps,
+    std::printf(base::Tr("converted from SOFA with %d taps%s%s\n"), engine::DefaultTaps,
                 c.note.empty() ? "" : ": ", c.note.c_str());
     std::fputs(engine::DescribeHrtfSet(*set).c_str(), stdout);
     return ExitOk;
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "vesk-hrtf: cannot open %s\n", path);
+    std::fprintf(stderr, base::Tr("vesk-hrtf: cannot open %s\n"), path);
     return ExitBadInput;
   }
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
   std::string reason;
   if (!engine::ParseHrtfSet(bytes, *set, &reason)) {
-    std::fprintf(stderr, "vesk-hrtf: %s is not a valid HRTF set (%s)\n", path, reason.c_str());
+    std::fprintf(stderr, base::Tr("vesk-hrtf: %s is not a valid HRTF set (%s)\n"), path, reason.c_str());
     return ExitBadInput;
   }
   std::fputs(engine::DescribeHrtfSet(*set).c_str(), stdout);
@@ -143,13 +144,13 @@ int Info(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return UsageError("no command given");
+  if (argc < 2) return UsageError(base::Tr("no command given"));
   const std::string command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(Usage, stdout);
+    std::fputs(base::Tr(Usage), stdout);
     return ExitOk;
   }
   if (command == "convert") return Convert(argc, argv);
   if (command == "info") return Info(argc, argv);
-  return UsageError("unknown command " + command);
+  return UsageError(base::Fill(base::Tr("unknown command {1}"), {command}));
 }

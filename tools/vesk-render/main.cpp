@@ -17,6 +17,7 @@
 #include "audio/lean_load.h"
 #include "audio/rendered_output.h"
 #include "audio/wav_writer.h"
+#include "base/text.h"
 #include "engine/hrtf_set.h"
 #include "engine/sofa_import.h"
 #include "engine/render_loop.h"
@@ -65,11 +66,10 @@ bool LoadHrtf(const tools::RenderOptions& options, engine::HrtfSet& set, std::st
     std::fprintf(stderr, "vesk-render: %s: %s\n", p.c_str(), error.c_str());
   }
   // The editor's start-up message for a missing set.
-  ShowMessage(".birファイルを開けません。hrtfフォルダ内に.birファイルが存在するか確認してください。",
-              "Veskオープンエラー");
+  ShowMessage(engine::HrtfMissingText, engine::HrtfOpenErrorCaption);
   std::string looked;
   for (const fs::path& p : candidates) looked += (looked.empty() ? "" : ", ") + p.string();
-  std::fprintf(stderr, "vesk-render: no usable HRTF set (looked for %s)\n", looked.c_str());
+  std::fprintf(stderr, base::Tr("vesk-render: no usable HRTF set (looked for %s)\n"), looked.c_str());
   return false;
 }
 
@@ -121,9 +121,9 @@ int Run(const tools::RenderOptions& options) {
   StepClock clock(options.times);
   std::error_code ec;
   if (tools::OutputReplacesInput(Tool,
-                                 {{"input", options.input},
-                                  {"location file", options.location},
-                                  {"HRTF set", options.hrtf}},
+                                 {{base::TrNoop("input"), options.input},
+                                  {base::TrNoop("location file"), options.location},
+                                  {base::TrNoop("HRTF set"), options.hrtf}},
                                  options.output))
     return tools::ExitUsage;
 
@@ -131,20 +131,20 @@ int Run(const tools::RenderOptions& options) {
   if (!loaded) return tools::ExitBadInput;
   // The set found without --hrtf (./hrtf/head01.bir or the one beside the program) is an input
   // too.
-  if (tools::OutputReplacesInput(Tool, {{"HRTF set", loaded->used}}, options.output))
+  if (tools::OutputReplacesInput(Tool, {{base::TrNoop("HRTF set"), loaded->used}}, options.output))
     return tools::ExitUsage;
   const engine::HrtfSet* set = loaded->set.get();
 
   auto app = std::make_unique<AppState>();
   InitAppState(*app);
   if (!fs::is_regular_file(options.input, ec)) {
-    std::fprintf(stderr, "vesk-render: cannot open %s\n", options.input.c_str());
+    std::fprintf(stderr, base::Tr("vesk-render: cannot open %s\n"), options.input.c_str());
     return tools::ExitBadInput;
   }
   clock.Step("HRTF set loaded in");
   if (audio::LoadAudioFileLean(*app, Slot, options.input) != audio::LoadOk) {
     // The reader has said why (its message is the line above); this line only names the file.
-    std::fprintf(stderr, "vesk-render: %s not loaded; nothing written\n", options.input.c_str());
+    std::fprintf(stderr, base::Tr("vesk-render: %s not loaded; nothing written\n"), options.input.c_str());
     return tools::ExitBadInput;
   }
   AudioFile& file = app->files[Slot];
@@ -174,7 +174,7 @@ int Run(const tools::RenderOptions& options) {
   const audio::OutputChoice choice{audio::OutputKindForPath(options.output), options.rate};
   if (writer.Open(options.output, choice, static_cast<uint64_t>(file.bytes) / BytesPerFrame) !=
       audio::WriteOk) {
-    std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
+    std::fprintf(stderr, base::Tr("vesk-render: %s\nvesk-render: cannot write %s\n"),
                  writer.StatusText().c_str(), options.output.c_str());
     return tools::ExitCannotWrite;
   }
@@ -196,23 +196,23 @@ int Run(const tools::RenderOptions& options) {
   progress.Finish();
   clock.Step("location applied, rendered in");
   if (writer.Status() != audio::WriteOk) {
-    std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
+    std::fprintf(stderr, base::Tr("vesk-render: %s\nvesk-render: cannot write %s\n"),
                  writer.StatusText().c_str(),
                  options.output.c_str());
     return tools::ExitCannotWrite;
   }
   if (result.status == engine::LoopStatus::Cancelled) {
-    std::fprintf(stderr, "vesk-render: interrupted; nothing written\n");
+    std::fprintf(stderr, base::Tr("vesk-render: interrupted; nothing written\n"));
     return tools::ExitInterrupted;
   }
   if (result.status != engine::LoopStatus::Done) {
-    std::fprintf(stderr, "vesk-render: %s holds no audio to render\n", options.input.c_str());
+    std::fprintf(stderr, base::Tr("vesk-render: %s holds no audio to render\n"), options.input.c_str());
     return tools::ExitBadInput;
   }
   const int written = writer.Commit();
   clock.Step("file completed in");
   if (written != audio::WriteOk) {
-    std::fprintf(stderr, "vesk-render: %s\nvesk-render: cannot write %s\n",
+    std::fprintf(stderr, base::Tr("vesk-render: %s\nvesk-render: cannot write %s\n"),
                  writer.StatusText().c_str(),
                  options.output.c_str());
     return tools::ExitCannotWrite;

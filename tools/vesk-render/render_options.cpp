@@ -6,12 +6,13 @@
 #include <cstdlib>
 
 #include "base/number.h"
+#include "base/text.h"
 #include "engine/renderer.h"
 #include "location/min_distance.h"
 
 namespace vesk::tools {
 
-const char* const RenderUsage =
+const char* const RenderUsage = base::TrNoop(
     "Usage: vesk-render INPUT -o OUTPUT.wav [options]\n"
     "       vesk-render --manifest FILE [--task I --tasks N] [--force] [--dry-run] [options]\n"
     "\n"
@@ -58,7 +59,7 @@ const char* const RenderUsage =
     "  --dry-run             check every line, render nothing\n"
     "\n"
     "Exit status: 0 written, 2 usage error, 3 an input was rejected, 4 the output could not\n"
-    "be written (no partial file is left), 5 some lines of the manifest failed.\n";
+    "be written (no partial file is left), 5 some lines of the manifest failed.\n");
 
 namespace {
 

@@ -1,0 +1,17 @@
+#include "app/platform/translations.h"
+
+#include <wx/translation.h>
+
+namespace vesk::platform {
+
+void InstallTranslations(base::Language language) {
+  auto* translations = new wxTranslations;
+  const std::string root = base::CatalogRoot();
+  if (!root.empty()) wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(root));
+  translations->SetLanguage(language == base::Language::Japanese ? wxLANGUAGE_JAPANESE
+                                                                 : wxLANGUAGE_ENGLISH_US);
+  if (language == base::Language::Japanese) translations->AddCatalog(base::CatalogDomain);
+  wxTranslations::Set(translations);  // takes ownership and frees the previous one
+}
+
+}  // namespace vesk::platform
