@@ -100,7 +100,8 @@ const std::array<ChildInfo, ChildCount>& ChildTable() {
   if (!built[language]) {
     translated[language] = Table;
     for (ChildInfo& info : translated[language]) {
-      if (info.kind == K::PushButton && !info.text.empty()) info.text = base::Tr(info.text.data());
+      const bool button = info.kind == K::PushButton || info.kind == K::ToggleButton;
+      if (button && !info.text.empty()) info.text = base::Tr(info.text.data());
       if (!info.label.empty()) info.label = base::Tr(info.label.data());
     }
     built[language] = true;

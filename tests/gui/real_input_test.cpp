@@ -452,6 +452,8 @@ TEST_F(RealInput, TheSmallControlsChangeWhatTheyShow) {
       EXPECT_EQ(app_.editMode, m.mode) << m.status;
       EXPECT_EQ(window_->GetStatusBar()->GetStatusText(2), wxString::FromUTF8(m.status));
     }
+    // The pointer off the buttons: a hovered button is drawn lighter.
+    MoveTo(Screen(window_->FileList(), wxPoint(20, 60)));
     std::map<int, long> face = faces();
     for (const auto& other : modes) {
       EXPECT_EQ(static_cast<wxToggleButton*>(W(other.button))->GetValue(), other.mode == m.mode)
