@@ -2,7 +2,6 @@
 
 #include <wx/slider.h>
 
-#include "shell/commands.h"
 
 namespace vesk::app {
 
@@ -42,34 +41,6 @@ void EditorComponents::AttachHrtfSets(engine::HrtfSet& set, const std::string& r
     // Streaming renders with the set too: it changes only when nothing renders.
     return playback_->Playing() || render_->Running() || (stream_ && stream_->Streaming());
   });
-}
-
-bool EditorComponents::HandleCommand(int command) {
-  if (playback_->HandleCommand(command)) return true;
-  if (render_->HandleCommand(command)) return true;
-  if (recording_->HandleCommand(command)) return true;
-  if (hrtf_ && hrtf_->HandleCommand(command)) return true;
-  if (command == shell::cmd::PointDialog) {
-    dialog_->Open();
-    return true;
-  }
-  if (command == shell::cmd::Equalizer) {
-    equalizer_->Open();
-    return true;
-  }
-  if (command == shell::cmd::UndoWaveform) {
-    equalizer_->UndoWaveformChange();
-    return true;
-  }
-  if (command == shell::cmd::Streaming) {
-    stream_->Open();
-    return true;
-  }
-  if (command == bin_dial::ShowCursorTime) {
-    dialog_->ShowCursorTime();
-    return true;
-  }
-  return false;
 }
 
 }  // namespace vesk::app

@@ -1,12 +1,12 @@
 // The main window's hearing and editing components in one place: playback, export and mixdown,
 // the mouse on the seven editing controls and the location edit dialog, built over the main
-// window's children and its shell context, with one command entry for all of them.
+// window's children and its shell context; each takes its own commands (the window's command
+// rows name the module).
 //
 // Attach (at the end of the main window's constructor, once the children, the shell context
 // and the HRTF set exist):
 //   components_ = std::make_unique<EditorComponents>(
 //       this, commands_->Context(), hrtfSet, [this](shell::Child c) { return ChildWindow(c); });
-// then, for a command number no shell procedure took: `if (components_->HandleCommand(n)) ...`.
 // The window's ShellHost forwards to it: Playing, StopForLoad, ResetOutputDevice
 // (Playback().ResetDevice), EnableTransport, ClearExportTail (Render()), CloseLocationDialog
 // (LocationDialog().Hide), RefreshLocationDialog (LocationDialog().ShowCursorTime),
@@ -41,12 +41,6 @@ class EditorComponents {
                    platform::DeviceBackend backend = platform::DeviceBackend::Default,
                    shell::EditorState* editor = nullptr);
   ~EditorComponents();
-
-  // The transport (301..308, 5000..5007), REC (5008), export (7), mixdown (11), "P" (1033),
-  // the dialog's cursor time (100), the equalizer (602) and its undo (110), streaming (309)
-  // and, once attached, the "HRTF set" submenu (310..374): the program's numbers, not wx ids.
-  // False for any other.
-  bool HandleCommand(int command);
 
   // The "HRTF set" submenu of owner (a frame) over the run folder's hrtf/. set is the object
   // given to the constructor: a new set is swapped into it in place, never while playback, an

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/platform/compact_controls.h"
+#include "app/platform/ui_text.h"
 #include "app/platform/resources.h"
 #include "app/platform/sound_events.h"
 #include "app/platform/window_system.h"
@@ -19,14 +20,8 @@ namespace vesk::app {
 namespace {
 
 // The preview buttons' two texts.
-const wxString& PreviewText() {
-  static const wxString text = wxString::FromUTF8("プレビュー");
-  return text;
-}
-const wxString& StopText() {
-  static const wxString text = wxString::FromUTF8("停止");
-  return text;
-}
+wxString PreviewText() { return platform::AppText("Preview"); }
+wxString StopText() { return platform::AppText("Stop"); }
 
 shell::SliderCode CodeOf(platform::ScrollCode code) {
   using C = shell::SliderCode;
@@ -83,12 +78,17 @@ void EqualizerWindow::Open() {
   }
   // The menu item is greyed otherwise; the check keeps any other way in just as safe.
   if (!parent_ || !shell::EqualizerAvailable(ctx_.app, ctx_.state.interfaceState)) return;
-  dialog_ = platform::LoadDialogResource(parent_.get(), "EQDLG");
+  dialog_ = platform::LoadDialogResource(parent_.get(), platform::DialogName("EQDLG"));
   if (!dialog_) return;
   dialog_->Bind(wxEVT_BUTTON, &EqualizerWindow::OnButton, this);
   platform::BindScrollEvents(dialog_, &EqualizerWindow::OnScroll, this);
   dialog_->Bind(platform::EVT_SOUND_OUTPUT_DONE, &EqualizerWindow::OnBufferDone, this);
   dialog_->Bind(wxEVT_CLOSE_WINDOW, &EqualizerWindow::OnClose, this);
+  // Escape does what "Cancel" does.
+  dialog_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE) End();
+    else e.Skip();
+  });
   dialog_->Bind(wxEVT_DESTROY, &EqualizerWindow::OnDestroy, this);
   // Each band's gain in dB under its slider.
   for (int band = 0; band < eq::BandCount; ++band) {

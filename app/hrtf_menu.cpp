@@ -2,6 +2,7 @@
 
 #include <wx/menu.h>
 
+#include "app/platform/ui_text.h"
 #include "app/platform/resources.h"
 #include "app/platform/window_system.h"
 #include "shell/commands.h"
@@ -58,8 +59,9 @@ bool HrtfMenu::HandleCommand(int command) {
 bool HrtfMenu::AskSofaPath(std::string& path) {
   platform::FileDialogSpec dialog;
   dialog.kind = platform::FileDialogKind::Open;
-  dialog.filters = {{"SOFA file(*.sofa)", "*.sofa;*.SOFA"}, {"All Files(*.*)", "*.*"}};
-  dialog.title = "SOFAファイルのインポート";
+  dialog.filters = {{platform::AppTextUtf8("SOFA file(*.sofa)"), "*.sofa;*.SOFA"},
+                    {platform::AppTextUtf8("All Files(*.*)"), "*.*"}};
+  dialog.title = platform::AppTextUtf8("Import SOFA file");
   dialog.mustExist = true;
   dialog.filterIndex = &filterIndex_;
   dialog.maxChars = 4096;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/platform/ui_text.h"
 #include "app/platform/resources.h"
 #include "location/location_dialog.h"
 #include "shell/window_glue.h"
@@ -35,12 +36,17 @@ void LocationDialogWindow::Open() {
   // One dialog for the window: a second one would edit the same slot through the same graph.
   if (!dialog_) {
     if (!parent_) return;
-    dialog_ = platform::LoadDialogResource(parent_.get(), "BIN_DIAL");
+    dialog_ = platform::LoadDialogResource(parent_.get(), platform::DialogName("BIN_DIAL"));
     if (!dialog_) return;
     dialog_->Bind(wxEVT_BUTTON, &LocationDialogWindow::OnButton, this);
     dialog_->Bind(wxEVT_SPIN_UP, &LocationDialogWindow::OnSpin, this);
     dialog_->Bind(wxEVT_SPIN_DOWN, &LocationDialogWindow::OnSpin, this);
     dialog_->Bind(wxEVT_CLOSE_WINDOW, &LocationDialogWindow::OnClose, this);
+    // Escape does what "Close" does (the dialog has no button of wx's cancel id).
+    dialog_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+      if (e.GetKeyCode() == WXK_ESCAPE) Hide();
+      else e.Skip();
+    });
     dialog_->Bind(wxEVT_DESTROY, &LocationDialogWindow::OnDestroy, this);
     if (auto* label = dynamic_cast<wxStaticText*>(
             dialog_->FindWindow(platform::WxIdOf(bin_dial::Prompt))))

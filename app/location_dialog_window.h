@@ -31,7 +31,6 @@ namespace vesk::app {
 namespace bin_dial {
 constexpr int Time = 1, Side = 2, SideUpDown = 3, Azimuth = 4, Elevation = 5, Distance = 6,
               Rate3D = 7, Add = 10, Close = 11, Delete = 12, Prompt = 20;
-constexpr int ShowCursorTime = 100;  // the command others send the dialog
 }  // namespace bin_dial
 
 class LocationDialogWindow {

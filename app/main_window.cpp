@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include "app/child_windows.h"
 #include "app/editor_components.h"
+#include "app/menu_bar.h"
 #include "app/platform/compact_controls.h"
 #include "app/platform/resources.h"
 #include "app/platform/window_system.h"
@@ -67,6 +69,20 @@ bool IsTransport(Child child) {
 // The statics that show a label instead of a picture.
 bool IsLabel(const shell::ChildInfo& info) { return !info.label.empty(); }
 
+// "voice.wav * - Vesk": the file being edited, marked while its location info has unsaved
+// changes; "Vesk" alone with no file (and in Multi mode, which edits none).
+wxString TitleFor(const AppState& app, const shell::ShellState& state) {
+  const int slot = shell::EditedFileSlot(app, state);
+  if (app.multiMode != 0 || slot < 0 || slot >= FileSlotCount ||
+      app.files[static_cast<size_t>(slot)].occupied != 1)
+    return "Vesk";
+  const bool unsaved = slot == state.flagSlot ? app.locationSaved == 0
+                                              : state.unsavedSlot[static_cast<size_t>(slot)] != 0;
+  const std::string name =
+      std::filesystem::path(app.files[static_cast<size_t>(slot)].path).filename().string();
+  return Utf8(name) + (unsaved ? " *" : "") + " - Vesk";
+}
+
 }  // namespace
 
 MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
@@ -84,7 +100,7 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   CreateChildren();
   focusHome_ = new wxWindow(this, wxID_ANY, wxPoint(0, 0), wxSize(1, 1),
                             wxBORDER_NONE | wxWANTS_CHARS, "focusHome");
-  if (wxMenuBar* bar = platform::LoadMenuBarResource()) SetMenuBar(bar);
+  SetMenuBar(BuildMenuBar());
   CreateStatusBar(3, wxSTB_DEFAULT_STYLE, 150, "statusbar");
   const std::array<int, 3> parts = shell::CreationStatusParts(app_.graphWidth);
   const int widths[3] = {parts[0], parts[1] - parts[0], -1};
@@ -448,10 +464,18 @@ void MainWindow::SetScrollBar(Child bar, int maximum, int position) {
   scroll->SetScrollbar(position, 1, maximum + 1, 1);
 }
 
+void MainWindow::UpdateTitle() {
+  if (destroying_ || !commands_) return;
+  const wxString title = TitleFor(app_, commands_->State());
+  if (title != GetTitle()) SetTitle(title);
+}
+
 void MainWindow::SetStatusText0(const std::string& utf8) { SetStatusText(Utf8(utf8), 0); }
 
 void MainWindow::Invalidate() {
   frameStale_ = true;
+  // Every change the views show is one the title may show too.
+  UpdateTitle();
   for (wxWindow* w : children_)
     if (dynamic_cast<ViewWindow*>(w) != nullptr || dynamic_cast<TransportButton*>(w) != nullptr)
       w->Refresh(false);

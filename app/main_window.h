@@ -58,6 +58,8 @@ class MainWindow : public wxFrame {
   void RunCommand(int command);
   // A dropped file, as the drop target hands it over.
   void DropFile(const std::string& path);
+  // The title bar from the file being edited and its unsaved mark ("voice.wav * - Vesk").
+  void UpdateTitle();
   // Asks for a repaint of every view (the frame is painted again before the next blit).
   void Invalidate();
   // The off-screen frame, painted first when it is out of date.

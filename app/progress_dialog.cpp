@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "app/platform/ui_text.h"
 #include "app/platform/resources.h"
 
 namespace vesk::app {
@@ -31,7 +32,7 @@ void CloseDialog(wxDialog* dialog, wxTimer* timer, ProgressShared& shared) {
 
 ProgressDialog::ProgressDialog(wxWindow* parent, const std::string& name, int blocks,
                                const std::string& path) {
-  dialog_ = platform::LoadDialogResource(parent, name);
+  dialog_ = platform::LoadDialogResource(parent, platform::DialogName(name));
   if (!dialog_) {
     shared_->closed = true;
     return;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "app/child_windows.h"
+#include "app/platform/ui_text.h"
 #include "app/playback_controller.h"
 
 namespace vesk::app {
@@ -15,7 +16,7 @@ class RecordingWindow::Device : public shell::Recorder {
   int Start(const std::string& folder, std::string& error) override {
     std::string why;
     const int r = recorder_->Start(folder, why);
-    if (r == -1) error = "録音デバイスを開けません。\n" + why;
+    if (r == -1) error = platform::AppTextUtf8("Cannot open the recording device.") + "\n" + why;
     return r;
   }
   shell::RecorderResult Stop(int tailMs) override {

@@ -3,12 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/platform/ui_text.h"
 #include "app/editor_components.h"
 #include "app/main_window.h"
-#include "app/platform/translations.h"
 #include "app/platform/window_system.h"
 #include "base/text.h"
 #include "engine/filter_set.h"
+#include "shell/hrtf_choice.h"
 
 namespace vesk::app {
 
@@ -28,6 +29,7 @@ bool StartEditor(Program& program) {
   InitAppState(program.app);
   std::error_code ec;
   const std::filesystem::path here = std::filesystem::current_path(ec);
+  platform::StartLanguage(ec ? std::filesystem::path(".") : here, shell::UserConfigFolder());
   program.window = new MainWindow(program.app, ec ? std::string(".") : here.string());
   // The set is read before the window is shown; its loader shows its own message.
   if (engine::LoadHrtfSet(*program.hrtf) == engine::LoadFailed) {
@@ -52,8 +54,6 @@ bool StartEditor(Program& program) {
 
 bool VeskApp::OnInit() {
   SetAppName("Vesk");
-  // The language follows the locale; wx reads the same catalog as the core.
-  platform::InstallTranslations(base::CurrentLanguage());
   InstallMessageBoxes();
   started_ = StartEditor(TheProgram());
   // Returning true either way: a refused start is a normal end (exit code 0), not a failed

@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "app/platform/ui_text.h"
 #include "app/platform/window_system.h"
 #include "app/platform/resources.h"
 #include "app/platform/sound_device.h"
@@ -156,7 +157,7 @@ void StreamDialogWindow::Open() {
     return;
   }
   if (!parent_) return;
-  dialog_ = platform::LoadDialogResource(parent_.get(), "STREAMDLG");
+  dialog_ = platform::LoadDialogResource(parent_.get(), platform::DialogName("STREAMDLG"));
   if (!dialog_) return;
   devices_ = std::make_unique<SoundStreamDevices>();
   session_ = std::make_unique<shell::StreamSession>(set_, *devices_);
@@ -175,6 +176,11 @@ void StreamDialogWindow::Open() {
   dialog_->Bind(wxEVT_BUTTON, &StreamDialogWindow::OnButton, this);
   dialog_->Bind(wxEVT_CHECKBOX, &StreamDialogWindow::OnCheck, this);
   dialog_->Bind(wxEVT_CLOSE_WINDOW, &StreamDialogWindow::OnClose, this);
+  // Escape closes it as its close box does.
+  dialog_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE) Close();
+    else e.Skip();
+  });
   dialog_->Bind(wxEVT_DESTROY, &StreamDialogWindow::OnDestroy, this);
   if (auto* box = dynamic_cast<wxCheckBox*>(dialog_->FindWindow(stream_dlg::Apply3D)))
     box->SetValue(true);

@@ -13,11 +13,13 @@
 #include "app/child_windows.h"
 #include "app/editor_components.h"
 #include "app/main_window.h"
+#include "app/platform/ui_text.h"
 #include "app/platform/resources.h"
 #include "app/platform/window_system.h"
 #include "location/location_files.h"
 #include "location/message.h"
 #include "shell/file_slots.h"
+#include "shell/hrtf_choice.h"
 #include "shell/location_commands.h"
 #include "shell/shell_commands.h"
 
@@ -48,7 +50,8 @@ int MenuIndex(wxMenuBar* bar, const wxMenu* popup) {
 }  // namespace
 
 WindowCommands::WindowCommands(MainWindow& window)
-    : window_(window), state_(window.Editor().shell), ctx_{window.State(), state_, *this} {
+    : window_(window), state_(window.Editor().shell), ctx_{window.State(), state_, *this},
+      configFolder_(shell::UserConfigFolder().string()) {
   RegisterHandlers();
 }
 
@@ -69,7 +72,7 @@ void WindowCommands::Create(const std::string& runDirectory) {
   if (position > 0) {
     popup->Destroy(shell::cmd::TemplatePlaceholder);
   } else {
-    popup->SetLabel(shell::cmd::TemplatePlaceholder, wxString::FromUTF8("(テンプレートがありません)"));
+    popup->SetLabel(shell::cmd::TemplatePlaceholder, platform::AppText("(no templates)"));
     popup->Enable(shell::cmd::TemplatePlaceholder, false);
   }
   // Items inserted after the states were applied start enabled: apply them again.
@@ -83,21 +86,47 @@ void WindowCommands::RegisterHandlers() {
   router_.Register(Handler::FileSlots, shellCommand);
   router_.Register(Handler::LocationFiles, shellCommand);
   router_.Register(Handler::Curves, [this](int c) { return shell::RunCurveCommand(ctx_, c); });
-  // The main window's modules exist once it has attached them.
-  auto component = [this](int c) {
-    EditorComponents* components = window_.Components();
-    return components != nullptr && components->HandleCommand(c);
+  // Each of the main window's modules takes its own rows; they exist once the window has
+  // attached them.
+  auto modules = [this](auto run) {
+    return [this, run](int c) {
+      EditorComponents* m = window_.Components();
+      return m != nullptr && run(*m, c);
+    };
   };
-  for (Handler h :
-       {Handler::Playback, Handler::Export, Handler::LocationDialog, Handler::HrtfSets,
-        Handler::Equalizer, Handler::Streaming})
-    router_.Register(h, component);
+  router_.Register(Handler::Playback, modules([](EditorComponents& m, int c) {
+                     return m.Playback().HandleCommand(c);
+                   }));
+  router_.Register(Handler::Export, modules([](EditorComponents& m, int c) {
+                     return m.Render().HandleCommand(c);
+                   }));
+  router_.Register(Handler::HrtfSets, modules([](EditorComponents& m, int c) {
+                     return m.HrtfSets() != nullptr && m.HrtfSets()->HandleCommand(c);
+                   }));
+  router_.Register(Handler::LocationDialog, modules([](EditorComponents& m, int) {
+                     m.LocationDialog().Open();
+                     return true;
+                   }));
+  router_.Register(Handler::Equalizer, modules([](EditorComponents& m, int c) {
+                     if (c == shell::cmd::UndoWaveform) m.Equalizer().UndoWaveformChange();
+                     else m.Equalizer().Open();
+                     return true;
+                   }));
+  router_.Register(Handler::Streaming, modules([](EditorComponents& m, int) {
+                     m.Streaming().Open();
+                     return true;
+                   }));
+  auto record = modules([](EditorComponents& m, int c) { return m.Recorder().HandleCommand(c); });
+  router_.Register(Handler::Language, [this](int c) {
+    ChooseLanguage(c);
+    return true;
+  });
   router_.Register(Handler::Window, [this](int c) {
     RunWindowCommand(c);
     return true;
   });
-  router_.Register(Handler::Recording, [this, component](int c) {
-    if (c == shell::cmd::TransportRec) return component(c);
+  router_.Register(Handler::Recording, [this, record](int c) {
+    if (c == shell::cmd::TransportRec) return record(c);
     if (c == shell::cmd::RecordingFolder) {
       // Greyed while recording; a stray command changes nothing then either.
       EditorComponents* comp = window_.Components();
@@ -108,7 +137,11 @@ void WindowCommands::RegisterHandlers() {
   });
 }
 
-void WindowCommands::Run(int command) { router_.Dispatch(command); }
+void WindowCommands::Run(int command) {
+  router_.Dispatch(command);
+  // Saving, opening and closing change the title without always repainting.
+  window_.UpdateTitle();
+}
 
 void WindowCommands::RunWindowCommand(int command) {
   AppState& app = ctx_.app;
@@ -147,7 +180,27 @@ bool WindowCommands::Key(int keyCode, bool ctrl, wxWindow* focus) {
   // The distance box keeps its own keys while it is being edited; the menu's shortcuts still
   // reach their items.
   if (dynamic_cast<wxTextCtrl*>(focus) != nullptr) return false;
-  const int key = keyCode == WXK_RETURN || keyCode == WXK_NUMPAD_ENTER ? shell::KeyEnter : keyCode;
+  // Space plays and stops as Enter does; Home and End go to the start and the end.
+  int key = keyCode;
+  switch (keyCode) {
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+    case WXK_SPACE:
+      key = shell::KeyEnter;
+      break;
+    case WXK_HOME:
+    case WXK_NUMPAD_HOME:
+      key = shell::KeyHome;
+      break;
+    case WXK_END:
+    case WXK_NUMPAD_END:
+      key = shell::KeyEnd;
+      break;
+    default:
+      // A letter or digit keeps its code; other special keys are none of the table's.
+      if (keyCode == shell::KeyHome || keyCode == shell::KeyEnd) key = 0;
+      break;
+  }
   const int command = shell::KeyDownCommand(ctx_, key, ctrl);
   if (command != 0) {
     Run(command);
@@ -214,13 +267,37 @@ void WindowCommands::Zoom(bool in) {
 void WindowCommands::OpenRecordControl() {
   // The desktop's recording-level program: PulseAudio's volume control on its input tab.
   if (platform::StartProcess({"pavucontrol", "--tab=4"})) return;
-  ShowMessage("録音コントロールを開けません。pavucontrol をインストールしてください。",
-              "録音コントロール", MessageButtons::Ok, MessageIcon::Warning);
+  ShowMessage(platform::AppTextUtf8("Cannot open the record control. Please install pavucontrol."),
+              platform::AppTextUtf8("Record control"), MessageButtons::Ok, MessageIcon::Warning);
+}
+
+void WindowCommands::ChooseLanguage(int command) {
+  // The choice takes effect at the next start: the menus, the dialogs and the painted labels
+  // are all built in the language of the start. The check mark moves at once.
+  const base::Language chosen = command == shell::cmd::LanguageJapanese
+                                    ? base::Language::Japanese
+                                    : base::Language::English;
+  const bool remembered = platform::RememberLanguage(configFolder_, chosen);
+  if (!remembered) {
+    ShowMessage(platform::AppTextUtf8(
+                    "The language could not be remembered: the settings file cannot be written."),
+                platform::AppTextUtf8("Language"), MessageButtons::Ok, MessageIcon::Warning);
+  } else if (chosen != base::CurrentLanguage()) {
+    ShowMessage(platform::AppTextUtf8("The interface language changes when Vesk is started again."),
+                platform::AppTextUtf8("Language"), MessageButtons::Ok, MessageIcon::Information);
+  }
+  // A radio item is checked by the click itself: a choice that was not kept goes back.
+  const base::Language checked = remembered ? chosen : base::CurrentLanguage();
+  if (wxMenuBar* bar = window_.GetMenuBar())
+    bar->Check(platform::WxIdOf(checked == base::Language::Japanese ? shell::cmd::LanguageJapanese
+                                                                   : shell::cmd::LanguageEnglish),
+               true);
 }
 
 void WindowCommands::SelectRecordingFolder() {
   std::string folder = recordingFolder_;
-  if (platform::BrowseForFolder(&window_, "フォルダを選択してください", folder)) {
+  if (platform::BrowseForFolder(&window_, platform::AppTextUtf8("Please select a folder"),
+                               folder)) {
     recordingFolder_ = folder;
     shell::RememberFolder(state_, shell::FileKind::Recording, folder);
   }

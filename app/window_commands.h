@@ -50,6 +50,9 @@ class WindowCommands : public shell::ShellHost {
   void Scroll(shell::Child bar, shell::ScrollRequest request, int barWidth, int pointerX);
   // Where recordings go: the working directory at launch until the user chooses a folder.
   const std::string& RecordingFolder() const { return recordingFolder_; }
+  // Where Help > Language remembers its choice (the user's configuration folder unless a test
+  // gives its own).
+  void SetConfigFolder(std::string folder) { configFolder_ = std::move(folder); }
   // A notification of the file list.
   void ListEvent(shell::FileListEvent event);
   // The left button let go after a press in the file list: over a track of the multitrack it
@@ -97,11 +100,13 @@ class WindowCommands : public shell::ShellHost {
   wxSlider* Slider(shell::Child child) const;
   void OpenRecordControl();
   void SelectRecordingFolder();
+  void ChooseLanguage(int command);
 
   MainWindow& window_;
   shell::ShellState& state_;  // the main window's editor state
   shell::ShellContext ctx_;
   std::string recordingFolder_;
+  std::string configFolder_;
   PathChooser pathChooser_;
   wxMenu* templatePopup_ = nullptr;  // the menu bar's Template menu
   shell::CommandRouter router_;

@@ -24,6 +24,8 @@ packages=(
   libsndfile1-dev libsoxr-dev
   # Japanese text; Liberation Sans stands in for the "Arial" the painted views ask for
   fonts-ipafont-gothic fonts-liberation2
+  # the catalogs of the interface languages (msgfmt at build time)
+  gettext
   # display and audio for tests, fixtures made at test time
   xvfb xauth xdotool pulseaudio pulseaudio-utils libasound2-plugins sox ffmpeg mpg123
   # SOFA fixtures written from text at test time (ncgen)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Extracts every text of the code (the keywords Tr and TrNoop) and merges them into the
+# Extracts every text of the code (the keywords Tr, TrNoop, and AppText in the window) and merges them into the
 # catalogs: new texts arrive untranslated, for the translator to fill in, and texts the code no
 # longer has are dropped; the catalog check (ctest -R catalog_check) then says what is missing.
 # Usage: scripts/update-po.sh
@@ -9,7 +9,7 @@ cd "$here"
 source scripts/catalog-sources.sh
 pot=$(mktemp --suffix=.pot)
 trap 'rm -f "$pot"' EXIT
-xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=Tr --keyword=TrNoop \
+xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=Tr --keyword=TrNoop --keyword=AppText --keyword=AppTextUtf8 \
   --add-comments=TRANSLATORS: --no-location --sort-output --package-name=vesk \
   -o "$pot" $(catalog_sources)
 for po in po/*.po; do

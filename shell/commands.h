@@ -1,10 +1,11 @@
 // Command numbers, the command table, the menu (structure, item states and the menu-state
-// function) and the keyboard table of the main window. Pure data and pure functions; the wx
-// side builds nothing of its own from these but the widgets, and only applies MenuState.
-// GUI thread.
+// function) and the keyboard table of the main window. Pure data and pure functions: each row
+// carries a command's caption, popup, key and rules; the wx side builds the menu bar from the
+// rows and applies MenuState. Adding a command is one row and its handler. GUI thread.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -35,6 +36,7 @@ enum class Handler {
   HrtfSets,       // the "HRTF set" submenu
   Recording,      // folder, record control, REC
   LocationDialog, // "P"
+  Language,       // Help > Language
   Window,         // display-only controls: 3D, resets, All, zoom
 };
 
@@ -47,26 +49,65 @@ enum class KeyRule {
   RedoOffered,     // FileOpenSingle and historyState 2 or 3
   SelectionMade,   // FileOpenSingle and the current slot's selecting is 1
   ClipboardFull,   // FileOpenSingle and the clipboard flag is set
+  MenuItem,        // whenever the row's menu item is enabled
 };
 
 // How a command is enabled: by its own menu item (the menu-state function sets it), or always.
 enum class EnableRule { Always, MenuItem, TransportState, SingleMode, MultiMode };
 
+// Keys other than Ctrl+letter, in the codes of the keyboard table (Space counts as Enter).
 constexpr int KeyEnter = 13;
+constexpr int KeyEnd = 35;
+constexpr int KeyHome = 36;
+
+// The menu bar's popups, left to right; HrtfSet is the submenu at the end of Playback and
+// Language the one at the end of Help.
+enum class Popup { None, File, Edit, Playback, HrtfSet, Recording, Waveform, Template, Help, Language };
+
+// How the menu-state function treats a row's menu item. Each menu-state type (0..5) may enable
+// or disable it (bits 1 << type; StoppedWithSelection: type 5 enables it only while the current
+// slot has a selection); its role says what the clipboard and undo arguments do to it; its mode
+// what the mode rule does (SingleOnly: greyed in Multi mode; MultiOnly: greyed in Single mode
+// and enabled in Multi mode by types 1 and 5).
+enum class ItemRole : uint8_t { Plain, CutCopy, Paste, Undo, Redo };
+enum class ModeRule : uint8_t { Any, SingleOnly, MultiOnly };
+constexpr uint8_t StoppedWithSelection = 1 << 6;
+struct MenuRule {
+  uint8_t enableOn = 0;
+  uint8_t disableOn = 0;
+  ItemRole role = ItemRole::Plain;
+  ModeRule mode = ModeRule::Any;
+};
 
 struct CommandRow {
   int id;
   int lastId;                  // id for a single command; 502..565 and 5000..5008 are ranges
-  std::string_view name;       // the English menu caption (with its shortcut), or the control
+  // The English menu caption with its mnemonic and, after "\t", its shortcut (a catalog key,
+  // looked up with Tr when the menu is built); for a control, what it is.
+  const char* caption;
   Handler handler;
   EnableRule enable;
   int menuItem;                // the menu item whose state governs it (0: none)
   int key;                     // 'O', 'I', ... with Ctrl, KeyEnter, or 0
   KeyRule keyRule = KeyRule::None;  // when the key issues the command
+  Popup popup = Popup::None;   // the popup the item stands in (None: not a menu item)
+  bool separatorAfter = false;
+  MenuRule rule{};             // of its menu item (menuItem), for the menu-state function
 };
 
-// One row per command, in the order of the command table.
+// One row per command; the menu items in the order their popup shows them.
 std::span<const CommandRow> CommandTable();
+
+// A popup of the menu bar: its English caption (a catalog key) and, for a submenu, the popup
+// that holds it. id is the popup's own number where it has one (Template: 500).
+struct PopupRow {
+  Popup popup;
+  const char* caption;
+  Popup parent;
+  int id;
+};
+// The popups in the order the bar (and each parent) shows them.
+std::span<const PopupRow> PopupTable();
 // The row of a command number (ranges included); nullptr for a number no row has, which does
 // nothing.
 const CommandRow* FindCommand(int id);
@@ -113,11 +154,11 @@ constexpr int MenuPlaying = 4;
 constexpr int MenuStopped = 5;
 constexpr int MenuNone = 100;
 
-// The menu-state function: applies type, then the clipboard argument (0 disables cut, copy and
-// paste; 1 enables paste), then the undo argument (0 neither, 1 undo, 2 redo, 3 both), then the
-// mode rule (Multi mode disables the file and edit commands and the Template popup and, for
-// types 1 and 5, enables "Audio mixdown..."; Single mode disables it). Reads multiMode and the
-// current slot's selecting.
+// The menu-state function over the rows' rules: applies type, then the clipboard argument (0
+// disables cut, copy and paste; 1 enables paste), then the undo argument (0 neither, 1 undo, 2
+// redo, 3 both), then the mode rule (Multi mode disables the file and edit commands and the
+// Template popup and, for types 1 and 5, enables "Audio mixdown..."; Single mode disables it).
+// Reads multiMode and the current slot's selecting.
 void ApplyMenuState(MenuState& menu, const AppState& app, int type, int clipboard, int undo);
 
 // "Undo waveform change" (110) follows the equalizer's undo flag.
@@ -140,10 +181,12 @@ struct KeyContext {
   int selecting = 0;       // of the current slot
   int clipboardFull = 0;
   bool playing = false;    // something plays (not stopped)
+  const MenuState* menu = nullptr;  // the menu's item states (KeyRule::MenuItem)
 };
 
 // The command a key-down issues, or 0, from the rows' keys and key rules. A letter counts only
-// while Ctrl is held (upper or lower case letter codes both work).
+// while Ctrl is held (upper or lower case letter codes both work); Enter, Home and End count
+// without it.
 int KeyCommand(int key, bool ctrl, const KeyContext& ctx);
 // A letter that some row takes with Ctrl, whether or not its rule holds now (such a key must not
 // reach the menu's own shortcut either).

@@ -126,6 +126,7 @@ int KeyDownCommand(const ShellContext& ctx, int key, bool ctrl) {
   k.selecting = slot >= 0 && slot < SlotCount ? ctx.app.views[static_cast<size_t>(slot)].selecting : 0;
   k.clipboardFull = ctx.state.clipboardFull;
   k.playing = ctx.host.Playing();
+  k.menu = &ctx.state.menu;
   return KeyCommand(key, ctrl, k);
 }
 

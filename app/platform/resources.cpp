@@ -34,7 +34,7 @@ bool LoadResources() {
   wxInitAllImageHandlers();
   wxXmlResource::Get()->InitAllHandlers();
   InitVeskXmlResource();
-  loaded = wxXmlResource::Get()->GetResourceNode("IDR_MENU") != nullptr &&
+  loaded = wxXmlResource::Get()->GetResourceNode("BIN_DIAL") != nullptr &&
            wxXmlResource::Get()->GetResourceNode("PBBAR") != nullptr;
   return loaded;
 }
@@ -70,10 +70,6 @@ wxDialog* LoadDialogResource(wxWindow* parent, const std::string& name) {
     }
   }
   return dialog;
-}
-
-wxMenuBar* LoadMenuBarResource(bool english) {
-  return wxXmlResource::Get()->LoadMenuBar(english ? "IDR_MENU_E" : "IDR_MENU");
 }
 
 wxBitmap LoadTransportStrip(int state) {

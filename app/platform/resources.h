@@ -1,6 +1,6 @@
-// The program's resources, embedded in the binary: the menu bar "IDR_MENU", the dialogs
-// "BIN_DIAL", "EQDLG", "PROGDIAL", "PROGDIAL_MIXDOWN", "STREAMDLG" (Japanese, the set the
-// program uses) with their English twins named with "_E", the transport strips "PBBAR",
+// The program's resources, embedded in the binary: the dialogs "BIN_DIAL", "EQDLG",
+// "PROGDIAL", "PROGDIAL_MIXDOWN", "STREAMDLG" (Japanese) with their English twins named with
+// "_E" (the window loads the twin of the interface language), the transport strips "PBBAR",
 // "PBBARON", "PBBARP" and the icon "ICON42". GUI thread only.
 //
 // Control and command numbers: in the resources a control is named by its number, and wx
@@ -55,11 +55,6 @@ wxDialog* LoadDialogResource(wxWindow* parent, const std::string& name);
 // are inserted above.
 constexpr int TemplateMenuIndex = 5;
 constexpr int TemplatePlaceholderId = 501;
-
-// The menu bar "IDR_MENU" (or its English twin), not attached. Item ids are the command
-// numbers. wx turns the key after "\t" in a caption into an accelerator of the item (active
-// only while the item is enabled); play and stop both name Enter.
-wxMenuBar* LoadMenuBarResource(bool english = false);
 
 // The transport strip of a state: 0 "PBBAR", 1 "PBBARON", 2 "PBBARP" (288 x 32).
 wxBitmap LoadTransportStrip(int state);

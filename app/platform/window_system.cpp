@@ -13,6 +13,8 @@
 
 #include <thread>
 
+#include "app/platform/ui_text.h"
+
 extern char** environ;
 
 namespace vesk::platform {
@@ -48,9 +50,9 @@ int ShowMessageBox(wxWindow* owner, const std::string& text, const std::string& 
   // Without an owner the box stands alone; wx would otherwise borrow the top window.
   if (!owner) style |= wxDIALOG_NO_PARENT;
   wxMessageDialog dialog(owner, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
-  // The program speaks Japanese; so do its buttons.
-  dialog.SetYesNoCancelLabels(wxString::FromUTF8("はい"), wxString::FromUTF8("いいえ"),
-                              wxString::FromUTF8("キャンセル"));
+  // The buttons speak the interface's language, whatever the toolkit's own locale.
+  dialog.SetYesNoCancelLabels(AppText("&Yes"), AppText("&No"), AppText("Cancel"));
+  dialog.SetOKLabel(AppText("OK"));
   return AnswerFromDialogResult(dialog.ShowModal(), buttons);
 }
 
@@ -168,13 +170,13 @@ bool RunFileDialog(wxWindow* owner, const FileDialogSpec& request, std::string& 
       if (request.overwritePrompt && wxFileName::FileExists(wxString::FromUTF8(chosen))) {
         const int answer = ShowMessageBox(
             owner, wxFileName(wxString::FromUTF8(chosen)).GetFullName().utf8_string() +
-                       " は既に存在します。\n上書きしますか？",
+                       AppTextUtf8(" already exists.\nDo you want to replace it?"),
             request.title, MessageButtons::YesNo, MessageIcon::Warning);
         if (answer != AnswerYes) continue;
       }
     }
     if (wxString::FromUTF8(chosen).length() > request.maxChars) {
-      ShowMessageBox(owner, "ファイルのパスが長すぎます。", request.title, MessageButtons::Ok,
+      ShowMessageBox(owner, AppTextUtf8("The file path is too long."), request.title, MessageButtons::Ok,
                      MessageIcon::Warning);
       return false;
     }

@@ -12,7 +12,7 @@ trap 'rm -rf "$tmp"' EXIT
 status=0
 export LC_ALL=C.UTF-8
 
-xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=Tr --keyword=TrNoop \
+xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=Tr --keyword=TrNoop --keyword=AppText --keyword=AppTextUtf8 \
   --no-location -o "$tmp/vesk.pot" $(catalog_sources) || exit 1
 if ! msgcmp po/ja.po "$tmp/vesk.pot" 2>/dev/null; then
   echo "texts of the code without their Japanese in po/ja.po (run scripts/update-po.sh):"

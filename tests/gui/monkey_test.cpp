@@ -212,13 +212,14 @@ class Monkey : public ::testing::Test {
 
   size_t Pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
 
-  // Commands a user cannot end from this test (modal system dialogs, other programs, quitting)
-  // or that need a sound input.
+  // Commands a user cannot end from this test (modal system dialogs, other programs, quitting),
+  // that need a sound input or that write the user's settings (the language).
   static bool Excluded(int id) {
     using namespace vesk::shell::cmd;
     return id == Quit || id == VersionInfo || id == RecordingFolder || id == RecordControl ||
            id == Streaming || id == TransportRec || id == Equalizer || id == OpenAudioDropped ||
-           id == TemplatePopup || id == TemplatePlaceholder;
+           id == TemplatePopup || id == TemplatePlaceholder || id == LanguageEnglish ||
+           id == LanguageJapanese;
   }
 
   bool MenuAllows(const vesk::shell::CommandRow& row) {
@@ -235,7 +236,7 @@ class Monkey : public ::testing::Test {
       const int id = row.id + static_cast<int>(Pick(static_cast<size_t>(row.lastId - row.id) + 1));
       if (Excluded(id) || !MenuAllows(row)) continue;
       window_->RunCommand(id);
-      return "command " + std::to_string(id) + " (" + std::string(row.name) + ")";
+      return "command " + std::to_string(id) + " (" + std::string(row.caption) + ")";
     }
     return "no command";
   }

@@ -1,4 +1,4 @@
-// The components built over a window's children by role, with one command entry.
+// The components built over a window's children by role, each taking its own commands.
 #include <wx/dialog.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -47,27 +47,28 @@ class ComponentsTest : public WiringTest {
 TEST_F(ComponentsTest, CommandsReachTheirComponent) {
   std::array<int, shell::TransportCount> shown{};
   components->Playback().OnTransportChanged([&](const auto& states) { shown = states; });
-  EXPECT_TRUE(components->HandleCommand(shell::cmd::Play));
+  EXPECT_TRUE(components->Playback().HandleCommand(shell::cmd::Play));
   EXPECT_EQ(shown[shell::Play], 2) << "the transport controls are told";
   EXPECT_TRUE(components->Playback().Playing());
-  EXPECT_TRUE(components->HandleCommand(shell::cmd::TransportBgn + 4));  // the Stop control
+  EXPECT_TRUE(components->Playback().HandleCommand(shell::cmd::TransportBgn + 4));  // the Stop control
   EXPECT_FALSE(components->Playback().Playing());
   EXPECT_EQ(shown[shell::Play], 1);
 
-  EXPECT_TRUE(components->HandleCommand(shell::cmd::Export));
+  EXPECT_TRUE(components->Render().HandleCommand(shell::cmd::Export));
   EXPECT_EQ(host.askCalls, 1) << "export asks for its path";
-  EXPECT_TRUE(components->HandleCommand(shell::cmd::Mixdown));
+  EXPECT_TRUE(components->Render().HandleCommand(shell::cmd::Mixdown));
 
-  EXPECT_TRUE(components->HandleCommand(shell::cmd::PointDialog));
+  components->LocationDialog().Open();
   EXPECT_TRUE(components->LocationDialog().Shown());
   app->views[0].cursor = 110250;
-  EXPECT_TRUE(components->HandleCommand(bin_dial::ShowCursorTime));
+  components->LocationDialog().ShowCursorTime();
   auto* time = dynamic_cast<wxTextCtrl*>(
       components->LocationDialog().Dialog()->FindWindow(platform::WxIdOf(bin_dial::Time)));
   ASSERT_NE(time, nullptr);
   EXPECT_EQ(time->GetValue().utf8_string(), FormatDialogTime(110250));
 
-  EXPECT_FALSE(components->HandleCommand(shell::cmd::Undo));
+  EXPECT_FALSE(components->Playback().HandleCommand(shell::cmd::Undo));
+  EXPECT_FALSE(components->Render().HandleCommand(shell::cmd::Play));
 }
 
 TEST_F(ComponentsTest, TheGraphByItsRoleTakesTheMouse) {
@@ -79,8 +80,8 @@ TEST_F(ComponentsTest, TheGraphByItsRoleTakesTheMouse) {
 }
 
 TEST_F(ComponentsTest, ChildrenDestroyedFirstAsTheMainWindowDoes) {
-  ASSERT_TRUE(components->HandleCommand(shell::cmd::PointDialog));
-  ASSERT_TRUE(components->HandleCommand(shell::cmd::Play));
+  components->LocationDialog().Open();
+  ASSERT_TRUE(components->Playback().HandleCommand(shell::cmd::Play));
   Pump(100ms);
   frame->DestroyChildren();
   Pump(50ms);

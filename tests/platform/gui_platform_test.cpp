@@ -81,7 +81,7 @@ std::string Utf8(const wxString& s) { return s.utf8_string(); }
 
 TEST(Resources, EveryResourceOfBothSetsIsEmbedded) {
   REQUIRE_WX();
-  for (const char* base : {"IDR_MENU", "BIN_DIAL", "EQDLG", "PROGDIAL", "PROGDIAL_MIXDOWN", "STREAMDLG"}) {
+  for (const char* base : {"BIN_DIAL", "EQDLG", "PROGDIAL", "PROGDIAL_MIXDOWN", "STREAMDLG"}) {
     EXPECT_NE(wxXmlResource::Get()->GetResourceNode(base), nullptr) << base;
     EXPECT_NE(wxXmlResource::Get()->GetResourceNode(std::string(base) + "_E"), nullptr) << base << "_E";
   }
@@ -135,82 +135,6 @@ TEST(Resources, TransportStripsHaveNineCellsThatDifferByState) {
   const wxIcon icon = LoadProgramIcon();
   ASSERT_TRUE(icon.IsOk());
   EXPECT_EQ(icon.GetWidth(), 32);
-}
-
-struct MenuItemCase {
-  int id;
-  const char* english;
-  const char* japanese;
-};
-
-const MenuItemCase MenuItems[] = {
-    {1, "Open location info...\tCtrl+O", "位置情報を開く...\tCtrl+O"},
-    {2, "Open audio file...\tCtrl+I", "オーディオファイルを開く...\tCtrl+I"},
-    {5, "Close\tCtrl+W", "閉じる\tCtrl+W"},
-    {4, "Save location info\tCtrl+S", "位置情報を保存\tCtrl+S"},
-    {3, "Save location info as...", "名前を付けて位置情報を保存..."},
-    {9, "Import location info...", "位置情報のインポート..."},
-    {10, "Replace wav audio...", "wavオーディオの差し替え..."},
-    {11, "Audio mixdown...", "オーディオのミックスダウン..."},
-    {7, "Export to wav file...", "wavファイルへ書き出し..."},
-    {99, "Quit\tCtrl+Q", "終了\tCtrl+Q"},
-    {101, "Undo\tCtrl+Z", "元に戻す\tCtrl+Z"},
-    {102, "Redo\tCtrl+Y", "やり直し\tCtrl+Y"},
-    {110, "Undo waveform change", "波形の変更を元に戻す"},
-    {103, "Cut\tCtrl+X", "切り取り\tCtrl+X"},
-    {104, "Copy\tCtrl+C", "コピー\tCtrl+C"},
-    {105, "Paste\tCtrl+V", "貼り付け\tCtrl+V"},
-    {107, "Select all\tCtrl+A", "すべて選択\tCtrl+A"},
-    {301, "play\tEnter", "再生\tEnter"},
-    {308, "Loop", "ループ再生"},
-    {303, "Pause", "一時停止"},
-    {302, "Stop\tEnter", "停止\tEnter"},
-    {306, "Skip to zero", "先頭へ移動"},
-    {307, "Skip to end", "末尾へ移動"},
-    {309, "Streaming...", "ストリーミング..."},
-    {310, "Import SOFA file...", "SOFAファイルのインポート..."},
-    {401, "Select recording folder...", "録音フォルダの選択..."},
-    {402, "Open record control", "録音コントロールを開く"},
-    {602, "Graphic equalizer...", "グラフィックイコライザ..."},
-    {701, "Version info", "バージョン情報"},
-};
-
-// Items of one menu in order, separators as 0, submenus as -1.
-std::vector<int> ItemIds(const wxMenu* menu) {
-  std::vector<int> ids;
-  for (const wxMenuItem* item : menu->GetMenuItems())
-    ids.push_back(item->IsSeparator() ? 0 : item->IsSubMenu() ? -1 : item->GetId());
-  return ids;
-}
-
-TEST(Resources, MenuBarsHoldEveryCommandWithItsCaptionInOrder) {
-  REQUIRE_WX();
-  for (bool english : {false, true}) {
-    std::unique_ptr<wxMenuBar> bar(LoadMenuBarResource(english));
-    ASSERT_TRUE(bar) << english;
-    ASSERT_EQ(bar->GetMenuCount(), 7u);
-    const char* titlesEn[] = {"File", "Edit", "Playback", "Recording", "Waveform", "Template", "Help"};
-    const char* titlesJa[] = {"ファイル", "編集", "再生", "録音", "波形", "テンプレート", "ヘルプ"};
-    for (size_t i = 0; i < 7; ++i)
-      EXPECT_EQ(Utf8(bar->GetMenuLabelText(i)), english ? titlesEn[i] : titlesJa[i]);
-    for (const MenuItemCase& c : MenuItems) {
-      const wxMenuItem* item = bar->FindItem(c.id);
-      ASSERT_NE(item, nullptr) << c.id;
-      EXPECT_EQ(Utf8(item->GetItemLabel()), english ? c.english : c.japanese) << c.id;
-    }
-    // Order and separators.
-    EXPECT_EQ(ItemIds(bar->GetMenu(0)), (std::vector<int>{1, 2, 0, 5, 0, 4, 3, 0, 9, 10, 0, 11, 7, 0, 99}));
-    EXPECT_EQ(ItemIds(bar->GetMenu(1)), (std::vector<int>{101, 102, 0, 110, 0, 103, 104, 105, 0, 107}));
-    EXPECT_EQ(ItemIds(bar->GetMenu(2)), (std::vector<int>{301, 308, 303, 302, 306, 307, 0, 309, 0, -1}));
-    const wxMenuItem* hrtf = bar->GetMenu(2)->FindItemByPosition(9);
-    ASSERT_TRUE(hrtf->IsSubMenu());
-    EXPECT_EQ(Utf8(hrtf->GetItemLabel()), english ? "HRTF set" : "頭部伝達関数");
-    EXPECT_EQ(ItemIds(hrtf->GetSubMenu()), (std::vector<int>{310}));
-    EXPECT_EQ(ItemIds(bar->GetMenu(3)), (std::vector<int>{401, 402}));
-    EXPECT_EQ(ItemIds(bar->GetMenu(4)), (std::vector<int>{602}));
-    EXPECT_EQ(ItemIds(bar->GetMenu(5)), (std::vector<int>{501}));
-    EXPECT_EQ(ItemIds(bar->GetMenu(6)), (std::vector<int>{701}));
-  }
 }
 
 TEST(Resources, NumbersInTheStockRangeMapToTheirOwnWxIds) {

@@ -4,7 +4,10 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <cstdlib>
 #include <cstring>
+
+#include "app/platform/ui_text.h"
 
 int main(int argc, char** argv) {
   // InitGoogleTest takes its own flags out of argv: look for the listing before.
@@ -16,6 +19,14 @@ int main(int argc, char** argv) {
   wxApp::SetInstance(new wxApp());
   if (!wxEntryStart(argc, argv)) return 2;
   wxTheApp->CallOnInit();
+  // The tests read the Japanese interface unless they run under an English locale; an editor
+  // they start as a process of its own inherits the choice.
+  const char* chosen = nullptr;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* v = std::getenv(name); chosen == nullptr && v != nullptr && *v != '\0') chosen = v;
+  if (chosen == nullptr || std::strncmp(chosen, "en", 2) != 0)
+    setenv(std::getenv("LC_ALL") != nullptr ? "LC_ALL" : "LC_MESSAGES", "ja_JP.UTF-8", 1);
+  vesk::platform::UseLanguage(vesk::base::LanguageFromLocale(), VESK_RUN_DIR);
   const int result = RUN_ALL_TESTS();
   wxTheApp->OnExit();
   wxEntryCleanup();

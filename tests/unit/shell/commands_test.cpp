@@ -238,7 +238,9 @@ TEST(CommandTable, RowsAndTransportMapping) {
     ctx.historyState = 3;
     ctx.selecting = 1;
     ctx.clipboardFull = 1;
-    EXPECT_EQ(KeyCommand(row.key, true, ctx), row.id) << row.name;
+    const MenuState everything;
+    ctx.menu = &everything;
+    EXPECT_EQ(KeyCommand(row.key, true, ctx), row.id) << row.caption;
   }
   // A letter no row takes is not a command key; Enter is not a Ctrl letter.
   EXPECT_TRUE(IsCommandKey('q'));

@@ -1,0 +1,41 @@
+#include "app/menu_bar.h"
+
+#include <map>
+
+#include "app/platform/ui_text.h"
+#include "app/platform/resources.h"
+#include "base/text.h"
+#include "shell/commands.h"
+
+namespace vesk::app {
+
+wxMenuBar* BuildMenuBar() {
+  using shell::Popup;
+  std::map<Popup, wxMenu*> menus;
+  for (const shell::PopupRow& p : shell::PopupTable()) menus[p.popup] = new wxMenu();
+  const bool japanese = base::CurrentLanguage() == base::Language::Japanese;
+  for (const shell::CommandRow& row : shell::CommandTable()) {
+    if (row.popup == Popup::None) continue;
+    wxMenu* menu = menus[row.popup];
+    const int id = platform::WxIdOf(row.id);
+    if (row.popup == Popup::Language) {
+      // The names of the languages are never translated.
+      menu->AppendRadioItem(id, wxString::FromUTF8(row.caption))
+          ->Check((row.id == shell::cmd::LanguageJapanese) == japanese);
+    } else {
+      menu->Append(id, platform::AppText(row.caption));
+    }
+    if (row.separatorAfter) menu->AppendSeparator();
+  }
+  auto* bar = new wxMenuBar();
+  for (const shell::PopupRow& p : shell::PopupTable()) {
+    if (p.parent == Popup::None) {
+      bar->Append(menus[p.popup], platform::AppText(p.caption));
+    } else {
+      menus[p.parent]->AppendSubMenu(menus[p.popup], platform::AppText(p.caption));
+    }
+  }
+  return bar;
+}
+
+}  // namespace vesk::app
