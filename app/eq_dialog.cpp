@@ -3,13 +3,17 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/slider.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "app/platform/compact_controls.h"
 #include "app/platform/ui_text.h"
 #include "app/platform/resources.h"
 #include "app/platform/sound_events.h"
+#include "app/platform/window_system.h"
 
 namespace vesk::app {
 
@@ -19,31 +23,20 @@ namespace {
 wxString PreviewText() { return platform::AppText("Preview"); }
 wxString StopText() { return platform::AppText("Stop"); }
 
-// Calls f with each scroll event type a slider sends.
-template <class F>
-void ForEachScrollType(F f) {
-  f(wxEVT_SCROLL_TOP);
-  f(wxEVT_SCROLL_BOTTOM);
-  f(wxEVT_SCROLL_LINEUP);
-  f(wxEVT_SCROLL_LINEDOWN);
-  f(wxEVT_SCROLL_PAGEUP);
-  f(wxEVT_SCROLL_PAGEDOWN);
-  f(wxEVT_SCROLL_THUMBTRACK);
-  f(wxEVT_SCROLL_THUMBRELEASE);
-  f(wxEVT_SCROLL_CHANGED);
-}
-
-shell::SliderCode CodeOf(wxEventType type) {
+shell::SliderCode CodeOf(platform::ScrollCode code) {
   using C = shell::SliderCode;
-  if (type == wxEVT_SCROLL_TOP) return C::Top;
-  if (type == wxEVT_SCROLL_BOTTOM) return C::Bottom;
-  if (type == wxEVT_SCROLL_LINEUP) return C::LineUp;
-  if (type == wxEVT_SCROLL_LINEDOWN) return C::LineDown;
-  if (type == wxEVT_SCROLL_PAGEUP) return C::PageUp;
-  if (type == wxEVT_SCROLL_PAGEDOWN) return C::PageDown;
-  if (type == wxEVT_SCROLL_THUMBTRACK) return C::ThumbTrack;
-  if (type == wxEVT_SCROLL_THUMBRELEASE) return C::ThumbPosition;
-  return C::EndTrack;  // wxEVT_SCROLL_CHANGED: the end of a drag or of a key press
+  switch (code) {
+    case platform::ScrollCode::Top: return C::Top;
+    case platform::ScrollCode::Bottom: return C::Bottom;
+    case platform::ScrollCode::LineUp: return C::LineUp;
+    case platform::ScrollCode::LineDown: return C::LineDown;
+    case platform::ScrollCode::PageUp: return C::PageUp;
+    case platform::ScrollCode::PageDown: return C::PageDown;
+    case platform::ScrollCode::ThumbTrack: return C::ThumbTrack;
+    case platform::ScrollCode::ThumbRelease: return C::ThumbPosition;
+    case platform::ScrollCode::End: return C::EndTrack;  // the end of a drag or of a key press
+  }
+  return C::EndTrack;
 }
 
 // Header user word: the preview's number above the buffer index.
@@ -69,7 +62,7 @@ EqualizerWindow::~EqualizerWindow() {
   wxDialog* dialog = dialog_;
   dialog_ = nullptr;
   dialog->Unbind(wxEVT_BUTTON, &EqualizerWindow::OnButton, this);
-  ForEachScrollType([&](const auto& type) { dialog->Unbind(type, &EqualizerWindow::OnScroll, this); });
+  platform::BindScrollEvents(dialog, &EqualizerWindow::OnScroll, this, false);
   dialog->Unbind(platform::EVT_SOUND_OUTPUT_DONE, &EqualizerWindow::OnBufferDone, this);
   dialog->Unbind(wxEVT_CLOSE_WINDOW, &EqualizerWindow::OnClose, this);
   dialog->Unbind(wxEVT_DESTROY, &EqualizerWindow::OnDestroy, this);
@@ -88,7 +81,7 @@ void EqualizerWindow::Open() {
   dialog_ = platform::LoadDialogResource(parent_.get(), platform::DialogName("EQDLG"));
   if (!dialog_) return;
   dialog_->Bind(wxEVT_BUTTON, &EqualizerWindow::OnButton, this);
-  ForEachScrollType([&](const auto& type) { dialog_->Bind(type, &EqualizerWindow::OnScroll, this); });
+  platform::BindScrollEvents(dialog_, &EqualizerWindow::OnScroll, this);
   dialog_->Bind(platform::EVT_SOUND_OUTPUT_DONE, &EqualizerWindow::OnBufferDone, this);
   dialog_->Bind(wxEVT_CLOSE_WINDOW, &EqualizerWindow::OnClose, this);
   // Escape does what "Cancel" does.
@@ -97,7 +90,19 @@ void EqualizerWindow::Open() {
     else e.Skip();
   });
   dialog_->Bind(wxEVT_DESTROY, &EqualizerWindow::OnDestroy, this);
-  Initialise();
+  // Each band's gain in dB under its slider.
+  for (int band = 0; band < eq::BandCount; ++band) {
+    gains_[static_cast<size_t>(band)] = nullptr;
+    wxWindow* slider = dialog_->FindWindow(platform::WxIdOf(eq_dlg::FirstSlider + band));
+    if (!slider) continue;
+    platform::MakeGainSlider(slider, shell::SliderMax / 2);
+    const wxRect r = slider->GetRect();
+    gains_[static_cast<size_t>(band)] = new wxStaticText(
+        dialog_, wxID_ANY, wxString(), wxPoint(r.x + r.width / 2 - 28, r.GetBottom() + 2),
+        wxSize(56, -1), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+  }
+  Initialise(kept_);
+  kept_ = true;
   SetPreviewLabel(false);
   dialog_->Show();
   dialog_->Raise();
@@ -105,19 +110,32 @@ void EqualizerWindow::Open() {
 
 bool EqualizerWindow::Shown() const { return dialog_ && dialog_->IsShown(); }
 
-void EqualizerWindow::Initialise() {
+void EqualizerWindow::Initialise(bool keepValues) {
+  // The bands the user set stay for the run; Reset alone brings them back to 0 dB.
+  const auto values = state_.values;
   shell::InitEqualizer(state_, ctx_.app);
+  if (keepValues) {
+    state_.values = values;
+    state_.kernel = eq::BuildKernel(state_.values);
+  }
   if (!dialog_) return;
   for (int band = 0; band < eq::BandCount; ++band) {
     auto* slider = dynamic_cast<wxSlider*>(
         dialog_->FindWindow(platform::WxIdOf(eq_dlg::FirstSlider + band)));
     if (!slider) continue;
     slider->SetRange(0, shell::SliderMax);
-    slider->SetValue(shell::SliderMax / 2);
+    slider->SetValue(shell::SliderMax / 2 -
+                     static_cast<int>(std::lround(state_.values[static_cast<size_t>(band)])));
     // The thumb moves as far as the band value does.
     slider->SetPageSize(shell::SliderPageStep);
     slider->SetLineSize(1);
   }
+  ShowGains();
+}
+
+void EqualizerWindow::ShowGains() {
+  for (size_t band = 0; band < gains_.size(); ++band)
+    if (gains_[band]) gains_[band]->SetLabel(shell::GainText(state_.values[band]));
 }
 
 void EqualizerWindow::SetPreviewLabel(bool playing) {
@@ -218,7 +236,7 @@ void EqualizerWindow::OnButton(wxCommandEvent& e) {
       End();
       return;
     case eq_dlg::Reset:
-      Initialise();
+      Initialise(false);
       return;
     default:
       e.Skip();
@@ -232,10 +250,12 @@ void EqualizerWindow::OnScroll(wxScrollEvent& e) {
     e.Skip();
     return;
   }
-  const shell::SliderCode code = CodeOf(e.GetEventType());
+  const shell::SliderCode code = CodeOf(platform::ScrollCodeOf(e.GetEventType()));
   const bool thumb =
       code == shell::SliderCode::ThumbTrack || code == shell::SliderCode::ThumbPosition;
   shell::SliderNotice(state_, band, code, thumb ? e.GetPosition() : slider->GetValue());
+  if (wxStaticText* gain = gains_[static_cast<size_t>(band)])
+    gain->SetLabel(shell::GainText(state_.values[static_cast<size_t>(band)]));
 }
 
 void EqualizerWindow::OnClose(wxCloseEvent&) { End(); }

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <wx/window.h>
+
+class wxStaticText;
 // wx/weakref.h uses std::is_base_of without including its header.
 #include <type_traits>
 #include <wx/weakref.h>
@@ -16,7 +18,7 @@
 #include <vector>
 
 #include "app/platform/sound_device.h"
-#include "shell/equalizer.h"
+#include "shell/eq_dialog_logic.h"
 #include "shell/shell_state.h"
 
 class wxCloseEvent;
@@ -59,7 +61,10 @@ class EqualizerWindow {
   bool UsingNullDevice() const { return device_.IsOpen() && device_.IsNull(); }
 
  private:
-  void Initialise();
+  // The sliders and the state as a new dialog shows them; keepValues keeps the bands set
+  // earlier in the run (false: all at 0 dB, as Reset asks).
+  void Initialise(bool keepValues);
+  void ShowGains();
   void StartPreview();
   void StopPreview();
   void Ok();
@@ -76,6 +81,9 @@ class EqualizerWindow {
   platform::DeviceBackend backend_;
   wxDialog* dialog_ = nullptr;
   shell::EqualizerState state_;
+  bool kept_ = false;
+  // The gain labels under the sliders (owned by the dialog).
+  std::array<wxStaticText*, eq::BandCount> gains_{};  // a dialog was shown before: its bands are kept
 
   platform::OutputDevice device_;
   std::array<platform::BufferHeader, eq::PreviewBuffers> headers_;

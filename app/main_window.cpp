@@ -356,11 +356,7 @@ void MainWindow::CreateChildren() {
 
   for (Child bar : {Child::WaveScroll, Child::MultiScroll}) {
     wxWindow* w = ChildWindow(bar);
-    for (const wxEventTypeTag<wxScrollEvent>& t :
-         {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
-          wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP,
-          wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_CHANGED})
-      w->Bind(t, &MainWindow::OnScroll, this);
+    platform::BindScrollEvents(w, &MainWindow::OnScroll, this);
   }
 }
 
@@ -538,13 +534,15 @@ void MainWindow::OnMenuOrButton(wxCommandEvent& event) {
 }
 
 void MainWindow::OnScroll(wxScrollEvent& event) {
-  const wxEventType t = event.GetEventType();
   shell::ScrollRequest request = shell::ScrollRequest::Other;
-  if (t == wxEVT_SCROLL_LINEUP) request = shell::ScrollRequest::LineLeft;
-  else if (t == wxEVT_SCROLL_LINEDOWN) request = shell::ScrollRequest::LineRight;
-  else if (t == wxEVT_SCROLL_PAGEUP) request = shell::ScrollRequest::PageLeft;
-  else if (t == wxEVT_SCROLL_PAGEDOWN) request = shell::ScrollRequest::PageRight;
-  else if (t == wxEVT_SCROLL_THUMBTRACK) request = shell::ScrollRequest::ThumbTrack;
+  switch (platform::ScrollCodeOf(event.GetEventType())) {
+    case platform::ScrollCode::LineUp: request = shell::ScrollRequest::LineLeft; break;
+    case platform::ScrollCode::LineDown: request = shell::ScrollRequest::LineRight; break;
+    case platform::ScrollCode::PageUp: request = shell::ScrollRequest::PageLeft; break;
+    case platform::ScrollCode::PageDown: request = shell::ScrollRequest::PageRight; break;
+    case platform::ScrollCode::ThumbTrack: request = shell::ScrollRequest::ThumbTrack; break;
+    default: break;
+  }
   const Child bar = event.GetEventObject() == ChildWindow(Child::MultiScroll) ? Child::MultiScroll
                                                                              : Child::WaveScroll;
   wxWindow* w = ChildWindow(bar);

@@ -43,7 +43,7 @@ class PlaybackController::Host : public shell::PlaybackHost {
 };
 
 // The ten output headers over the playback buffers, on the adapter's device.
-class PlaybackController::Output : public shell::OutputDevice {
+class PlaybackController::Output : public shell::PlaybackOutput {
  public:
   explicit Output(PlaybackController& owner) : c_(owner) {}
 

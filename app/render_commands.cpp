@@ -101,8 +101,8 @@ int RenderCommands::Export(const std::string* path) {
   if (slot < 0 || ctx_.app.multiMode) return shell::ExportNothing;
   if (path) {
     ctx_.state.audioPath = *path;
-  } else if (!ctx_.host.AskPath(shell::FileDialog::Export, ctx_.state.audioPath,
-                                ctx_.state.exportFilter)) {
+  } else if (!shell::AskFilePath(ctx_, shell::FileDialog::Export, ctx_.state.audioPath,
+                                 ctx_.state.exportFilter)) {
     return shell::ExportNothing;
   }
   StopPlayback();

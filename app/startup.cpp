@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/platform/window_system.h"
 #include "base/text.h"
+#include "engine/filter_set.h"
 #include "shell/hrtf_choice.h"
 
 namespace vesk::app {
@@ -39,7 +40,12 @@ bool StartEditor(Program& program) {
   // The remembered head replaces the default only now that the default is known to load.
   if (EditorComponents* c = program.window->Components(); c != nullptr && c->HrtfSets())
     c->HrtfSets()->Start();
-  engine::LoadFilterSet(program.filters);
+  // Nothing renders with the filter set: loading it is for what it does on disk (text sources
+  // converted into filter_out.bir), so the set itself is not kept.
+  {
+    engine::FilterSet filters;
+    engine::LoadFilterSet(filters);
+  }
   program.workingDirectory = ec ? std::string(".") : here.string();
   program.window->Show();
   program.window->Update();

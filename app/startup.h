@@ -1,5 +1,5 @@
 // Start-up of the editor: the program-wide state, the main window, the HRTF set (without it
-// the program ends with exit code 0 before any window is shown), the filter set and the
+// the program ends with exit code 0 before any window is shown), the filter set's load and the
 // working directory; then the message loop. GUI thread only.
 #pragma once
 
@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "engine/filter_set.h"
 #include "engine/hrtf_set.h"
 #include "location/model.h"
 
@@ -21,7 +20,6 @@ namespace vesk::app {
 struct Program {
   AppState app;
   std::unique_ptr<engine::HrtfSet> hrtf = std::make_unique<engine::HrtfSet>();
-  engine::FilterSet filters;
   std::string workingDirectory;  // current at launch: the default recording folder
   wxWeakRef<MainWindow> window;  // empty once the window is gone
 };

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "app/platform/ui_text.h"
+#include "app/platform/window_system.h"
 #include "app/platform/resources.h"
 #include "app/platform/sound_device.h"
 #include "app/platform/sound_events.h"
@@ -116,11 +117,6 @@ const SliderControl* ControlOf(int id) {
   return nullptr;
 }
 
-const wxEventTypeTag<wxScrollEvent> ScrollTypes[] = {
-    wxEVT_SCROLL_TOP,      wxEVT_SCROLL_BOTTOM,     wxEVT_SCROLL_LINEUP,
-    wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP,     wxEVT_SCROLL_PAGEDOWN,
-    wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED};
-
 }  // namespace
 
 StreamDialogWindow::StreamDialogWindow(wxWindow* parent, const engine::HrtfSet& set)
@@ -142,7 +138,7 @@ StreamDialogWindow::~StreamDialogWindow() {
   dialog->Unbind(wxEVT_CHECKBOX, &StreamDialogWindow::OnCheck, this);
   for (const SliderControl& c : Sliders)
     if (wxSlider* s = Slider(c.id))
-      for (const auto& t : ScrollTypes) s->Unbind(t, &StreamDialogWindow::OnScroll, this);
+      platform::BindScrollEvents(s, &StreamDialogWindow::OnScroll, this, false);
   dialog->Destroy();
 }
 
@@ -175,7 +171,7 @@ void StreamDialogWindow::Open() {
     s->SetLineSize(1);
     // A page is a fifth of the range, so the thumb moves as the value does on a page click.
     s->SetPageSize(range.page);
-    for (const auto& t : ScrollTypes) s->Bind(t, &StreamDialogWindow::OnScroll, this);
+    platform::BindScrollEvents(s, &StreamDialogWindow::OnScroll, this);
   }
   dialog_->Bind(wxEVT_BUTTON, &StreamDialogWindow::OnButton, this);
   dialog_->Bind(wxEVT_CHECKBOX, &StreamDialogWindow::OnCheck, this);
@@ -236,11 +232,13 @@ void StreamDialogWindow::OnScroll(wxScrollEvent& e) {
   auto* slider = dynamic_cast<wxSlider*>(e.GetEventObject());
   const SliderControl* c = slider ? ControlOf(platform::CommandOf(slider->GetId())) : nullptr;
   if (!session_ || !c) return;
-  const wxEventType t = e.GetEventType();
   StreamScroll kind = StreamScroll::Other;
-  if (t == wxEVT_SCROLL_PAGEUP) kind = StreamScroll::PageLeft;
-  if (t == wxEVT_SCROLL_PAGEDOWN) kind = StreamScroll::PageRight;
-  if (t == wxEVT_SCROLL_CHANGED) kind = StreamScroll::EndScroll;
+  switch (platform::ScrollCodeOf(e.GetEventType())) {
+    case platform::ScrollCode::PageUp: kind = StreamScroll::PageLeft; break;
+    case platform::ScrollCode::PageDown: kind = StreamScroll::PageRight; break;
+    case platform::ScrollCode::End: kind = StreamScroll::EndScroll; break;
+    default: break;
+  }
   // Single steps and jumps to either end carry no position of their own: the slider's is read.
   session_->Scroll(c->slider, kind, slider->GetValue());
   Show();

@@ -56,7 +56,9 @@ WindowCommands::WindowCommands(MainWindow& window)
 }
 
 void WindowCommands::Create(const std::string& runDirectory) {
-  recordingFolder_ = runDirectory;
+  state_.remembered = base::Settings(base::Settings::DefaultPath());
+  recordingFolder_ = shell::RememberedFolder(state_, shell::FileKind::Recording);
+  if (recordingFolder_.empty()) recordingFolder_ = runDirectory;
   shell::InitShell(ctx_, runDirectory);
   wxMenuBar* bar = window_.GetMenuBar();
   wxMenu* popup = nullptr;
@@ -294,8 +296,11 @@ void WindowCommands::ChooseLanguage(int command) {
 
 void WindowCommands::SelectRecordingFolder() {
   std::string folder = recordingFolder_;
-  if (platform::BrowseForFolder(&window_, platform::AppTextUtf8("Please select a folder"), folder))
+  if (platform::BrowseForFolder(&window_, platform::AppTextUtf8("Please select a folder"),
+                               folder)) {
     recordingFolder_ = folder;
+    shell::RememberFolder(state_, shell::FileKind::Recording, folder);
+  }
 }
 
 // ---- ShellHost ----------------------------------------------------------------------------
@@ -361,6 +366,19 @@ void WindowCommands::ApplyMenu(const shell::MenuState& menu) {
       bar->Enable(platform::WxIdOf(id), on);
     }
   }
+}
+
+void WindowCommands::ShowEditMode(EditMode mode) {
+  const struct {
+    Child button;
+    EditMode mode;
+  } buttons[] = {{Child::AzimuthButton, Azimuth},
+                 {Child::ElevationButton, Elevation},
+                 {Child::DistanceButton, Distance},
+                 {Child::Rate3DButton, Rate3D}};
+  for (const auto& b : buttons)
+    if (auto* toggle = dynamic_cast<wxToggleButton*>(window_.ChildWindow(b.button)))
+      toggle->SetValue(b.mode == mode);
 }
 
 void WindowCommands::SetStatus(int part, const std::string& text) {

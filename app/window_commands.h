@@ -72,6 +72,7 @@ class WindowCommands : public shell::ShellHost {
   void ListSelect(int row) override;
   void ApplyMenu(const shell::MenuState& menu) override;
   void SetStatus(int part, const std::string& text) override;
+  void ShowEditMode(EditMode mode) override;
   void Invalidate(bool erase) override;
   void FocusMainWindow() override;
   void EnableFileViews(bool on) override;

@@ -14,7 +14,7 @@ namespace {
 
 using namespace vesk;
 
-struct NullDevice : shell::OutputDevice {
+struct NullDevice : shell::PlaybackOutput {
   void Write(int, const int16_t*) override {}
   void Reset() override {}
   void Pause() override {}

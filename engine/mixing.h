@@ -1,6 +1,8 @@
 // Voice mixing: one voice's share of the block mix. The rendered (wet) block and the untreated
 // (dry) source block both get the voice's volume and pan, and are crossfaded by the voice's 3D
-// rate; LimitMix turns the summed mix into 16-bit output. GUI thread; no allocation.
+// rate; LimitMix turns the summed mix into 16-bit output. No allocation. Any thread, as long as
+// each thread has its own MixBlocks, tails and scratch: the GUI thread for playback, the block
+// loop's workers for export and mixdown, the plugin's audio thread.
 #pragma once
 
 #include <array>
@@ -37,7 +39,7 @@ struct Voice {
   RenderScratch* scratch = nullptr;  // the renderer's working memory; none: the thread's own
 };
 
-// A voice of file with the volume and pan of settings index settingsIndex (0..7 the tracks, or
+// A voice of file with the volume and pan of settings index settingsIndex (0..5 the tracks, or
 // SingleModeSettings) and the carry-over tail. Frame, rendered and attenuateDry are the caller's.
 Voice FileVoice(const AudioFile& file, const AppState& app, int settingsIndex, OverlapTail& tail);
 

@@ -141,30 +141,16 @@ class BlockLoop {
     int32_t run = -1;  // the run whose blocks the slot holds, once rendered
   };
 
-  LoopResult RunOnWorkers(int workers, int runBlocks, int32_t runCount) {
+  // What the workers and the calling thread share while runs are rendered ahead of delivery.
+  struct Runs {
+    int runBlocks = 0;
+    int32_t runCount = 0;
     // The last block before each run in which each voice is rendered (-1: none, so the run
-    // starts from the tail the voice came in with).
-    std::vector<int32_t> previous(static_cast<size_t>(runCount) * voiceCount_, -1);
-    {
-      std::array<int32_t, MaxVoices> last;
-      last.fill(-1);
-      for (int32_t k = 0; k < blockCount_; ++k) {
-        if (k % runBlocks == 0)
-          std::copy_n(last.begin(), voiceCount_,
-                      previous.begin() + static_cast<ptrdiff_t>(k / runBlocks) * voiceCount_);
-        for (int v = 0; v < voiceCount_; ++v)
-          if (RenderedIn(k, v)) last[v] = k;
-      }
-    }
-    std::vector<OverlapTail> initial(static_cast<size_t>(voiceCount_));
-    for (int v = 0; v < voiceCount_; ++v) initial[v] = *tails_[v];
-
-    // Four runs per worker and at least 4096 blocks (16 MB) in the ring: the others go on while
-    // the run the calling thread waits for is late (its worker descheduled on a busy machine).
-    const int32_t slotCount =
-        std::min<int32_t>(runCount, std::max<int32_t>(4 * workers, 4096 / runBlocks + 1));
-    std::vector<Slot> ring(static_cast<size_t>(slotCount));
-    for (Slot& slot : ring) slot.frames.resize(static_cast<size_t>(runBlocks) * MixSamples);
+    // starts from the tail the voice came in with), run by run.
+    std::vector<int32_t> previous;
+    std::vector<OverlapTail> initial;  // the tails the voices came in with
+    std::vector<Slot> ring;            // run r goes into ring[r % ring.size()]
+    int32_t slotCount = 0;
 
     std::mutex mutex;
     // Each side wakes the other only when it waits (a wake-up for every run of every worker
@@ -175,72 +161,121 @@ class BlockLoop {
     int sleepingWorkers = 0;   // workers that wait for a free slot
     bool stop = false;
     std::atomic<int32_t> nextRun{0};
+  };
 
-    auto work = [&] {
-      auto blocks = std::make_unique<MixBlocks>();
-      std::vector<OverlapTail> local(static_cast<size_t>(voiceCount_));
-      std::array<OverlapTail*, MaxVoices> tails{};
-      for (int v = 0; v < voiceCount_; ++v) tails[v] = &local[v];
-      for (;;) {
-        const int32_t r = nextRun.fetch_add(1);
-        if (r >= runCount) return;
-        Slot& slot = ring[r % slotCount];
-        {
-          std::unique_lock lock(mutex);
-          while (!stop && r >= consumedRuns + slotCount) {
-            ++sleepingWorkers;
-            freed.wait(lock);
-            --sleepingWorkers;
-          }
-          if (stop) return;
-        }
-        for (int v = 0; v < voiceCount_; ++v) {
-          const int32_t before = previous[static_cast<size_t>(r) * voiceCount_ + v];
-          if (before >= 0) {
-            TailAfter(before, v, local[v]);
-          } else {
-            local[v] = initial[v];
-          }
-        }
-        const int32_t first = r * runBlocks;
-        const int32_t end = std::min<int32_t>(first + runBlocks, blockCount_);
-        for (int32_t k = first; k < end; ++k)
-          MixBlock(k, tails.data(), *blocks,
-                   slot.frames.data() + static_cast<size_t>(k - first) * MixSamples);
-        bool awaited = false;
-        {
-          std::lock_guard lock(mutex);
-          slot.run = r;
-          awaited = awaitedRun == r;
-        }
-        if (awaited) rendered.notify_one();
-      }
-    };
+  LoopResult RunOnWorkers(int workers, int runBlocks, int32_t runCount) {
+    Runs runs;
+    runs.runBlocks = runBlocks;
+    runs.runCount = runCount;
+    runs.previous = PreviousRenderedBlocks(runBlocks, runCount);
+    runs.initial.resize(static_cast<size_t>(voiceCount_));
+    for (int v = 0; v < voiceCount_; ++v) runs.initial[v] = *tails_[v];
+    // Four runs per worker and at least 4096 blocks (16 MB) in the ring: the others go on while
+    // the run the calling thread waits for is late (its worker descheduled on a busy machine).
+    runs.slotCount =
+        std::min<int32_t>(runCount, std::max<int32_t>(4 * workers, 4096 / runBlocks + 1));
+    runs.ring.resize(static_cast<size_t>(runs.slotCount));
+    for (Slot& slot : runs.ring) slot.frames.resize(static_cast<size_t>(runBlocks) * MixSamples);
+
     std::vector<std::thread> pool;
     pool.reserve(static_cast<size_t>(workers));
     for (int w = 0; w < workers; ++w) {
       // A system out of threads renders on those it gave, or on this one.
       try {
-        pool.emplace_back(work);
+        pool.emplace_back([this, &runs] { RenderRuns(runs); });
       } catch (const std::system_error&) {
         break;
       }
     }
     if (pool.empty()) return RunHere();
 
-    LoopResult result = StartResult();
     std::array<int32_t, MaxVoices> lastRendered;
     lastRendered.fill(-1);
-    for (int32_t r = 0; r < runCount && result.status == LoopStatus::Done; ++r) {
-      Slot& slot = ring[r % slotCount];
+    const LoopResult result = DeliverRuns(runs, lastRendered);
+    {
+      std::lock_guard lock(runs.mutex);
+      runs.stop = true;
+    }
+    runs.freed.notify_all();
+    for (std::thread& t : pool) t.join();
+
+    // The caller's tails end as one thread would leave them after the last block delivered.
+    for (int v = 0; v < voiceCount_; ++v)
+      if (lastRendered[v] >= 0) TailAfter(lastRendered[v], v, *tails_[v]);
+    return result;
+  }
+
+  std::vector<int32_t> PreviousRenderedBlocks(int runBlocks, int32_t runCount) {
+    std::vector<int32_t> previous(static_cast<size_t>(runCount) * voiceCount_, -1);
+    std::array<int32_t, MaxVoices> last;
+    last.fill(-1);
+    for (int32_t k = 0; k < blockCount_; ++k) {
+      if (k % runBlocks == 0)
+        std::copy_n(last.begin(), voiceCount_,
+                    previous.begin() + static_cast<ptrdiff_t>(k / runBlocks) * voiceCount_);
+      for (int v = 0; v < voiceCount_; ++v)
+        if (RenderedIn(k, v)) last[v] = k;
+    }
+    return previous;
+  }
+
+  // A worker thread: takes the next run, waits for its slot to be free, brings each voice's
+  // tail to the run's start and mixes the run's blocks into the slot.
+  void RenderRuns(Runs& runs) {
+    auto blocks = std::make_unique<MixBlocks>();
+    std::vector<OverlapTail> local(static_cast<size_t>(voiceCount_));
+    std::array<OverlapTail*, MaxVoices> tails{};
+    for (int v = 0; v < voiceCount_; ++v) tails[v] = &local[v];
+    for (;;) {
+      const int32_t r = runs.nextRun.fetch_add(1);
+      if (r >= runs.runCount) return;
+      Slot& slot = runs.ring[r % runs.slotCount];
       {
-        std::unique_lock lock(mutex);
-        awaitedRun = r;
-        rendered.wait(lock, [&] { return slot.run == r; });
-        awaitedRun = -1;
+        std::unique_lock lock(runs.mutex);
+        while (!runs.stop && r >= runs.consumedRuns + runs.slotCount) {
+          ++runs.sleepingWorkers;
+          runs.freed.wait(lock);
+          --runs.sleepingWorkers;
+        }
+        if (runs.stop) return;
       }
-      const int32_t first = r * runBlocks;
-      const int32_t end = std::min<int32_t>(first + runBlocks, blockCount_);
+      for (int v = 0; v < voiceCount_; ++v) {
+        const int32_t before = runs.previous[static_cast<size_t>(r) * voiceCount_ + v];
+        if (before >= 0) {
+          TailAfter(before, v, local[v]);
+        } else {
+          local[v] = runs.initial[v];
+        }
+      }
+      const int32_t first = r * runs.runBlocks;
+      const int32_t end = std::min<int32_t>(first + runs.runBlocks, blockCount_);
+      for (int32_t k = first; k < end; ++k)
+        MixBlock(k, tails.data(), *blocks,
+                 slot.frames.data() + static_cast<size_t>(k - first) * MixSamples);
+      bool awaited = false;
+      {
+        std::lock_guard lock(runs.mutex);
+        slot.run = r;
+        awaited = runs.awaitedRun == r;
+      }
+      if (awaited) runs.rendered.notify_one();
+    }
+  }
+
+  // The calling thread: delivers the runs in order as they are rendered, gives each slot back,
+  // and notes the last block in which each voice was rendered. Stops at a cancel.
+  LoopResult DeliverRuns(Runs& runs, std::array<int32_t, MaxVoices>& lastRendered) {
+    LoopResult result = StartResult();
+    for (int32_t r = 0; r < runs.runCount && result.status == LoopStatus::Done; ++r) {
+      Slot& slot = runs.ring[r % runs.slotCount];
+      {
+        std::unique_lock lock(runs.mutex);
+        runs.awaitedRun = r;
+        runs.rendered.wait(lock, [&] { return slot.run == r; });
+        runs.awaitedRun = -1;
+      }
+      const int32_t first = r * runs.runBlocks;
+      const int32_t end = std::min<int32_t>(first + runs.runBlocks, blockCount_);
       for (int32_t k = first; k < end; ++k) {
         for (int v = 0; v < voiceCount_; ++v)
           if (RenderedIn(k, v)) lastRendered[v] = k;
@@ -252,24 +287,14 @@ class BlockLoop {
       }
       bool sleeping = false;
       {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(runs.mutex);
         slot.run = -1;
-        consumedRuns = r + 1;
-        stop = result.status != LoopStatus::Done;
-        sleeping = sleepingWorkers > 0;
+        runs.consumedRuns = r + 1;
+        runs.stop = result.status != LoopStatus::Done;
+        sleeping = runs.sleepingWorkers > 0;
       }
-      if (sleeping) freed.notify_all();
+      if (sleeping) runs.freed.notify_all();
     }
-    {
-      std::lock_guard lock(mutex);
-      stop = true;
-    }
-    freed.notify_all();
-    for (std::thread& t : pool) t.join();
-
-    // The caller's tails end as one thread would leave them after the last block delivered.
-    for (int v = 0; v < voiceCount_; ++v)
-      if (lastRendered[v] >= 0) TailAfter(lastRendered[v], v, *tails_[v]);
     return result;
   }
 

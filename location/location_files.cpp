@@ -64,7 +64,7 @@ std::vector<TemplateEntry> ListTemplates(const std::string& workingDir) {
 
 std::vector<TemplateMenuItem> TemplateMenuItems(const std::vector<TemplateEntry>& templates) {
   std::vector<TemplateMenuItem> items;
-  for (int k = static_cast<int>(templates.size()) - 1; k >= 0; --k)
+  for (int k = 0; k < static_cast<int>(templates.size()); ++k)
     items.push_back(TemplateMenuItem{FirstTemplateCommand + k, templates[k].caption});
   return items;
 }

@@ -39,8 +39,8 @@ struct TemplateMenuItem {
   std::string caption;
 };
 
-// The Template menu from top to bottom, above the empty item 501: each template is inserted
-// before the one found just before it, so the last one found comes first.
+// The Template menu from top to bottom, above the empty item 501: sorted by name as
+// ListTemplates found them, so the menu reads like the folder.
 std::vector<TemplateMenuItem> TemplateMenuItems(const std::vector<TemplateEntry>& templates);
 
 // Template command: applies template (command - 502) to the current slot in template mode.

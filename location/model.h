@@ -135,18 +135,6 @@ struct ViewState {
   int32_t rulerBackground = 0x7D7D7D;  // RGB(125, 125, 125)
 };
 
-// Rendering settings held outside the AppState's tables (see SourceSettings in AppState).
-struct SourceSettings {
-  double minDistance = 1.0;
-  double volume = 0;    // slider position -200..200; gain 10^(position / 200)
-  double pan = 0;       // -100..100 percent
-  int32_t spatial = 1;  // 3D processing on
-  int32_t audible = 1;
-  int32_t solo = 2;     // 2 none soloed, 1 this one, 0 another one
-  int diffusionDeg = 0;
-  int separationDeg = 30;
-};
-
 struct Track {
   int32_t clipCount = 0;
   std::array<int32_t, MaxClips> start{};

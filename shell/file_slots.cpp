@@ -190,7 +190,6 @@ void StartFreshHistory(ShellContext& ctx, int menuType, int interfaceState) {
   ctx.app.historyState = 0;
   SetMenu(ctx, menuType, MenuNone, 0);
   DiscardWaveformUndo(ctx.state.waveformUndo);
-  ctx.host.ClearWaveformUndo();
   SetUndoMenuState(ctx.state.menu, 0);
   ctx.host.ApplyMenu(ctx.state.menu);
   ctx.state.interfaceState = interfaceState;
@@ -237,7 +236,7 @@ int OpenAudioCommand(ShellContext& ctx) {
     path = st.audioPath;
   } else {
     path = st.audioPath;
-    if (!host.AskPath(FileDialog::OpenAudio, path, st.openAudioFilter) || path.empty()) {
+    if (!AskFilePath(ctx, FileDialog::OpenAudio, path, st.openAudioFilter) || path.empty()) {
       keepUnsaved();
       return 0;
     }
@@ -288,7 +287,6 @@ int OpenAudioCommand(ShellContext& ctx) {
   host.ClearExportTail();
   host.SetWaveScroll(0, std::max(0, view.totalFrames - view.visibleFrames));
   DiscardWaveformUndo(st.waveformUndo);
-  host.ClearWaveformUndo();
   SetUndoMenuState(st.menu, 0);
   if (app.openCount == 1) {
     EnterFileOpenState(ctx, target);
@@ -315,7 +313,7 @@ int ReplaceAudioCommand(ShellContext& ctx) {
   StopForLoad(ctx);
 
   std::string path = st.audioPath;
-  if (!host.AskPath(FileDialog::OpenAudio, path, st.openAudioFilter) || path.empty()) return 0;
+  if (!AskFilePath(ctx, FileDialog::OpenAudio, path, st.openAudioFilter) || path.empty()) return 0;
   host.ResetOutputDevice();
   // The breakpoints as they were, to tell how many the new length cuts.
   std::array<CurvePoints, ParamCount> before;

@@ -1,13 +1,13 @@
 #include "shell/hrtf_choice.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <span>
 #include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/settings.h"
 #include "base/text.h"
 #include "engine/sofa_import.h"
 #include "location/location_files.h"
@@ -73,11 +73,9 @@ std::string HrtfSetName(const fs::path& sofaFile) {
 }
 
 fs::path UserConfigFolder() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return fs::path(xdg) / "vesk";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return fs::path(home) / ".config" / "vesk";
-  return {};
+  // The folder of the one settings file the editor keeps.
+  const std::string file = base::Settings::DefaultPath();
+  return file.empty() ? fs::path() : fs::path(file).parent_path();
 }
 
 std::string ReadRememberedSet(const fs::path& configDir) {

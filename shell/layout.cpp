@@ -33,14 +33,14 @@ constexpr std::array<ChildInfo, ChildCount> MakeTable() {
       {Child::MultiScroll, 11006, "", "", K::ScrollBar, G::Multi, false, true},
       {Child::SingleRadio, cmd::Single, "Single", "", K::RadioButton, G::Always, true, true, true},
       {Child::MultiRadio, cmd::Multi, "Multi", "", K::RadioButton, G::Always, true, true},
-      {Child::AzimuthButton, cmd::ModeAzimuth, TrNoop("Azimuth"), "", K::PushButton, G::Always,
-       true, true},
-      {Child::ElevationButton, cmd::ModeElevation, TrNoop("Elevation"), "", K::PushButton,
+      {Child::AzimuthButton, cmd::ModeAzimuth, TrNoop("Azimuth"), "", K::ToggleButton,
+       G::Always, true, true, true},
+      {Child::ElevationButton, cmd::ModeElevation, TrNoop("Elevation"), "", K::ToggleButton,
        G::Always, true, true},
-      {Child::DistanceButton, cmd::ModeDistance, TrNoop("Distance"), "", K::PushButton, G::Always,
-       true, true},
-      {Child::Rate3DButton, cmd::ModeRate3D, TrNoop("3D rate"), "", K::PushButton, G::Always, true,
-       true},
+      {Child::DistanceButton, cmd::ModeDistance, TrNoop("Distance"), "", K::ToggleButton,
+       G::Always, true, true},
+      {Child::Rate3DButton, cmd::ModeRate3D, TrNoop("3D rate"), "", K::ToggleButton,
+       G::Always, true, true},
       {Child::PointJump, cmd::PointJump, "", "", K::UpDown, G::Always, true, false},
       {Child::Spatial3D, cmd::Spatial3D, "3D", "", K::ToggleButton, G::Always, true, true, true},
       {Child::AllButton, cmd::ClearSolos, "All", "", K::PushButton, G::Always, false, true},
@@ -100,7 +100,8 @@ const std::array<ChildInfo, ChildCount>& ChildTable() {
   if (!built[language]) {
     translated[language] = Table;
     for (ChildInfo& info : translated[language]) {
-      if (info.kind == K::PushButton && !info.text.empty()) info.text = base::Tr(info.text.data());
+      const bool button = info.kind == K::PushButton || info.kind == K::ToggleButton;
+      if (button && !info.text.empty()) info.text = base::Tr(info.text.data());
       if (!info.label.empty()) info.label = base::Tr(info.label.data());
     }
     built[language] = true;

@@ -219,7 +219,7 @@ int SaveLocationCommand(ShellContext& ctx, bool saveAs) {
   CommitMinDistance(ctx);
   std::string path = st.slotLocationPath[static_cast<size_t>(slot)];
   if (saveAs || !FileExists(path)) {
-    if (!ctx.host.AskPath(FileDialog::SaveLocation, path, st.saveFilter) || path.empty())
+    if (!AskFilePath(ctx, FileDialog::SaveLocation, path, st.saveFilter) || path.empty())
       return 0;
   }
   // In Multi mode the prompt saves the file Single mode shows, which is then not current.
@@ -273,7 +273,7 @@ int OpenLocationCommand(ShellContext& ctx) {
 
   if (!dropped) {
     path = app.locationPath;
-    if (!host.AskPath(FileDialog::OpenLocation, path, st.openLocationFilter)) return fail();
+    if (!AskFilePath(ctx, FileDialog::OpenLocation, path, st.openLocationFilter)) return fail();
   }
   if (path.empty()) return fail();
 
@@ -303,8 +303,8 @@ int OpenLocationCommand(ShellContext& ctx) {
   file.occupied = 1;
   ClearHistory(file.history);
   ResetSlotSelection(app, target);
-  // Opening empties the path, so a following Save asks for a name.
-  st.slotLocationPath[static_cast<size_t>(target)].clear();
+  // The file opened is the one a following Save writes (and Save as offers).
+  st.slotLocationPath[static_cast<size_t>(target)] = path;
   MakeCurrentSlot(ctx, target);
   ShowMinDistance(ctx, file.minDistance);
   st.audioPath.clear();
@@ -343,7 +343,7 @@ int ImportLocationCommand(ShellContext& ctx) {
   };
 
   std::string path = st.importPath;
-  if (!ctx.host.AskPath(FileDialog::ImportLocation, path, st.openLocationFilter) || path.empty())
+  if (!AskFilePath(ctx, FileDialog::ImportLocation, path, st.openLocationFilter) || path.empty())
     return abort();
   st.importPath = path;
 

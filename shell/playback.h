@@ -41,10 +41,11 @@ constexpr int CmdPlay = cmd::Play, CmdStop = cmd::Stop, CmdPause = cmd::Pause,
               CmdSkipToZero = cmd::SkipToZero, CmdSkipToEnd = cmd::SkipToEnd, CmdLoop = cmd::Loop;
 constexpr int CmdRec = cmd::TransportRec;
 
-// What playback needs of the output device (the PortAudio adapter, or a fake in tests).
-class OutputDevice {
+// What playback needs of the output device (the PortAudio adapter, platform::OutputDevice,
+// or a fake in tests).
+class PlaybackOutput {
  public:
-  virtual ~OutputDevice() = default;
+  virtual ~PlaybackOutput() = default;
   // Queues buffer index (OutputBufferSamples interleaved samples). Its "done" comes back later.
   virtual void Write(int index, const int16_t* samples) = 0;
   // Returns every queued buffer with its "done" notice.
@@ -108,7 +109,7 @@ struct PlaybackContext {
   AppState& app;
   const engine::HrtfSet& set;
   PlaybackHost& host;
-  OutputDevice& device;
+  PlaybackOutput& device;
 };
 
 // Playback is rendering, playing out its tail or paused; Stop alone may be enabled by a

@@ -90,6 +90,9 @@ void SelectAllCommand(ShellContext& ctx) {
 
 void EditModeCommand(ShellContext& ctx, int command) {
   const std::string text = SwitchEditMode(ctx.app, command);
+  // A click toggles a button by itself: every click, even one that changes nothing, leaves
+  // the mode's button down and the others up.
+  ctx.host.ShowEditMode(ctx.app.editMode);
   if (text.empty()) return;
   SetStatus(ctx, 2, text);
   SetMenu(ctx, MenuNone, MenuNone, ctx.app.historyState);

@@ -1,5 +1,8 @@
 #include "shell/shell_state.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "base/number.h"
 #include "base/text.h"
 #include "location/min_distance.h"
@@ -64,6 +67,99 @@ FileDialogSpec DialogSpec(FileDialog which) {
   spec.title = base::Tr(spec.title.data());
   for (auto& filter : spec.filters) filter.first = base::Tr(filter.first.data());
   return spec;
+}
+
+FileKind KindOf(FileDialog which) {
+  switch (which) {
+    case FileDialog::OpenAudio: return FileKind::Audio;
+    case FileDialog::OpenLocation:
+    case FileDialog::ImportLocation:
+    case FileDialog::SaveLocation: return FileKind::Location;
+    case FileDialog::Export: return FileKind::Export;
+  }
+  return FileKind::Audio;
+}
+
+std::string_view FolderKey(FileKind kind) {
+  switch (kind) {
+    case FileKind::Audio: return "folder.audio";
+    case FileKind::Location: return "folder.location";
+    case FileKind::Export: return "folder.export";
+    case FileKind::Recording: return "folder.recording";
+  }
+  return "folder.audio";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_directory(fs::path(path), ec);
+}
+
+std::string FolderOf(const std::string& path) {
+  if (path.empty()) return {};
+  return fs::path(path).parent_path().string();
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return (fs::path(folder) / name).string();
+}
+
+}  // namespace
+
+std::string RememberedFolder(const ShellState& state, FileKind kind) {
+  std::string folder = state.remembered.Get(FolderKey(kind));
+  return IsFolder(folder) ? folder : std::string();
+}
+
+void RememberFolder(ShellState& state, FileKind kind, const std::string& folder) {
+  if (folder.empty()) return;
+  state.remembered.Set(FolderKey(kind), folder);
+}
+
+std::string DialogStartPath(const AppState& app, const ShellState& state, FileDialog which,
+                            const std::string& current, int filterIndex) {
+  const FileKind kind = KindOf(which);
+  const int slot = EditedFileSlot(app, state);
+  const AudioFile* file = slot >= 0 ? &app.files[static_cast<size_t>(slot)] : nullptr;
+  std::string folder = RememberedFolder(state, kind);
+  if (folder.empty() && file && IsFolder(FolderOf(file->path))) folder = FolderOf(file->path);
+  switch (which) {
+    case FileDialog::OpenAudio:
+    case FileDialog::OpenLocation:
+    case FileDialog::ImportLocation:
+      if (folder.empty() && IsFolder(FolderOf(current))) folder = FolderOf(current);
+      return folder.empty() ? std::string() : (fs::path(folder) / "").string();
+    case FileDialog::SaveLocation:
+      // The file's own location info is where a save belongs.
+      if (!current.empty() && fs::path(current).is_absolute()) return current;
+      return file && !file->name.empty() ? Join(folder, file->name + ".bbi") : Join(folder, "");
+    case FileDialog::Export: {
+      std::string ext = ".wav";
+      const auto& filters = DialogSpec(which).filters;
+      if (filterIndex >= 1 && filterIndex <= static_cast<int>(filters.size())) {
+        const std::string_view pattern = filters[static_cast<size_t>(filterIndex - 1)].second;
+        if (pattern.size() > 2 && pattern.find_first_of("*?", 2) == std::string_view::npos)
+          ext = std::string(pattern.substr(1));  // "*.flac" -> ".flac"
+      }
+      return file && !file->name.empty() ? Join(folder, file->name + "_binaural" + ext)
+                                         : Join(folder, "");
+    }
+  }
+  return current;
+}
+
+bool AskFilePath(ShellContext& ctx, FileDialog which, std::string& path, int& filterIndex) {
+  std::string chosen = DialogStartPath(ctx.app, ctx.state, which, path, filterIndex);
+  if (!ctx.host.AskPath(which, chosen, filterIndex)) return false;
+  path = chosen;
+  const std::string folder = FolderOf(chosen);
+  if (IsFolder(folder)) RememberFolder(ctx.state, KindOf(which), folder);
+  return true;
 }
 
 void SetMenu(ShellContext& ctx, int type, int clipboard, int undo) {

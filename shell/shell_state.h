@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "audio/audio_load.h"
+#include "base/settings.h"
 #include "base/text.h"
 #include "location/location_files.h"
 #include "location/model.h"
 #include "shell/commands.h"
-#include "shell/equalizer.h"
+#include "shell/eq_dialog_logic.h"
 #include "shell/layout.h"
 
 namespace vesk::shell {
@@ -37,6 +38,15 @@ FileDialogSpec DialogSpec(FileDialog which);
 
 // Every dialog accepts at most this many characters.
 constexpr int DialogMaxChars = 256;
+
+// ---- Remembered folders ------------------------------------------------------------------
+
+// The kinds of file whose dialogs remember their folder apart (in the settings file): audio
+// opened or replaced, location info opened, imported or saved, exports, and recordings.
+enum class FileKind { Audio, Location, Export, Recording };
+FileKind KindOf(FileDialog which);
+// The settings key of a kind's folder ("folder.audio", ...).
+std::string_view FolderKey(FileKind kind);
 
 // ---- Texts ------------------------------------------------------------------------------
 
@@ -110,9 +120,12 @@ struct ShellState {
 
   audio::LoadState load;  // the load format persists between loads
 
+  // What is remembered between runs (memory only unless the app gives it the settings file).
+  base::Settings remembered;
+
   WaveformUndo waveformUndo;  // "Undo waveform change": dropped whenever audio is loaded
 
-  // Templates found at start-up, in the order found (the menu shows them reversed).
+  // Templates found at start-up, sorted by name as the menu shows them.
   std::vector<TemplateEntry> templates;
 };
 
@@ -137,6 +150,8 @@ class ShellHost {
 
   virtual void ApplyMenu(const MenuState& /*menu*/) {}  // item states, then the menu bar redrawn
   virtual void SetStatus(int /*part*/, const std::string& /*text*/) {}
+  // The edit-mode buttons: the one of mode looks pressed, the other three raised.
+  virtual void ShowEditMode(EditMode /*mode*/) {}
   virtual void Invalidate(bool /*erase*/) {}
   virtual void FocusMainWindow() {}
 
@@ -161,8 +176,6 @@ class ShellHost {
   // A command the shell issues to a module it does not own (stop 302 on a mode switch).
   virtual void IssueCommand(int /*command*/) {}
 
-  // The equalizer's undo record is cleared (its menu item is greyed through the MenuState).
-  virtual void ClearWaveformUndo() {}
   virtual void CloseLocationDialog() {}
   virtual void RefreshLocationDialog() {}
 
@@ -184,6 +197,21 @@ struct ShellContext {
 // Applies the menu-state function to state.menu and hands the result to the host.
 void SetMenu(ShellContext& ctx, int type, int clipboard, int undo);
 void SetStatus(ShellContext& ctx, int part, const std::string& text);
+
+// The folder last used for kind, when it still exists; else empty.
+std::string RememberedFolder(const ShellState& state, FileKind kind);
+// Remembers folder for kind (and writes the settings file).
+void RememberFolder(ShellState& state, FileKind kind, const std::string& folder);
+// What a dialog starts from: open dialogs the remembered folder of their kind (ending in '/',
+// no name); "Save location info" the file's own location path when it has one, else the audio
+// file's name with ".bbi"; export the audio file's name with "_binaural" and the extension of
+// the filter shown first (filterIndex, 1-based; ".wav" for "All Files"). A name goes into the
+// remembered folder, or the audio file's own folder before any was remembered.
+std::string DialogStartPath(const AppState& app, const ShellState& state, FileDialog which,
+                            const std::string& current, int filterIndex = 1);
+// The file dialog of which, started from DialogStartPath; on OK path is the choice and its
+// folder is remembered for the kind. false: cancelled (path unchanged).
+bool AskFilePath(ShellContext& ctx, FileDialog which, std::string& path, int& filterIndex);
 
 // The current slot as a file slot 0..8 holding a file, or -1.
 int CurrentFileSlot(const AppState& app);

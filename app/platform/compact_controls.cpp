@@ -27,6 +27,26 @@ void InstallStyle() {
 
 }  // namespace
 
+void MakeGainSlider(wxWindow* slider, int maxTenths) {
+  auto* widget = static_cast<GtkWidget*>(slider->GetHandle());
+  // wx may hold the scale in a box of its own.
+  if (widget && GTK_IS_CONTAINER(widget) && !GTK_IS_SCALE(widget)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* c = children; c; c = c->next)
+      if (GTK_IS_SCALE(c->data)) widget = GTK_WIDGET(c->data);
+    g_list_free(children);
+  }
+  if (widget == nullptr || !GTK_IS_SCALE(widget)) return;
+  GtkScale* scale = GTK_SCALE(widget);
+  gtk_range_set_show_fill_level(GTK_RANGE(scale), FALSE);
+  gtk_scale_set_has_origin(scale, FALSE);
+  // The position as a number means nothing to the user; the dialog shows the gain instead.
+  gtk_scale_set_draw_value(scale, FALSE);
+  gtk_scale_add_mark(scale, maxTenths, GTK_POS_RIGHT, nullptr);
+  InstallStyle();
+  slider->InvalidateBestSize();
+}
+
 void MakeCompact(wxWindow* control) {
   auto* widget = static_cast<GtkWidget*>(control->GetHandle());
   if (widget == nullptr) return;

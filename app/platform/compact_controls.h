@@ -12,3 +12,13 @@ namespace vesk::platform {
 void MakeCompact(wxWindow* control);
 
 }  // namespace vesk::platform
+
+namespace vesk::platform {
+
+// A vertical gain slider whose top is +max and bottom -max (tenths of a decibel, position 0 at
+// the top, 2 * max at the bottom): a mark stands at the 0 dB centre line; neither the theme's
+// fill from the top end (which made a full cut look like a full boost) nor the raw position is
+// drawn.
+void MakeGainSlider(wxWindow* slider, int maxTenths);
+
+}  // namespace vesk::platform

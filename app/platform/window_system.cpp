@@ -141,7 +141,10 @@ bool RunFileDialog(wxWindow* owner, const FileDialogSpec& request, std::string& 
   if (request.mustExist) style |= wxFD_FILE_MUST_EXIST;
   // The overwrite question is ours, not the toolkit's: the toolkit asks about the name as
   // typed and then adds the filter's extension, so "take" could replace "take.bbi" unasked.
-  wxFileDialog dialog(owner, wxString::FromUTF8(request.title), wxString(), wxString(),
+  // path is where the dialog starts: a folder (ending in '/') or a file name to offer.
+  const wxFileName start(wxString::FromUTF8(path));
+  wxFileDialog dialog(owner, wxString::FromUTF8(request.title), start.GetPath(),
+                      request.kind == FileDialogKind::Save ? start.GetFullName() : wxString(),
                       wxString::FromUTF8(MakeWildcard(request.filters)), style);
   if (request.filterIndex && *request.filterIndex >= 0 &&
       *request.filterIndex < static_cast<int>(request.filters.size()))
@@ -184,11 +187,25 @@ bool RunFileDialog(wxWindow* owner, const FileDialogSpec& request, std::string& 
 }
 
 bool BrowseForFolder(wxWindow* owner, const std::string& title, std::string& folder) {
-  wxDirDialog dialog(owner, wxString::FromUTF8(title), wxString(),
+  wxDirDialog dialog(owner, wxString::FromUTF8(title), wxString::FromUTF8(folder),
                      wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return false;
   folder = dialog.GetPath().utf8_string();
   return true;
+}
+
+// --- Scroll events -------------------------------------------------------------------------
+
+ScrollCode ScrollCodeOf(wxEventType type) {
+  if (type == wxEVT_SCROLL_LINEUP) return ScrollCode::LineUp;
+  if (type == wxEVT_SCROLL_LINEDOWN) return ScrollCode::LineDown;
+  if (type == wxEVT_SCROLL_PAGEUP) return ScrollCode::PageUp;
+  if (type == wxEVT_SCROLL_PAGEDOWN) return ScrollCode::PageDown;
+  if (type == wxEVT_SCROLL_THUMBTRACK) return ScrollCode::ThumbTrack;
+  if (type == wxEVT_SCROLL_THUMBRELEASE) return ScrollCode::ThumbRelease;
+  if (type == wxEVT_SCROLL_TOP) return ScrollCode::Top;
+  if (type == wxEVT_SCROLL_BOTTOM) return ScrollCode::Bottom;
+  return ScrollCode::End;
 }
 
 // --- Dropped files -------------------------------------------------------------------------

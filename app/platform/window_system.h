@@ -1,6 +1,6 @@
 // Thin adapters over wx for what the shell asks of the window system: message boxes, the
-// open and save dialogs, the folder browser, dropped files, timers by id and starting another
-// program. All strings are UTF-8. GUI thread only.
+// open and save dialogs, the folder browser, dropped files, timers by id, starting another
+// program and the scroll events of sliders and scroll bars. All strings are UTF-8. GUI thread only.
 #pragma once
 
 #include <wx/event.h>
@@ -64,11 +64,13 @@ std::string WithDefaultExtension(const std::string& name, const std::string& ext
 std::string WithFilterExtension(const std::string& name, const std::vector<FileFilter>& filters,
                                 int filterIndex, const std::string& defaultExtension);
 
-// Shows the dialog. On OK sets path and returns true; on cancel (or a path longer than
+// Shows the dialog, started in path's folder (a save dialog also offers path's name). On OK
+// sets path and returns true; on cancel (or a path longer than
 // maxChars, after telling the user) returns false and leaves path alone.
 bool RunFileDialog(wxWindow* owner, const FileDialogSpec& request, std::string& path);
 
-// The folder browser: file-system folders only. On OK sets folder and returns true.
+// The folder browser, started in folder: file-system folders only. On OK sets folder and
+// returns true.
 bool BrowseForFolder(wxWindow* owner, const std::string& title, std::string& folder);
 
 // --- Dropped files -------------------------------------------------------------------------
@@ -99,5 +101,29 @@ class TimerTable {
 // Starts the program argv[0] (looked up in PATH) with the other elements as its arguments,
 // without a shell, and does not wait for it. True when the program started.
 bool StartProcess(const std::vector<std::string>& argv);
+
+// --- Scroll events -------------------------------------------------------------------------
+
+// What a slider or scroll bar reports, whatever wx event carried it: a step of a line or a
+// page, the thumb dragged or dropped, a jump to either end, and the end of a drag or key press.
+enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbTrack, ThumbRelease, Top, Bottom, End };
+
+// The code of a wx scroll event type (wxEVT_SCROLL_CHANGED and any other: End).
+ScrollCode ScrollCodeOf(wxEventType type);
+
+// Binds (or unbinds) handler to every scroll event type on window.
+template <class Owner>
+void BindScrollEvents(wxEvtHandler* window, void (Owner::*handler)(wxScrollEvent&), Owner* owner,
+                      bool bind = true) {
+  for (const wxEventTypeTag<wxScrollEvent>& type :
+       {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
+        wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
+        wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED}) {
+    if (bind)
+      window->Bind(type, handler, owner);
+    else
+      window->Unbind(type, handler, owner);
+  }
+}
 
 }  // namespace vesk::platform

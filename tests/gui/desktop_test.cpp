@@ -240,6 +240,81 @@ TEST(DesktopStart, TheLevelGaugeMovesWhileAMenuIsOpen) {
   fs::remove_all(dir);
 }
 
+// The file dialogs of a new run open in the folders the last run used, and export offers the
+// audio file's name with "_binaural.wav": Return alone in the export dialog writes it beside
+// the audio file, and in the next run a bare name opens the file from its remembered folder.
+// File is opened once by F10 and the arrows, once by a click on its title.
+TEST(DesktopStart, FileDialogsRememberTheirFoldersAndExportOffersAName) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display";
+  if (std::system("command -v xdotool >/dev/null && command -v sox >/dev/null") != 0)
+    GTEST_SKIP() << "needs xdotool and sox (scripts/setup.sh installs them)";
+  const fs::path dir = fs::temp_directory_path() / ("vesk-folders-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "music");
+  const fs::path wav = dir / "music" / "pluck.wav";
+  ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + wav.string() +
+                         "' synth 1 pluck A3 2>/dev/null").c_str()), 0);
+  const fs::path exported = dir / "music" / "pluck_binaural.wav";
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string keepConfig = oldConfig ? oldConfig : "";
+  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  // Ctrl+I, then the name typed into the dialog's location box.
+  auto openByName = [&](const std::string& main, const std::string& name) {
+    Shell("xdotool windowfocus --sync " + main + " key ctrl+i 2>/dev/null");
+    pause(1500);
+    Shell("xdotool key ctrl+l 2>/dev/null");
+    pause(300);
+    Shell("xdotool type --delay 20 '" + name + "' 2>/dev/null");
+    Shell("xdotool key Return 2>/dev/null");
+    pause(1500);
+  };
+  // With File open: eight enabled items down to "Export to wav file..." (mixdown is greyed).
+  auto exportWithReturn = [&] {
+    for (int i = 0; i < 8; ++i) {
+      Shell("xdotool key Down 2>/dev/null");
+      pause(100);
+    }
+    Shell("xdotool key Return 2>/dev/null");
+    pause(1500);
+    const fs::path shot = ArtifactDir() / "desktop-export-dialog.png";
+    Shell("ffmpeg -loglevel error -y -f x11grab -i \"$DISPLAY\" -frames:v 1 '" + shot.string() +
+          "' 2>/dev/null");
+    Shell("xdotool key Return 2>/dev/null");
+    for (int i = 0; i < 60 && !fs::exists(exported); ++i) pause(100);
+    pause(300);
+  };
+
+  StartResult first = StartEditorOnce(dir / "err1.txt", [&](pid_t, const std::string& main) {
+    openByName(main, wav.string());
+    Shell("xdotool windowfocus --sync " + main + " key F10 2>/dev/null");
+    pause(300);
+    exportWithReturn();
+  });
+  ASSERT_TRUE(first.shown) << first.stderrText;
+  EXPECT_TRUE(fs::exists(exported)) << "Return in the export dialog wrote the offered name";
+  std::ifstream settings(dir / "config" / "vesk" / "settings");
+  const std::string text((std::istreambuf_iterator<char>(settings)), {});
+  EXPECT_NE(text.find("folder.audio=" + (dir / "music").string() + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("folder.export=" + (dir / "music").string() + "\n"), std::string::npos) << text;
+
+  fs::remove(exported);
+  StartResult second = StartEditorOnce(dir / "err2.txt", [&](pid_t, const std::string& main) {
+    openByName(main, "pluck.wav");
+    // The File title is at the left of the menu bar, the window's top row.
+    Shell("xdotool windowfocus --sync " + main + " mousemove --window " + main +
+          " 30 12 mousedown 1 sleep 0.06 mouseup 1 2>/dev/null");
+    pause(400);
+    exportWithReturn();
+  });
+  ASSERT_TRUE(second.shown) << second.stderrText;
+  EXPECT_TRUE(fs::exists(exported)) << "the bare name opened from the remembered folder, and "
+                                       "the export dialog started there";
+  if (oldConfig) setenv("XDG_CONFIG_HOME", keepConfig.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+  fs::remove_all(dir);
+}
+
 class DesktopWindow : public ::testing::Test {
  protected:
   void SetUp() override {

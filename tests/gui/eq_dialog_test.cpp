@@ -12,6 +12,8 @@
 #include <wx/menu.h>
 #include <wx/slider.h>
 #include <wx/uiaction.h>
+#include <gtk/gtk.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -31,6 +33,7 @@
 #include "location/message.h"
 #include "location/model.h"
 #include "shell/commands.h"
+#include "shell/eq_dialog_logic.h"
 #include "tests/support/event_pump.h"
 
 namespace fs = std::filesystem;
@@ -146,6 +149,18 @@ class EqualizerDialog : public ::testing::Test {
     return Dialog() ? Dialog()->FindWindow(vesk::platform::WxIdOf(number)) : nullptr;
   }
   wxSlider* Slider(int band) { return dynamic_cast<wxSlider*>(Control(1 + band)); }
+  // The text under a band's slider, as the user reads it there.
+  std::string GainLabel(int band) {
+    const wxRect slider = Slider(band)->GetRect();
+    for (wxWindow* child : Dialog()->GetChildren()) {
+      auto* text = dynamic_cast<wxStaticText*>(child);
+      const wxRect r = child->GetRect();
+      if (text && r.y > slider.GetBottom() && r.y < slider.GetBottom() + 20 &&
+          r.x < slider.x + slider.width / 2 && r.GetRight() > slider.x + slider.width / 2)
+        return text->GetLabel().utf8_string();
+    }
+    return "(none)";
+  }
   wxString ButtonText(int number) {
     auto* b = dynamic_cast<wxButton*>(Control(number));
     return b ? b->GetLabel() : wxString();
@@ -345,10 +360,24 @@ TEST_F(EqualizerDialog, ResetCancelAndTheCloseBoxLeaveTheSamples) {
   EXPECT_TRUE(app_.files[app_.currentSlot].left == before);
   EXPECT_FALSE(ItemEnabled(cmd::UndoWaveform));
 
-  // A new dialog starts from 0 dB again; its close box cancels too.
+  // A new dialog shows the bands as they were left (the run keeps them), each gain in dB under
+  // its slider, a cut with no fill from the top; its close box cancels too.
+  const double kept = Eq().State().values[2];
+  ASSERT_NE(kept, 0);
   ChooseFromMenu(cmd::Equalizer);
   ASSERT_TRUE(WaitFor([&] { return Eq().Shown(); }));
-  EXPECT_EQ(Slider(2)->GetValue(), 400);
+  EXPECT_EQ(Eq().State().values[2], kept);
+  EXPECT_EQ(Slider(2)->GetValue(), 400 - static_cast<int>(kept));
+  EXPECT_EQ(Eq().State().kernel, vesk::eq::BuildKernel(Eq().State().values));
+  DragThumb(7, 400);  // past the bottom: -40 dB
+  ASSERT_EQ(Eq().State().values[7], -400);
+  for (const auto& [band, gain] : {std::pair{0, std::string("0.0dB")},
+                                    std::pair{2, vesk::shell::GainText(kept)},
+                                    std::pair{7, std::string("-40.0dB")}}) {
+    EXPECT_FALSE(gtk_scale_get_has_origin(GTK_SCALE(Slider(band)->GetHandle()))) << band;
+    EXPECT_EQ(GainLabel(band), gain) << band;
+  }
+  Screenshot(Dialog(), "equalizer-kept.png");
   DragThumb(2, -70);
   Click(Control(16));  // a preview running when the dialog is closed stops with it
   Dialog()->Close();   // what the window manager's close box sends

@@ -752,11 +752,12 @@ TEST_F(TemplateFolder, SeventyTemplatesGiveSixtyFourItemsAndNoBlankOne) {
   ASSERT_NE(Menu()->FindItem(vesk::shell::cmd::FirstTemplate, &popup), nullptr);
   ASSERT_NE(popup, nullptr);
   ASSERT_EQ(popup->GetMenuItemCount(), 64u);
-  // The last template found is at the top; the blank placeholder is gone.
+  // By name from the top, each item the template of its place; the blank placeholder is gone.
   const wxMenuItemList& items = popup->GetMenuItems();
-  EXPECT_EQ(items.front()->GetId(), vesk::shell::cmd::FirstTemplate + 63);
-  EXPECT_EQ(items.front()->GetItemLabelText(), "move63");
-  EXPECT_EQ(items.back()->GetItemLabelText(), "move00");
+  EXPECT_EQ(items.front()->GetId(), vesk::shell::cmd::FirstTemplate);
+  EXPECT_EQ(items.front()->GetItemLabelText(), "move00");
+  EXPECT_EQ(items.back()->GetId(), vesk::shell::cmd::FirstTemplate + 63);
+  EXPECT_EQ(items.back()->GetItemLabelText(), "move63");
   EXPECT_EQ(Menu()->FindItem(vesk::shell::cmd::TemplatePlaceholder), nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,15 +75,19 @@ class RealInput : public EditorUnderHands {
   wxImage ScreenCell(wxWindow* w) {
     w->Update();
     PumpFor(150);
-    const wxPoint at = w->ClientToScreen(wxPoint(0, 0));
+    return ScreenRect(wxRect(w->ClientToScreen(wxPoint(0, 0)), wxSize(32, 32)));
+  }
+  // Any rectangle of the screen, read the same way.
+  static wxImage ScreenRect(const wxRect& r) {
     const char* display = std::getenv("DISPLAY");
-    const std::string cmd = "ffmpeg -loglevel error -f x11grab -video_size 32x32 -i '" +
-                            std::string(display ? display : ":0") + "+" + std::to_string(at.x) +
-                            "," + std::to_string(at.y) +
+    const std::string cmd = "ffmpeg -loglevel error -f x11grab -video_size " +
+                            std::to_string(r.width) + "x" + std::to_string(r.height) + " -i '" +
+                            std::string(display ? display : ":0") + "+" + std::to_string(r.x) +
+                            "," + std::to_string(r.y) +
                             "' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
-    wxImage image(32, 32);
+    wxImage image(r.width, r.height);
     if (FILE* p = popen(cmd.c_str(), "r")) {
-      std::vector<unsigned char> rgb(32 * 32 * 3);
+      std::vector<unsigned char> rgb(static_cast<size_t>(r.width) * r.height * 3);
       const size_t got = std::fread(rgb.data(), 1, rgb.size(), p);
       pclose(p);
       if (got == rgb.size()) std::copy(rgb.begin(), rgb.end(), image.GetData());
@@ -416,10 +421,47 @@ TEST_F(RealInput, TheSmallControlsChangeWhatTheyShow) {
       {Child::AzimuthButton, 1, "方位編集モード"},
       {Child::DistanceButton, 3, "距離編集モード"},
   };
+  // The button of the curve being edited looks pressed, the other three raised, on the
+  // screen's own pixels; a second click on it keeps it down.
+  // One grab of the four buttons as the X server shows them; the face of each is the mean of
+  // a strip left of its caption.
+  auto faces = [this, &modes] {
+    wxRect all = W(modes[0].button)->GetScreenRect();
+    for (const auto& m : modes) all.Union(W(m.button)->GetScreenRect());
+    window_->Update();
+    PumpFor(150);
+    const wxImage shot = ScreenRect(all);
+    shot.SaveFile((fs::path(VESK_BINARY_DIR) / "test-artifacts" / "edit-mode-buttons.png").string(),
+                  wxBITMAP_TYPE_PNG);
+    std::map<int, long> face;
+    for (const auto& m : modes) {
+      const wxRect r = W(m.button)->GetScreenRect();
+      long sum = 0;
+      for (int y = 4; y < 20; ++y)
+        for (int x = 3; x < 8; ++x) {
+          const int px = r.x - all.x + x, py = r.y - all.y + y;
+          sum += shot.GetRed(px, py) + shot.GetGreen(px, py) + shot.GetBlue(px, py);
+        }
+      face[m.mode] = sum / (16 * 5 * 3);
+    }
+    return face;
+  };
   for (const auto& m : modes) {
-    Click(W(m.button));
-    EXPECT_EQ(app_.editMode, m.mode) << m.status;
-    EXPECT_EQ(window_->GetStatusBar()->GetStatusText(2), wxString::FromUTF8(m.status));
+    for (int click = 0; click < 2; ++click) {
+      Click(W(m.button));
+      EXPECT_EQ(app_.editMode, m.mode) << m.status;
+      EXPECT_EQ(window_->GetStatusBar()->GetStatusText(2), wxString::FromUTF8(m.status));
+    }
+    // The pointer off the buttons: a hovered button is drawn lighter.
+    MoveTo(Screen(window_->FileList(), wxPoint(20, 60)));
+    std::map<int, long> face = faces();
+    for (const auto& other : modes) {
+      EXPECT_EQ(static_cast<wxToggleButton*>(W(other.button))->GetValue(), other.mode == m.mode)
+          << m.status;
+      if (other.mode != m.mode) {
+        EXPECT_GT(std::abs(face[other.mode] - face[m.mode]), 8) << m.status << ": looks pressed";
+      }
+    }
   }
 
   // Point jump, "3D", the drop-down lists, "P".

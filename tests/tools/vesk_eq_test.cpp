@@ -12,7 +12,7 @@
 #include "audio/audio_load.h"
 #include "audio/wav_writer.h"
 #include "location/model.h"
-#include "shell/equalizer.h"
+#include "shell/eq_dialog_logic.h"
 #include "tool_run.h"
 
 namespace vesk {
@@ -124,6 +124,10 @@ TEST(VeskEq, RejectsBadUseAndInputWithItsExitCodesAndLeavesNoFile) {
       {"a gain beyond 40 dB", {"in.wav", "-o", "out.wav", "--bands", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,40.5"},
        2, "band 14"},
       {"a gain that is no number", {"in.wav", "-o", "out.wav", "--bands", "0,0,0,x,0,0,0,0,0,0,0,0,0,0,0"},
+       2, "fifteen"},
+      {"a gain in hexadecimal", {"in.wav", "-o", "out.wav", "--bands", "0x1p3,0,0,0,0,0,0,0,0,0,0,0,0,0,0"},
+       2, "fifteen"},
+      {"a gain of inf", {"in.wav", "-o", "out.wav", "--bands", "0,0,0,0,0,0,0,inf,0,0,0,0,0,0,0"},
        2, "fifteen"},
       {"an empty range", {"in.wav", "-o", "out.wav", "--bands", flat, "--range", "500:500"}, 2,
        "--range"},

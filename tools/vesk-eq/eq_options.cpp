@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/number.h"
 #include "base/text.h"
 
 namespace vesk::tools {
@@ -38,15 +39,8 @@ const char* const EqUsage = TrNoop(
 
 namespace {
 
-bool ParseReal(const std::string& text, double& value) {
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v))
-    return false;
-  value = v;
-  return true;
-}
+// The shared reader: decimal only, whatever the locale ("0x1p3" is no gain).
+bool ParseReal(const std::string& text, double& value) { return base::ParseNumber(text, value); }
 
 bool ParseFrame(const std::string& text, int32_t& value) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;

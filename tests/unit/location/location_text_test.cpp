@@ -289,12 +289,13 @@ TEST(Templates, ListedByNameAtMostSixtyFour) {
   EXPECT_EQ(list[2].caption, "c");
   EXPECT_EQ(list[1].path, files.Dir() + "/template/b.btp");
 
-  // The menu shows them in reverse order of discovery, each with its command.
+  // The menu shows them by name from the top, each with its command.
   const auto items = TemplateMenuItems(list);
   ASSERT_EQ(items.size(), 3u);
-  EXPECT_EQ(items[0].command, FirstTemplateCommand + 2);
-  EXPECT_EQ(items[0].caption, "c");
-  EXPECT_EQ(items[2].command, FirstTemplateCommand);
+  EXPECT_EQ(items[0].command, FirstTemplateCommand);
+  EXPECT_EQ(items[0].caption, "A");
+  EXPECT_EQ(items[2].command, FirstTemplateCommand + 2);
+  EXPECT_EQ(items[2].caption, "c");
 
   for (int k = 0; k < 70; ++k) files.Write("template/t" + std::to_string(100 + k) + ".btp", "%\n");
   list = ListTemplates(files.Dir());

@@ -1,4 +1,4 @@
-#include "shell/equalizer.h"
+#include "shell/eq_dialog_logic.h"
 
 #include <vector>
 
@@ -61,6 +61,16 @@ class Equalizer : public ShellTest {
   }
   EqualizerState eq;
 };
+
+TEST(EqualizerSliders, GainTextInDecibels) {
+  const struct {
+    double tenths;
+    const char* text;
+  } cases[] = {{0, "0.0dB"},       {400, "+40.0dB"}, {-400, "-40.0dB"}, {35, "+3.5dB"},
+               {-35, "-3.5dB"},    {5, "+0.5dB"},    {-5, "-0.5dB"},    {-0.4, "0.0dB"},
+               {159.6, "+16.0dB"}, {-160, "-16.0dB"}};
+  for (const auto& c : cases) EXPECT_EQ(GainText(c.tenths), c.text) << c.tenths;
+}
 
 TEST_F(Equalizer, OkWithoutASelectionFiltersTheWholeFileAndUndoRestoresIt) {
   OpenNoise("a.wav", 1.0);

@@ -77,11 +77,68 @@ TEST_F(LocationCommands, SaveAndReopenThroughTheCommands) {
   EXPECT_TRUE(host.menu.Enabled(cmd::SaveLocation));
   EXPECT_EQ(state.interfaceState, InterfaceFileOpen);
 
-  // Opening emptied the path: Ctrl+S asks for a name again.
-  EXPECT_TRUE(app->locationPath.empty());
+  // The opened file is the one Ctrl+S writes, without a dialog, and the one Save as offers.
+  EXPECT_EQ(app->locationPath, bbi);
+  app->locationSaved = 0;
+  const size_t shown = host.dialogsShown.size();
+  ASSERT_EQ(DispatchCommand(*ctx, KeyDownCommand(*ctx, 'S', true)), true);
+  EXPECT_EQ(host.dialogsShown.size(), shown);
+  EXPECT_EQ(app->locationSaved, 1);
   host.dialogAnswers.push_back(std::nullopt);
-  EXPECT_EQ(SaveLocationCommand(*ctx, false), 0);
+  EXPECT_EQ(SaveLocationCommand(*ctx, true), 0);
   EXPECT_EQ(host.dialogsShown.back(), FileDialog::SaveLocation);
+  EXPECT_EQ(host.dialogStarts.back(), bbi);
+}
+
+// Each kind of file has its own folder, remembered in the settings file: a dialog opens where
+// the last one of its kind was answered, and a save offers a name.
+TEST_F(LocationCommands, FileDialogsStartInTheFolderOfTheirKindAndOfferNames) {
+  fs::create_directories(dir / "music");
+  fs::create_directories(dir / "curves");
+  const std::string settings = (dir / "config" / "settings").string();
+  state.remembered = base::Settings(settings);
+  const std::string wav = MakeWav("music/voice.wav", 0.2);
+  host.dialogAnswers.push_back(wav);
+  ASSERT_EQ(DispatchCommand(*ctx, cmd::OpenAudio), true);
+  EXPECT_EQ(host.dialogStarts.back(), "") << "nothing remembered yet: the system chooses";
+
+  // Before a location folder is known, the name goes beside the audio file.
+  const std::string music = (dir / "music").string();
+  EXPECT_EQ(DialogStartPath(*app, state, FileDialog::Export, ""), music + "/voice_binaural.wav");
+  host.dialogAnswers.push_back((dir / "curves" / "take.bbi").string());
+  ASSERT_EQ(SaveLocationCommand(*ctx, false), 1);
+  EXPECT_EQ(host.dialogStarts.back(), music + "/voice.bbi");
+
+  const struct {
+    FileDialog which;
+    std::string start;
+  } starts[] = {
+      {FileDialog::OpenAudio, music + "/"},
+      {FileDialog::OpenLocation, (dir / "curves").string() + "/"},
+      {FileDialog::ImportLocation, (dir / "curves").string() + "/"},
+      {FileDialog::SaveLocation, (dir / "curves" / "take.bbi").string()},
+      {FileDialog::Export, music + "/voice_binaural.wav"},
+  };
+  for (const auto& s : starts)
+    EXPECT_EQ(DialogStartPath(*app, state, s.which, state.slotLocationPath[0]), s.start)
+        << static_cast<int>(s.which);
+  // The export's name takes the extension of the file type shown first.
+  EXPECT_EQ(DialogStartPath(*app, state, FileDialog::Export, "", 3), music + "/voice_binaural.flac");
+  EXPECT_EQ(DialogStartPath(*app, state, FileDialog::Export, "", 5), music + "/voice_binaural.wav");
+
+  // A new run reads the folders back; one that has gone is forgotten.
+  ShellState next;
+  next.remembered = base::Settings(settings);
+  EXPECT_EQ(RememberedFolder(next, FileKind::Audio), music);
+  EXPECT_EQ(RememberedFolder(next, FileKind::Location), (dir / "curves").string());
+  EXPECT_EQ(RememberedFolder(next, FileKind::Export), "");
+  fs::remove_all(dir / "curves");
+  EXPECT_EQ(RememberedFolder(next, FileKind::Location), "");
+  // A cancelled dialog remembers nothing.
+  host.dialogAnswers.push_back(std::nullopt);
+  std::string path;
+  EXPECT_FALSE(AskFilePath(*ctx, FileDialog::ImportLocation, path, state.openLocationFilter));
+  EXPECT_EQ(RememberedFolder(state, FileKind::Location), "");
 }
 
 TEST_F(LocationCommands, OpenWithEightFilesReplacesTheCurrentOnlyWhenTheFileIsGood) {
@@ -314,10 +371,10 @@ TEST_F(LocationCommands, TemplateFolderOfSeventyListsSixtyFour) {
   ASSERT_EQ(state.templates.size(), 64u);
   const std::vector<TemplateMenuItem> items = TemplateMenuItems(state.templates);
   ASSERT_EQ(items.size(), 64u);
-  EXPECT_EQ(items.front().command, 565);  // the last one found at the top
-  EXPECT_EQ(items.front().caption, "t63");
-  EXPECT_EQ(items.back().command, 502);
-  EXPECT_EQ(items.back().caption, "t00");
+  EXPECT_EQ(items.front().command, 502);  // by name from the top
+  EXPECT_EQ(items.front().caption, "t00");
+  EXPECT_EQ(items.back().command, 565);
+  EXPECT_EQ(items.back().caption, "t63");
 
   // Item 502 + k applies template k: 0 % 3D rate at the middle of the file.
   ASSERT_EQ(Open(MakeWav("a.wav", 1.0)), 1);

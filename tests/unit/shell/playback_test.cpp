@@ -13,7 +13,7 @@ namespace vesk::shell {
 namespace {
 
 // A device that keeps its queue in order and hands buffers back when the test says so.
-struct FakeDevice : OutputDevice {
+struct FakeDevice : PlaybackOutput {
   std::deque<int> queue;
   std::vector<int16_t> played;  // every buffer in the order it was queued
   bool paused = false;

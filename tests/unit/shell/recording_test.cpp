@@ -95,7 +95,7 @@ struct QuietPlayback : PlaybackHost {
   std::function<void(int)> issue;
 };
 
-struct SilentDevice : OutputDevice {
+struct SilentDevice : PlaybackOutput {
   void Write(int, const int16_t*) override { ++writes; }
   void Reset() override {}
   void Pause() override {}

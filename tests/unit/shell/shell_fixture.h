@@ -32,6 +32,7 @@ struct FakeHost : ShellHost {
   // fails the test.
   std::deque<std::optional<std::string>> dialogAnswers;
   std::vector<FileDialog> dialogsShown;
+  std::vector<std::string> dialogStarts;  // the name buffer each dialog started from
 
   std::vector<std::string> list;  // the list widget
   int selected = -1;
@@ -46,12 +47,12 @@ struct FakeHost : ShellHost {
   bool destroyed = false;
   int invalidations = 0;
   int stopsForLoad = 0;
-  int waveformUndoCleared = 0;
   bool pointerInMultitrack = false;
   int multitrackDrops = 0;
 
   bool AskPath(FileDialog which, std::string& path, int& /*filterIndex*/) override {
     dialogsShown.push_back(which);
+    dialogStarts.push_back(path);
     if (dialogAnswers.empty()) {
       ADD_FAILURE() << "unexpected file dialog " << static_cast<int>(which);
       return false;
@@ -87,7 +88,6 @@ struct FakeHost : ShellHost {
     issued.push_back(command);
     if (command == cmd::Stop) playing = false;
   }
-  void ClearWaveformUndo() override { ++waveformUndoCleared; }
   bool PointerInMultitrack() override { return pointerInMultitrack; }
   void DropOnMultitrack() override { ++multitrackDrops; }
   void DestroyMainWindow() override { destroyed = true; }

@@ -27,7 +27,7 @@ namespace {
 
 constexpr int FileBlocks = 40;
 
-struct ModelDevice : OutputDevice {
+struct ModelDevice : PlaybackOutput {
   std::deque<int> queue;     // queued, in playing order
   std::deque<int> returned;  // handed back by a reset, notices still to come
   std::deque<bool> loud;     // per queued buffer: it holds sound

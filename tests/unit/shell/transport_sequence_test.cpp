@@ -16,7 +16,7 @@
 namespace vesk::shell {
 namespace {
 
-struct AdapterLikeDevice : OutputDevice {
+struct AdapterLikeDevice : PlaybackOutput {
   std::deque<int> queue;
   std::deque<int> returned;  // handed back by a reset, notices still to come
   bool paused = false;

@@ -1,6 +1,8 @@
-#include "shell/equalizer.h"
+#include "shell/eq_dialog_logic.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace vesk::shell {
 
@@ -93,6 +95,16 @@ void InitEqualizer(EqualizerState& state, AppState& app) {
       view.selectionEndBytes = view.totalFrames * BytesPerFrame;
     }
   }
+}
+
+std::string GainText(double tenths) {
+  const long t = std::lround(tenths);
+  if (t == 0) return "0.0dB";
+  char text[24];
+  std::snprintf(text, sizeof text, "%+ld.%lddB", t / 10, std::labs(t % 10));
+  // -0.5 dB has no integer part to carry the sign.
+  if (t < 0 && t > -10) std::snprintf(text, sizeof text, "-0.%lddB", -t);
+  return text;
 }
 
 bool SliderNotice(EqualizerState& state, int band, SliderCode code, int position) {

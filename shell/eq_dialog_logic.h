@@ -1,9 +1,12 @@
-// The graphic equalizer's logic around its dialog, without a window: the dialog's state (band
+// The graphic equalizer's logic around its dialog, without a window (the filter itself is
+// eq/equalizer.h): the dialog's state (band
 // values, the combined kernel, the preview's position), the slider notifications, OK's
 // in-place filtering with its one-step undo record, "Undo waveform change" and the menu states
 // of both items. The editor's OK and vesk-eq both filter through EqualizeRange. GUI thread
 // (EqualizeRange may start worker threads of its own).
 #pragma once
+
+#include <string>
 
 #include <cstdint>
 #include <vector>
@@ -71,6 +74,9 @@ struct EqualizerState {
 // selected in the current slot, its anchor and selection end span the whole file so that OK
 // and Preview act on all of it.
 void InitEqualizer(EqualizerState& state, AppState& app);
+
+// A band value as its slider shows it: "+3.5dB", "-40.0dB", "0.0dB" (tenths of a dB in).
+std::string GainText(double tenths);
 
 // A slider's notification. position: the position the notification carries (thumb codes) or
 // the slider's real position (codes that carry none: lines, top, bottom). Returns true when the
