@@ -63,10 +63,10 @@ FileDialogSpec DialogSpec(FileDialog which) {
        true,
        ".wav"},
   };
-  FileDialogSpec spec = specs[static_cast<int>(which)];
-  spec.title = base::Tr(spec.title.data());
-  for (auto& filter : spec.filters) filter.first = base::Tr(filter.first.data());
-  return spec;
+  FileDialogSpec dialog = specs[static_cast<int>(which)];
+  dialog.title = base::Tr(dialog.title.data());
+  for (auto& filter : dialog.filters) filter.first = base::Tr(filter.first.data());
+  return dialog;
 }
 
 FileKind KindOf(FileDialog which) {

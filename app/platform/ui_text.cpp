@@ -1,12 +1,7 @@
 #include "app/platform/ui_text.h"
 
-
-#include <cstring>
-#include <fstream>
-#include <span>
-
 #include "app/platform/translations.h"
-#include "base/atomic_file.h"
+#include "base/settings.h"
 
 namespace vesk::platform {
 
@@ -15,7 +10,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* SettingsName = "settings";
-constexpr const char* LanguageKey = "language=";
+constexpr const char* LanguageKey = "language";
 
 }  // namespace
 
@@ -40,39 +35,20 @@ std::string DialogName(const std::string& name) {
 
 bool ReadRememberedLanguage(const fs::path& configDir, base::Language& language) {
   if (configDir.empty()) return false;
-  std::ifstream in(configDir / SettingsName);
-  std::string line;
-  bool found = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind(LanguageKey, 0) != 0) continue;
-    const std::string value = line.substr(std::strlen(LanguageKey));
-    if (value == "ja" || value == "en") {
-      language = value == "ja" ? base::Language::Japanese : base::Language::English;
-      found = true;
-    }
-  }
-  return found;
+  base::Settings settings((configDir / SettingsName).string());
+  settings.Load();
+  const std::string value = settings.Get(LanguageKey);
+  if (value != "ja" && value != "en") return false;
+  language = value == "ja" ? base::Language::Japanese : base::Language::English;
+  return true;
 }
 
 bool RememberLanguage(const fs::path& configDir, base::Language language) {
   if (configDir.empty()) return false;
-  std::error_code ec;
-  fs::create_directories(configDir, ec);
-  const fs::path file = configDir / SettingsName;
-  std::string kept;
-  {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line))
-      if (line.rfind(LanguageKey, 0) != 0) kept += line + "\n";
-  }
-  const std::string text = kept + LanguageKey +
-                           (language == base::Language::Japanese ? "ja" : "en") + "\n";
-  return base::WriteFileAtomically(
-             file.string(),
-             std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))
-      .ok();
+  base::Settings settings((configDir / SettingsName).string());
+  settings.Load();
+  // Set writes only when the value changes: an unchanged choice is remembered already.
+  return settings.Set(LanguageKey, language == base::Language::Japanese ? "ja" : "en");
 }
 
 }  // namespace vesk::platform
