@@ -13,6 +13,8 @@
 #include <wx/slider.h>
 #include <wx/uiaction.h>
 #include <gtk/gtk.h>
+
+#include "tests/support/menu_path.h"
 #include <wx/stattext.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
@@ -107,18 +109,7 @@ class EqualizerDialog : public ::testing::Test {
   void ChooseFromMenu(int command) {
     wxMenuBar* bar = window_->GetMenuBar();
     const int id = vesk::platform::WxIdOf(command);
-    int popup = -1, downs = 0;
-    for (size_t i = 0; i < bar->GetMenuCount() && popup < 0; ++i) {
-      int enabledBefore = 0;
-      for (wxMenuItem* item : bar->GetMenu(i)->GetMenuItems()) {
-        if (item->GetId() == id) {
-          popup = static_cast<int>(i);
-          downs = enabledBefore + 1;
-          break;
-        }
-        if (!item->IsSeparator() && item->IsEnabled()) ++enabledBefore;
-      }
-    }
+    const auto [popup, downs] = vesk::test_support::FindMenuPath(bar, id);
     ASSERT_GE(popup, 0) << "no menu item " << command;
     ASSERT_TRUE(ItemEnabled(command)) << "item " << command << " is greyed";
     FocusMainWindow();

@@ -12,6 +12,7 @@
 #include "shell/file_slots.h"
 #include "shell/window_glue.h"
 #include "tests/support/editor_window.h"
+#include "tests/support/menu_path.h"
 
 namespace vesk::test_support {
 namespace {
@@ -26,18 +27,7 @@ class KeptWork : public EditorUnderHands {
   void Choose(int command, bool byMouse) {
     wxMenuBar* bar = window_->GetMenuBar();
     const int id = platform::WxIdOf(command);
-    int popup = -1, downs = 0;
-    for (size_t i = 0; i < bar->GetMenuCount() && popup < 0; ++i) {
-      int enabledBefore = 0;
-      for (wxMenuItem* item : bar->GetMenu(i)->GetMenuItems()) {
-        if (item->GetId() == id) {
-          popup = static_cast<int>(i);
-          downs = enabledBefore + 1;
-          break;
-        }
-        if (!item->IsSeparator() && item->IsEnabled()) ++enabledBefore;
-      }
-    }
+    const auto [popup, downs] = FindMenuPath(bar, id);
     ASSERT_EQ(popup, 0) << "the File menu holds item " << command;
     ASSERT_TRUE(MenuEnabled(command)) << "item " << command << " is greyed";
     Activate();
