@@ -13,8 +13,6 @@
 #include <wx/slider.h>
 #include <wx/uiaction.h>
 #include <gtk/gtk.h>
-
-#include "tests/support/menu_path.h"
 #include <wx/stattext.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
@@ -37,6 +35,7 @@
 #include "shell/commands.h"
 #include "shell/eq_dialog_logic.h"
 #include "tests/support/event_pump.h"
+#include "tests/support/menu_path.h"
 
 namespace fs = std::filesystem;
 using vesk::app::MainWindow;
