@@ -23,12 +23,17 @@ jobs=$(( $(nproc) > 3 ? $(nproc) / 2 : 2 ))
 # A test that fails under the load alone (a real-time deadline missed under the sanitizers'
 # slowdown, or beside the other run) gets one more try. (An error that shows only now and then
 # could pass the second try; its report stays in the log.)
+# Each run has three desktops (display, window manager, sound server), so that three of its
+# window and sound tests run side by side.
+export VESK_DESKTOPS=${VESK_DESKTOPS:-3}
 (start_test_env
- ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs" --repeat until-pass:2) \
+ ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs" --repeat until-pass:2 \
+   --resource-spec-file "$VESK_CTEST_RESOURCES") \
   >"$here/build-asan/ctest.log" 2>&1 &
 asan=$!
 (start_test_env
- ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --repeat until-pass:2) 2>&1 |
+ ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --repeat until-pass:2 \
+   --resource-spec-file "$VESK_CTEST_RESOURCES") 2>&1 |
   tee "$here/build/ctest.log" || status=1
 wait "$asan" || status=1
 echo "--- under ASan/UBSan:"
@@ -48,7 +53,7 @@ done
 # ThreadSanitizer is here for races: its report ends the run with 66. The sound tests' own
 # sample-exact checks may miss a deadline under its slowdown; the two runs above hold them.
 tsan=0
-(start_test_env
+(VESK_DESKTOPS=1 start_test_env
  cd "$here/build-tsan/bin"
  TSAN_OPTIONS="$tsan_options exitcode=66" ./platform_audio_test --gtest_filter=-NoSoundServer.*) ||
   tsan=$?

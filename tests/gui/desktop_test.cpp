@@ -259,24 +259,37 @@ TEST(DesktopStart, FileDialogsRememberTheirFoldersAndExportOffersAName) {
   const std::string keepConfig = oldConfig ? oldConfig : "";
   setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  // A file dialog takes its time to appear on a busy machine: the keys wait until it has the
+  // keyboard, and the next step until the main window has it back.
+  auto waitActive = [&](const std::string& main, bool mainActive) {
+    for (int i = 0; i < 200; ++i) {
+      std::string active = Shell("xdotool getactivewindow 2>/dev/null");
+      active.erase(active.find_last_not_of("\n") + 1);
+      if (!active.empty() && (active == main) == mainActive) break;
+      pause(50);
+    }
+    pause(300);
+  };
   // Ctrl+I, then the name typed into the dialog's location box.
   auto openByName = [&](const std::string& main, const std::string& name) {
     Shell("xdotool windowfocus --sync " + main + " key ctrl+i 2>/dev/null");
-    pause(1500);
+    waitActive(main, false);
     Shell("xdotool key ctrl+l 2>/dev/null");
     pause(300);
     Shell("xdotool type --delay 20 '" + name + "' 2>/dev/null");
     Shell("xdotool key Return 2>/dev/null");
-    pause(1500);
+    waitActive(main, true);
+    pause(1000);
   };
   // With File open: eight enabled items down to "Export to wav file..." (mixdown is greyed).
-  auto exportWithReturn = [&] {
+  auto exportWithReturn = [&](const std::string& main) {
     for (int i = 0; i < 8; ++i) {
       Shell("xdotool key Down 2>/dev/null");
       pause(100);
     }
     Shell("xdotool key Return 2>/dev/null");
-    pause(1500);
+    waitActive(main, false);
+    pause(700);
     const fs::path shot = ArtifactDir() / "desktop-export-dialog.png";
     Shell("ffmpeg -loglevel error -y -f x11grab -i \"$DISPLAY\" -frames:v 1 '" + shot.string() +
           "' 2>/dev/null");
@@ -289,7 +302,7 @@ TEST(DesktopStart, FileDialogsRememberTheirFoldersAndExportOffersAName) {
     openByName(main, wav.string());
     Shell("xdotool windowfocus --sync " + main + " key F10 2>/dev/null");
     pause(300);
-    exportWithReturn();
+    exportWithReturn(main);
   });
   ASSERT_TRUE(first.shown) << first.stderrText;
   EXPECT_TRUE(fs::exists(exported)) << "Return in the export dialog wrote the offered name";
@@ -305,7 +318,7 @@ TEST(DesktopStart, FileDialogsRememberTheirFoldersAndExportOffersAName) {
     Shell("xdotool windowfocus --sync " + main + " mousemove --window " + main +
           " 30 12 mousedown 1 sleep 0.06 mouseup 1 2>/dev/null");
     pause(400);
-    exportWithReturn();
+    exportWithReturn(main);
   });
   ASSERT_TRUE(second.shown) << second.stderrText;
   EXPECT_TRUE(fs::exists(exported)) << "the bare name opened from the remembered folder, and "

@@ -49,6 +49,12 @@ class RenderTest : public WiringTest {
     return dynamic_cast<wxDialog*>(wxWindow::FindWindowByName(name));
   }
 
+  // A render's dialog closes on its timer's next tick: until it is gone, a dialog of the same
+  // name could be the closing one instead of the next render's.
+  static void WaitDialogGone(const char* name) {
+    PumpUntil([&] { return FindDialog(name) == nullptr; }, 2000ms);
+  }
+
   // A real click on the Cancel button of the progress dialog `name`.
   void ClickCancel(const char* name) {
     wxDialog* dialog = FindDialog(name);
@@ -221,6 +227,7 @@ class MixdownTest : public RenderTest {
 
 TEST_F(MixdownTest, SecondMixdownReplacesTheFirstInOneRowAndCancelKeepsIt) {
   ASSERT_TRUE(render->HandleCommand(shell::cmd::Mixdown));
+  WaitDialogGone("PROGDIAL_MIXDOWN");
   AudioFile& mix = app->files[MixdownSlot];
   ASSERT_EQ(mix.occupied, 1);
   EXPECT_EQ(mix.name, "Mixdown");
@@ -238,6 +245,7 @@ TEST_F(MixdownTest, SecondMixdownReplacesTheFirstInOneRowAndCancelKeepsIt) {
   Track& t = app->multitrack.tracks[0];
   t.start[0] = 8192;
   ASSERT_EQ(render->Mixdown(), shell::ExportDone);
+  WaitDialogGone("PROGDIAL_MIXDOWN");
   EXPECT_EQ(host.inserted.size(), 1u);
   EXPECT_EQ(state->fileRows.size(), 2u);
   EXPECT_EQ(app->openCount, 2);
