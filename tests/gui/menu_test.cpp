@@ -3,8 +3,10 @@
 // its mnemonics; the items' keys and states; the language choice of the Help menu.
 #include <gtest/gtest.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -12,12 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/ui_text.h"
+#include "app/location_dialog_window.h"
 #include "app/menu_bar.h"
+#include "app/platform/ui_text.h"
 #include "app/platform/resources.h"
 #include "base/text.h"
 #include "shell/commands.h"
 #include "tests/support/editor_window.h"
+#include "tests/support/glyphs.h"
+#include "tests/support/menu_path.h"
 
 namespace vesk::app {
 namespace {
@@ -346,11 +351,54 @@ TEST_P(MenusByHand, EscapeClosesTheThreeDialogs) {
   }
 }
 
-TEST_P(MenusByHand, HelpLanguageRemembersTheChoiceAndSaysWhenItApplies) {
+// Help > Language, chosen by F10 and the arrows and then by the mouse, switches the window at
+// once: the bar's captions, a button's caption, a painted label and the open location dialog
+// change; the choice is remembered, the check mark follows it, and no restart is asked for.
+TEST_P(MenusByHand, HelpLanguageSwitchesTheWindowAtOnceByKeysAndByMouse) {
   const fs::path config = files_ / "config";
   window_->Commands().SetConfigFolder(config.string());
-  // Help > Language > the other language: F10, Left (Help), Down twice, Right into the
-  // submenu, then English (first) or 日本語 (second).
+  OpenTone();
+  EditorComponents& c = *window_->Components();
+  Click(W(shell::Child::PointDialog));
+  ASSERT_TRUE(PumpUntil([&] { return c.LocationDialog().Shown(); }, 3000));
+  // What the dialog holds stays through the switches.
+  auto azimuthField = [&] {
+    return dynamic_cast<wxTextCtrl*>(
+        c.LocationDialog().Dialog()->FindWindow(platform::WxIdOf(bin_dial::Azimuth)));
+  };
+  ASSERT_NE(azimuthField(), nullptr);
+  azimuthField()->ChangeValue("45");
+  Activate();
+  wxMenuBar* bar = window_->GetMenuBar();
+  // The time display's label, painted: its pixels before the switch.
+  const wxRect time = W(shell::Child::TimeDisplay)->GetRect();
+  auto paintedLabel = [&] {
+    window_->Invalidate();
+    return window_->FrameSnapshot().ConvertToImage().GetSubImage(
+        wxRect(time.x, time.y, time.width, time.height / 2));
+  };
+  const wxImage labelBefore = paintedLabel();
+  auto samePixels = [](const wxImage& a, const wxImage& b) {
+    return a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+  };
+  struct Looks {
+    const char* file;
+    const char* azimuth;
+    const char* dialog;
+  };
+  const Looks en{"&File", "Azimuth", "Edit location info"};
+  const Looks ja{"ファイル", "方位", "位置情報の編集"};
+  auto expectLooks = [&](const Looks& looks, const char* how) {
+    EXPECT_EQ(Utf8(bar->GetMenuLabel(0)), looks.file) << how;
+    EXPECT_EQ(Utf8(W(shell::Child::AzimuthButton)->GetLabel()), looks.azimuth) << how;
+    EXPECT_EQ(Utf8(c.LocationDialog().Dialog()->GetTitle()), looks.dialog) << how;
+    EXPECT_TRUE(c.LocationDialog().Shown()) << how;
+    EXPECT_EQ(Utf8(azimuthField()->GetValue()), "45") << how;
+  };
+
+  // By keys: F10, Left (Help), Down twice, Right into the submenu, then English (first) or
+  // 日本語 (second).
   Key(WXK_F10);
   Key(WXK_LEFT);
   Key(WXK_DOWN);
@@ -358,14 +406,108 @@ TEST_P(MenusByHand, HelpLanguageRemembersTheChoiceAndSaysWhenItApplies) {
   Key(WXK_RIGHT);
   if (English()) Key(WXK_DOWN);
   Key(WXK_RETURN);
-  ASSERT_TRUE(PumpUntil([this] { return !messages_.empty(); }, 2000)) << "a message box";
-  EXPECT_EQ(messages_.back(), Says("The interface language changes when Vesk is started again.",
-                                   "表示言語は次回の起動時に切り替わります。"));
+  ASSERT_TRUE(PumpUntil([&] { return base::CurrentLanguage() != GetParam(); }, 2000))
+      << "the language switched";
+  PumpFor(100);
+  expectLooks(English() ? ja : en, "after the keys");
+  EXPECT_FALSE(samePixels(paintedLabel(), labelBefore)) << "the painted label changed";
   Language remembered = GetParam();
   ASSERT_TRUE(platform::ReadRememberedLanguage(config, remembered));
   EXPECT_NE(remembered, GetParam()) << "the other language is remembered";
-  EXPECT_TRUE(window_->GetMenuBar()->IsChecked(English() ? shell::cmd::LanguageJapanese
-                                                         : shell::cmd::LanguageEnglish));
+  EXPECT_TRUE(bar->IsChecked(English() ? shell::cmd::LanguageJapanese : shell::cmd::LanguageEnglish));
+  EXPECT_TRUE(messages_.empty()) << "no restart asked for: " << messages_.front();
+
+  // By the mouse, back: a click on Help, the pointer on Language, a click on the language.
+  Activate();
+  wxMenu* help = bar->GetMenu(bar->GetMenuCount() - 1);
+  ClickAt(test_support::TitleOnScreen(help));
+  wxMenuItem* language = help->FindItemByPosition(1);
+  ASSERT_TRUE(PumpUntil([&] { return test_support::ItemOnScreen(language).x >= 0; }, 2000))
+      << "the Help menu opened";
+  ClickAt(test_support::ItemOnScreen(language));
+  wxMenuItem* back = bar->FindItem(
+      platform::WxIdOf(English() ? shell::cmd::LanguageEnglish : shell::cmd::LanguageJapanese));
+  ASSERT_TRUE(PumpUntil([&] { return test_support::ItemOnScreen(back).x >= 0; }, 2000))
+      << "the Language submenu opened";
+  PumpFor(100);
+  ClickAt(test_support::ItemOnScreen(back));
+  ASSERT_TRUE(PumpUntil([&] { return base::CurrentLanguage() == GetParam(); }, 2000))
+      << "the language switched back";
+  PumpFor(100);
+  expectLooks(English() ? en : ja, "after the mouse");
+  EXPECT_TRUE(samePixels(paintedLabel(), labelBefore)) << "the painted label is as it was";
+  ASSERT_TRUE(platform::ReadRememberedLanguage(config, remembered));
+  EXPECT_EQ(remembered, GetParam());
+}
+
+// Every painted label inside its box in the window's language, read on the frame's pixels:
+// the location panel's lines at the widest values it shows each whole on a line of its own,
+// the file info, the time display and the track titles clear of their boxes' right edges
+// (where the box would cut them), and the labels beside the rendering controls whole.
+TEST_P(MenusByHand, ThePaintedLabelsFitTheirBoxes) {
+  OpenTone();
+  LocationInfo& location = app_.files[static_cast<size_t>(app_.currentSlot)].location;
+  const double widest[4] = {179.0, -90.0, 38.4, 100.0};
+  for (int p = 0; p < 4; ++p) {
+    location.blocks.count[p] = 1;
+    location.blocks.values[p] = {widest[p]};
+  }
+  window_->Invalidate();
+  const auto inkLike = [](int r, int g, int b) {
+    return [=](unsigned char red, unsigned char green, unsigned char blue) {
+      return std::abs(red - r) < 60 && std::abs(green - g) < 60 && std::abs(blue - b) < 60;
+    };
+  };
+  const auto inside = [](const wxRect& r) { return wxRect(r.x + 1, r.y + 1, r.width - 2, r.height - 2); };
+  wxImage frame = window_->FrameSnapshot().ConvertToImage();
+  const fs::path artifacts = fs::path(VESK_BINARY_DIR) / "test-artifacts";
+  fs::create_directories(artifacts);
+  frame.SaveFile((artifacts / (std::string("painted-labels-") + Says("en", "ja") + ".png")).string(),
+                 wxBITMAP_TYPE_PNG);
+
+  const wxRect panel = W(shell::Child::LocationValues)->GetRect();
+  const std::vector<vesk::test::InkBox> lines =
+      vesk::test::InkRows(frame, inside(panel), inkLike(255, 255, 255));
+  ASSERT_EQ(lines.size(), 4u) << "Location, azimuth, elevation, distance: one line each";
+  for (const vesk::test::InkBox& line : lines) EXPECT_LT(line.right, panel.GetRight() - 1);
+  EXPECT_LT(lines.back().bottom, panel.GetBottom() - 1) << "the last line shows whole";
+
+  const struct {
+    const char* what;
+    shell::Child box;
+    vesk::test::InkTest ink;
+    size_t lines;
+  } boxes[] = {
+      {"file info", shell::Child::FileInfo, inkLike(255, 255, 255), 3},
+      {"time display", shell::Child::TimeDisplay, inkLike(250, 254, 163), 2},
+  };
+  for (const auto& b : boxes) {
+    const wxRect r = W(b.box)->GetRect();
+    const std::vector<vesk::test::InkBox> rows = vesk::test::InkRows(frame, inside(r), b.ink);
+    EXPECT_EQ(rows.size(), b.lines) << b.what;
+    for (const vesk::test::InkBox& row : rows) EXPECT_LT(row.right, r.GetRight() - 1) << b.what;
+  }
+  for (shell::Child label :
+       {shell::Child::MinDistanceLabel, shell::Child::DiffusionLabel, shell::Child::SeparationLabel}) {
+    wxWindow* w = W(label);
+    EXPECT_LE(w->GetTextExtent(w->GetLabel()).x, w->GetSize().x) << Utf8(w->GetLabel());
+  }
+
+  // Multi mode: each track's title on one line above its buttons.
+  Click(W(shell::Child::MultiRadio));
+  ASSERT_TRUE(PumpUntil([this] { return app_.multiMode == 1; }, 1000));
+  window_->Invalidate();
+  frame = window_->FrameSnapshot().ConvertToImage();
+  const wxRect heads = W(shell::Child::TrackHeads)->GetRect();
+  for (int track = 0; track < TrackCount; ++track) {
+    const int top = heads.y + track * heads.height / 6;
+    const int buttons = heads.y + static_cast<int>((track + 0.3) * heads.height / 6);
+    const wxRect title(heads.x + 1, top + 1, heads.width - 2, buttons - top - 1);
+    const std::vector<vesk::test::InkBox> rows =
+        vesk::test::InkRows(frame, title, inkLike(0, 255, 0));
+    ASSERT_EQ(rows.size(), 1u) << "track " << track + 1;
+    EXPECT_LT(rows[0].right, heads.GetRight() - 1) << "track " << track + 1;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MenusByHand,
