@@ -2,8 +2,12 @@
 // its caption, in order; the bar opened by the mouse, by F10 and the arrows and, in English, by
 // its mnemonics; the items' keys and states; the language choice of the Help menu.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include "app/location_dialog_window.h"
 #include "app/menu_bar.h"
 #include "app/platform/ui_text.h"
+#include "app/platform/window_system.h"
 #include "app/platform/resources.h"
 #include "base/text.h"
 #include "shell/commands.h"
@@ -143,6 +148,50 @@ TEST(MenuBar, EveryMenuRowHasItsItem) {
     }
   }
 }
+
+// The next message boxes as the user sees them on the screen: text, caption and the captions of
+// the toolkit's buttons; each answered by a real press of key once it is shown.
+class MessageBoxesOnScreen : public wxModalDialogHook {
+ public:
+  struct Seen {
+    std::string text, caption;
+    std::vector<std::string> buttons;  // Yes, No, Cancel, OK as shown, the mnemonics' marks dropped
+  };
+  MessageBoxesOnScreen(wxUIActionSimulator& sim, int key) : sim_(sim), key_(key) { Register(); }
+  ~MessageBoxesOnScreen() override { Unregister(); }
+  std::vector<Seen> seen;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+    if (!box) return wxID_NONE;
+    seen.push_back({Utf8(box->GetMessage()), Utf8(dialog->GetTitle()), {}});
+    timer_.Bind(wxEVT_TIMER, [this, dialog](wxTimerEvent&) {
+      GtkWidget* widget = dialog->GetHandle();
+      if (widget == nullptr || !gtk_widget_get_mapped(widget)) return;
+      if (seen.back().buttons.empty()) {
+        for (int response : {GTK_RESPONSE_YES, GTK_RESPONSE_NO, GTK_RESPONSE_CANCEL, GTK_RESPONSE_OK}) {
+          GtkWidget* b = gtk_dialog_get_widget_for_response(GTK_DIALOG(widget), response);
+          if (b == nullptr || !GTK_IS_BUTTON(b)) continue;
+          std::string label = gtk_button_get_label(GTK_BUTTON(b)) ? gtk_button_get_label(GTK_BUTTON(b)) : "";
+          label.erase(std::remove(label.begin(), label.end(), '_'), label.end());
+          seen.back().buttons.push_back(label);
+        }
+      }
+      sim_.Char(key_);
+    });
+    timer_.Start(250);
+    return wxID_NONE;
+  }
+  void Exit(wxDialog* dialog) override {
+    if (dynamic_cast<wxMessageDialogBase*>(dialog)) timer_.Stop();
+  }
+
+ private:
+  wxUIActionSimulator& sim_;
+  int key_;
+  wxTimer timer_;
+};
 
 // ---- The real window by real input, in each language ---------------------------------------
 
@@ -508,6 +557,27 @@ TEST_P(MenusByHand, ThePaintedLabelsFitTheirBoxes) {
     ASSERT_EQ(rows.size(), 1u) << "track " << track + 1;
     EXPECT_LT(rows[0].right, heads.GetRight() - 1) << "track " << track + 1;
   }
+}
+
+// A message box by real input in the window's language: an edit, Ctrl+W, the toolkit's box with
+// the question and its buttons in that language; Escape answers Cancel and keeps the file.
+TEST_P(MenusByHand, AMessageBoxAsksInTheWindowsLanguage) {
+  OpenTone();
+  Click(W(shell::Child::Graph), wxPoint(200, 60));
+  ASSERT_TRUE(PumpUntil([this] { return app_.locationSaved == 0; }, 1000)) << "an unsaved edit";
+  platform::InstallMessageBoxes([this]() -> wxWindow* { return window_; });
+  MessageBoxesOnScreen boxes(sim_, WXK_ESCAPE);
+  Activate();
+  Key('W', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.seen.empty() && !boxes.seen[0].buttons.empty(); }, 3000))
+      << "the box was shown";
+  PumpFor(300);
+  const MessageBoxesOnScreen::Seen& box = boxes.seen.at(0);
+  EXPECT_EQ(box.text, Says("The location info has been changed. Save it?",
+                           "位置情報は変更されています。保存しますか？"));
+  const std::vector<std::string> en = {"Yes", "No", "Cancel"}, ja = {"はい", "いいえ", "キャンセル"};
+  EXPECT_EQ(box.buttons, English() ? en : ja);
+  EXPECT_EQ(app_.openCount, 1) << "Cancel keeps the file open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MenusByHand,
