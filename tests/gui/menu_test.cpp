@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "app/eq_dialog.h"
 #include "app/location_dialog_window.h"
+#include "app/stream_dialog.h"
 #include "app/menu_bar.h"
 #include "app/platform/ui_text.h"
 #include "app/platform/window_system.h"
@@ -417,6 +419,21 @@ TEST_P(MenusByHand, HelpLanguageSwitchesTheWindowAtOnceByKeysAndByMouse) {
   };
   ASSERT_NE(azimuthField(), nullptr);
   azimuthField()->ChangeValue("45");
+  // The equalizer (Waveform > Graphic equalizer...) and the streaming dialog (Playback >
+  // Streaming...) open beside it.
+  Activate();
+  Key(WXK_F10);
+  for (int i = 0; i < 4; ++i) Key(WXK_RIGHT);
+  Key(WXK_DOWN);
+  Key(WXK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return c.Equalizer().Shown(); }, 3000));
+  Activate();
+  Key(WXK_F10);
+  Key(WXK_RIGHT);
+  Key(WXK_RIGHT);
+  for (int i = 0; i < 5; ++i) Key(WXK_DOWN);
+  Key(WXK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return c.Streaming().Shown(); }, 3000));
   Activate();
   wxMenuBar* bar = window_->GetMenuBar();
   // The time display's label, painted: its pixels before the switch.
@@ -435,15 +452,27 @@ TEST_P(MenusByHand, HelpLanguageSwitchesTheWindowAtOnceByKeysAndByMouse) {
     const char* file;
     const char* azimuth;
     const char* dialog;
+    const char* equalizer;
+    const char* preview;
+    const char* streaming;
+    const char* start;
   };
-  const Looks en{"&File", "Azimuth", "Edit location info"};
-  const Looks ja{"ファイル", "方位", "位置情報の編集"};
+  const Looks en{"&File", "Azimuth", "Edit location info", "Graphic equalizer", "Preview",
+                 "Streaming", "Start streaming"};
+  const Looks ja{"ファイル", "方位", "位置情報の編集", "グラフィックイコライザ", "プレビュー",
+                 "ストリーミング", "ストリーミング開始"};
+  auto label = [](wxDialog* d, int id) { return Utf8(d->FindWindow(id)->GetLabel()); };
   auto expectLooks = [&](const Looks& looks, const char* how) {
     EXPECT_EQ(Utf8(bar->GetMenuLabel(0)), looks.file) << how;
     EXPECT_EQ(Utf8(W(shell::Child::AzimuthButton)->GetLabel()), looks.azimuth) << how;
     EXPECT_EQ(Utf8(c.LocationDialog().Dialog()->GetTitle()), looks.dialog) << how;
     EXPECT_TRUE(c.LocationDialog().Shown()) << how;
     EXPECT_EQ(Utf8(azimuthField()->GetValue()), "45") << how;
+    ASSERT_TRUE(c.Equalizer().Shown() && c.Streaming().Shown()) << how;
+    EXPECT_EQ(Utf8(c.Equalizer().Dialog()->GetTitle()), looks.equalizer) << how;
+    EXPECT_EQ(label(c.Equalizer().Dialog(), platform::WxIdOf(eq_dlg::Preview)), looks.preview) << how;
+    EXPECT_EQ(Utf8(c.Streaming().Dialog()->GetTitle()), looks.streaming) << how;
+    EXPECT_EQ(label(c.Streaming().Dialog(), stream_dlg::StartStop), looks.start) << how;
   };
 
   // By keys: F10, Left (Help), Down twice, Right into the submenu, then English (first) or
