@@ -23,6 +23,21 @@
 
 namespace vesk::app {
 
+void FitButtonCaptions(MainWindow& window) {
+  for (const shell::ChildInfo& info : shell::ChildTable()) {
+    wxWindow* w = window.ChildWindow(info.child);
+    if (w == nullptr || !(wxDynamicCast(w, wxButton) || wxDynamicCast(w, wxToggleButton))) continue;
+    wxFont font = window.GetFont();
+    w->SetFont(font);
+    // The toolkit lets a caption run over the button's padding, not over its edge.
+    const int room = w->GetSize().x - 4;
+    while (w->GetTextExtent(w->GetLabel()).x > room && font.GetFractionalPointSize() > 6) {
+      font.SetFractionalPointSize(font.GetFractionalPointSize() - 0.5);
+      w->SetFont(font);
+    }
+  }
+}
+
 void ApplyLanguageAtOnce(MainWindow& window, base::Language language) {
   if (language == base::CurrentLanguage()) return;
   shell::ShellContext& ctx = window.Commands().Context();
@@ -53,6 +68,7 @@ void ApplyLanguageAtOnce(MainWindow& window, base::Language language) {
     c->Equalizer().Relabel();
     c->Streaming().Relabel();
   }
+  FitButtonCaptions(window);
   window.Invalidate();
 }
 

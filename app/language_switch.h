@@ -12,4 +12,8 @@ class MainWindow;
 
 void ApplyLanguageAtOnce(MainWindow& window, base::Language language);
 
+// The main window's buttons whose caption is wider than the button ("Elevation" in English)
+// get the largest smaller font in which it fits; the others keep the window's font.
+void FitButtonCaptions(MainWindow& window);
+
 }  // namespace vesk::app

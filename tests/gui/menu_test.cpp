@@ -565,10 +565,14 @@ TEST_P(MenusByHand, ThePaintedLabelsFitTheirBoxes) {
     EXPECT_EQ(rows.size(), b.lines) << b.what;
     for (const vesk::test::InkBox& row : rows) EXPECT_LT(row.right, r.GetRight() - 1) << b.what;
   }
+  // The labels beside the rendering controls and the edit-mode buttons' captions (the toolkit
+  // draws those; a caption wider than its control is cut).
   for (shell::Child label :
-       {shell::Child::MinDistanceLabel, shell::Child::DiffusionLabel, shell::Child::SeparationLabel}) {
+       {shell::Child::MinDistanceLabel, shell::Child::DiffusionLabel, shell::Child::SeparationLabel,
+        shell::Child::AzimuthButton, shell::Child::ElevationButton, shell::Child::DistanceButton,
+        shell::Child::Rate3DButton}) {
     wxWindow* w = W(label);
-    EXPECT_LE(w->GetTextExtent(w->GetLabel()).x, w->GetSize().x) << Utf8(w->GetLabel());
+    EXPECT_LE(w->GetTextExtent(w->GetLabel()).x, w->GetSize().x - 2) << Utf8(w->GetLabel());
   }
 
   // Multi mode: each track's title on one line above its buttons.
