@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/tglbtn.h>
 
 #include <string>
@@ -41,8 +42,11 @@ void FitButtonCaptions(MainWindow& window) {
 void ApplyLanguageAtOnce(MainWindow& window, base::Language language) {
   if (language == base::CurrentLanguage()) return;
   shell::ShellContext& ctx = window.Commands().Context();
-  // The edit-mode text the status bar may show, as it reads in the language being left.
+  EditorComponents* components = window.Components();
+  HrtfMenu* sets = components ? components->HrtfSets() : nullptr;
+  // The status texts that name a state, as they read in the language being left.
   const std::string modeBefore = EditModeText(ctx.app.editMode);
+  const std::string hrtfBefore = sets ? shell::HrtfStatusText(sets->Choice().Current()) : "";
   platform::UseLanguage(language, {});
 
   RelabelMenuBar(window.GetMenuBar());
@@ -57,16 +61,20 @@ void ApplyLanguageAtOnce(MainWindow& window, base::Language language) {
     }
   }
 
-  // Status texts that name a state are written again; what reported a past action stays.
-  for (int part = 0; part < 2; ++part)
-    if (!modeBefore.empty() && ctx.state.status[static_cast<size_t>(part)] == modeBefore)
-      shell::SetStatus(ctx, part, EditModeText(ctx.app.editMode));
-  if (EditorComponents* c = window.Components()) {
-    if (HrtfMenu* sets = c->HrtfSets())
-      sets->SetHrtfStatus(shell::HrtfStatusText(sets->Choice().Current()));
-    c->LocationDialog().Relabel();
-    c->Equalizer().Relabel();
-    c->Streaming().Relabel();
+  // Those are written again in the new language; what reported a past action stays.
+  if (wxStatusBar* status = window.GetStatusBar()) {
+    for (int part = 0; part < status->GetFieldsCount() && part < 3; ++part) {
+      const std::string shown = status->GetStatusText(part).utf8_string();
+      if (!modeBefore.empty() && shown == modeBefore)
+        shell::SetStatus(ctx, part, EditModeText(ctx.app.editMode));
+      else if (sets && shown == hrtfBefore)
+        sets->SetHrtfStatus(shell::HrtfStatusText(sets->Choice().Current()));
+    }
+  }
+  if (components) {
+    components->LocationDialog().Relabel();
+    components->Equalizer().Relabel();
+    components->Streaming().Relabel();
   }
   FitButtonCaptions(window);
   window.Invalidate();

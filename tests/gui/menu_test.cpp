@@ -410,6 +410,9 @@ TEST_P(MenusByHand, HelpLanguageSwitchesTheWindowAtOnceByKeysAndByMouse) {
   window_->Commands().SetConfigFolder(config.string());
   OpenTone();
   EditorComponents& c = *window_->Components();
+  // The status bar names the mode a click on its button chose.
+  Click(W(shell::Child::ElevationButton));
+  ASSERT_TRUE(PumpUntil([this] { return app_.editMode == Elevation; }, 1000));
   Click(W(shell::Child::PointDialog));
   ASSERT_TRUE(PumpUntil([&] { return c.LocationDialog().Shown(); }, 3000));
   // What the dialog holds stays through the switches.
@@ -456,11 +459,12 @@ TEST_P(MenusByHand, HelpLanguageSwitchesTheWindowAtOnceByKeysAndByMouse) {
     const char* preview;
     const char* streaming;
     const char* start;
+    const char* status;
   };
   const Looks en{"&File", "Azimuth", "Edit location info", "Graphic equalizer", "Preview",
-                 "Streaming", "Start streaming"};
+                 "Streaming", "Start streaming", "Elevation edit mode"};
   const Looks ja{"ファイル", "方位", "位置情報の編集", "グラフィックイコライザ", "プレビュー",
-                 "ストリーミング", "ストリーミング開始"};
+                 "ストリーミング", "ストリーミング開始", "高度編集モード"};
   auto label = [](wxDialog* d, int id) { return Utf8(d->FindWindow(id)->GetLabel()); };
   auto expectLooks = [&](const Looks& looks, const char* how) {
     EXPECT_EQ(Utf8(bar->GetMenuLabel(0)), looks.file) << how;
@@ -473,6 +477,7 @@ TEST_P(MenusByHand, HelpLanguageSwitchesTheWindowAtOnceByKeysAndByMouse) {
     EXPECT_EQ(label(c.Equalizer().Dialog(), platform::WxIdOf(eq_dlg::Preview)), looks.preview) << how;
     EXPECT_EQ(Utf8(c.Streaming().Dialog()->GetTitle()), looks.streaming) << how;
     EXPECT_EQ(label(c.Streaming().Dialog(), stream_dlg::StartStop), looks.start) << how;
+    EXPECT_EQ(Utf8(window_->GetStatusBar()->GetStatusText(2)), looks.status) << how;
   };
 
   // By keys: F10, Left (Help), Down twice, Right into the submenu, then English (first) or
