@@ -27,7 +27,7 @@ namespace vesk::app {
 void FitButtonCaptions(MainWindow& window) {
   for (const shell::ChildInfo& info : shell::ChildTable()) {
     wxWindow* w = window.ChildWindow(info.child);
-    if (w == nullptr || !(wxDynamicCast(w, wxButton) || wxDynamicCast(w, wxToggleButton))) continue;
+    if (w == nullptr || !(dynamic_cast<wxButton*>(w) || dynamic_cast<wxToggleButton*>(w))) continue;
     wxFont font = window.GetFont();
     w->SetFont(font);
     // The toolkit lets a caption run over the button's padding, not over its edge.
@@ -55,8 +55,8 @@ void ApplyLanguageAtOnce(MainWindow& window, base::Language language) {
     if (w == nullptr) continue;
     if (!info.label.empty()) {
       w->SetLabel(wxString::FromUTF8(info.label.data(), info.label.size()));
-    } else if (wxDynamicCast(w, wxButton) || wxDynamicCast(w, wxToggleButton) ||
-               wxDynamicCast(w, wxRadioButton)) {
+    } else if (dynamic_cast<wxButton*>(w) || dynamic_cast<wxToggleButton*>(w) ||
+               dynamic_cast<wxRadioButton*>(w)) {
       w->SetLabel(wxString::FromUTF8(info.text.data(), info.text.size()));
     }
   }

@@ -84,9 +84,9 @@ void RelabelDialog(wxDialog* dialog, const std::string& name) {
   if (twin == nullptr) return;
   dialog->SetTitle(twin->GetTitle());
   for (wxWindow* from : twin->GetChildren()) {
-    const bool labelled = wxDynamicCast(from, wxStaticText) || wxDynamicCast(from, wxButton) ||
-                          wxDynamicCast(from, wxCheckBox) || wxDynamicCast(from, wxRadioButton) ||
-                          wxDynamicCast(from, wxStaticBox);
+    const bool labelled = dynamic_cast<wxStaticText*>(from) || dynamic_cast<wxButton*>(from) ||
+                          dynamic_cast<wxCheckBox*>(from) || dynamic_cast<wxRadioButton*>(from) ||
+                          dynamic_cast<wxStaticBox*>(from);
     if (!labelled) continue;
     wxWindow* to = dialog->FindWindow(from->GetId());
     if (to != nullptr && to->GetParent() == dialog && to->GetClassInfo() == from->GetClassInfo())
