@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
+#include <wx/stockitem.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -194,6 +195,16 @@ class MessageBoxesOnScreen : public wxModalDialogHook {
   int key_;
   wxTimer timer_;
 };
+
+// wx's own texts (its stock labels, the texts of its dialogs) follow the interface's language:
+// its catalog is loaded beside the program's for Japanese.
+TEST(WxStockTexts, FollowTheInterfaceLanguage) {
+  for (Language language : {Language::Japanese, Language::English}) {
+    LanguageFor chosen(language);
+    EXPECT_EQ(Utf8(wxGetStockLabel(wxID_APPLY)),
+              language == Language::Japanese ? "適用 (&A)" : "&Apply");
+  }
+}
 
 // ---- The real window by real input, in each language ---------------------------------------
 
