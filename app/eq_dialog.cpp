@@ -108,6 +108,13 @@ void EqualizerWindow::Open() {
   dialog_->Raise();
 }
 
+void EqualizerWindow::Relabel() {
+  if (!dialog_) return;
+  platform::RelabelDialog(dialog_, platform::DialogName("EQDLG"));
+  SetPreviewLabel(state_.previewing);
+  ShowGains();
+}
+
 bool EqualizerWindow::Shown() const { return dialog_ && dialog_->IsShown(); }
 
 void EqualizerWindow::Initialise(bool keepValues) {

@@ -51,6 +51,8 @@ class EqualizerWindow {
   void UndoWaveformChange();
 
   bool Shown() const;
+  // The interface language changed: the dialog's texts in the new one, the bands kept.
+  void Relabel();
   bool Previewing() const { return state_.previewing || device_.IsOpen(); }
   wxDialog* Dialog() const { return dialog_; }
   const shell::EqualizerState& State() const { return state_; }

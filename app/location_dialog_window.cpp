@@ -57,6 +57,14 @@ void LocationDialogWindow::Open() {
   dialog_->Raise();
 }
 
+void LocationDialogWindow::Relabel() {
+  if (!dialog_) return;
+  platform::RelabelDialog(dialog_, platform::DialogName("BIN_DIAL"));
+  if (auto* label = dynamic_cast<wxStaticText*>(
+          dialog_->FindWindow(platform::WxIdOf(bin_dial::Prompt))))
+    prompt_ = label->GetLabel();
+}
+
 bool LocationDialogWindow::Shown() const { return dialog_ && dialog_->IsShown(); }
 
 void LocationDialogWindow::Hide() {

@@ -51,6 +51,8 @@ class LocationDialogWindow {
   void Hide();
   bool Shown() const;
   wxDialog* Dialog() const { return dialog_; }
+  // The interface language changed: the dialog's texts in the new one, the fields kept.
+  void Relabel();
 
   // The buttons' work on the fields as they stand (tests call them too).
   void Add();

@@ -21,6 +21,7 @@
 
 #include "app/child_windows.h"
 #include "app/editor_components.h"
+#include "app/language_switch.h"
 #include "app/menu_bar.h"
 #include "app/platform/compact_controls.h"
 #include "app/platform/resources.h"
@@ -210,6 +211,7 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   BindFocusReturn();
   ApplyMinimumSize();
   LayoutChildren();
+  FitButtonCaptions(*this);
   FocusHome();
   // Once the window manager has framed the window, the hint is given in its terms again.
   CallAfter([this] {

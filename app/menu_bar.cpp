@@ -38,4 +38,35 @@ wxMenuBar* BuildMenuBar() {
   return bar;
 }
 
+void RelabelMenuBar(wxMenuBar* bar) {
+  using shell::Popup;
+  if (bar == nullptr) return;
+  const bool japanese = base::CurrentLanguage() == base::Language::Japanese;
+  for (const shell::CommandRow& row : shell::CommandTable()) {
+    if (row.popup == Popup::None) continue;
+    const int id = platform::WxIdOf(row.id);
+    if (bar->FindItem(id) == nullptr) continue;
+    if (row.popup == Popup::Language) {
+      bar->Check(id, (row.id == shell::cmd::LanguageJapanese) == japanese);
+    } else {
+      bar->SetLabel(id, platform::AppText(row.caption));
+    }
+  }
+  size_t top = 0;
+  for (const shell::PopupRow& p : shell::PopupTable()) {
+    if (p.parent == Popup::None) {
+      if (top < bar->GetMenuCount()) bar->SetMenuLabel(top, platform::AppText(p.caption));
+      ++top;
+      continue;
+    }
+    // A submenu is found through one of its own items.
+    wxMenu* menu = nullptr;
+    for (const shell::CommandRow& row : shell::CommandTable())
+      if (row.popup == p.popup && bar->FindItem(platform::WxIdOf(row.id), &menu) != nullptr) break;
+    if (menu == nullptr || menu->GetParent() == nullptr) continue;
+    for (wxMenuItem* item : menu->GetParent()->GetMenuItems())
+      if (item->GetSubMenu() == menu) item->SetItemLabel(platform::AppText(p.caption));
+  }
+}
+
 }  // namespace vesk::app

@@ -12,4 +12,9 @@ namespace vesk::app {
 // A new bar, not attached.
 wxMenuBar* BuildMenuBar();
 
+// The captions of a bar BuildMenuBar made, in the interface language as it is now. The items
+// added since (templates, HRTF sets), the states and the checks stay; the language in use is
+// checked.
+void RelabelMenuBar(wxMenuBar* bar);
+
 }  // namespace vesk::app

@@ -147,6 +147,12 @@ wxSlider* StreamDialogWindow::Slider(int id) const {
   return dynamic_cast<wxSlider*>(dialog_->FindWindow(platform::WxIdOf(id)));
 }
 
+void StreamDialogWindow::Relabel() {
+  if (!dialog_) return;
+  platform::RelabelDialog(dialog_, platform::DialogName("STREAMDLG"));
+  Show();
+}
+
 bool StreamDialogWindow::Shown() const { return dialog_ && dialog_->IsShown(); }
 
 void StreamDialogWindow::Open() {

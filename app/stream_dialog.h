@@ -49,6 +49,9 @@ class StreamDialogWindow {
   // The close box: streaming stops, both devices are reset and closed, the dialog ends.
   void Close();
   bool Shown() const;
+  // The interface language changed: the dialog's texts in the new one, the settings and a
+  // running stream kept.
+  void Relabel();
   wxDialog* Dialog() const { return dialog_; }
   // The open dialog's session (nullptr when closed), for tests that watch the blocks.
   shell::StreamSession* Session() { return session_.get(); }

@@ -12,6 +12,7 @@
 
 #include "app/child_windows.h"
 #include "app/editor_components.h"
+#include "app/language_switch.h"
 #include "app/main_window.h"
 #include "app/platform/ui_text.h"
 #include "app/platform/resources.h"
@@ -272,25 +273,22 @@ void WindowCommands::OpenRecordControl() {
 }
 
 void WindowCommands::ChooseLanguage(int command) {
-  // The choice takes effect at the next start: the menus, the dialogs and the painted labels
-  // are all built in the language of the start. The check mark moves at once.
+  // The window and its open dialogs change at once; the choice is remembered for the next
+  // start. One that cannot be remembered still applies to this run, and the user is told.
   const base::Language chosen = command == shell::cmd::LanguageJapanese
                                     ? base::Language::Japanese
                                     : base::Language::English;
   const bool remembered = platform::RememberLanguage(configFolder_, chosen);
-  if (!remembered) {
+  ApplyLanguageAtOnce(window_, chosen);
+  if (!remembered)
     ShowMessage(platform::AppTextUtf8(
                     "The language could not be remembered: the settings file cannot be written."),
                 platform::AppTextUtf8("Language"), MessageButtons::Ok, MessageIcon::Warning);
-  } else if (chosen != base::CurrentLanguage()) {
-    ShowMessage(platform::AppTextUtf8("The interface language changes when Vesk is started again."),
-                platform::AppTextUtf8("Language"), MessageButtons::Ok, MessageIcon::Information);
-  }
-  // A radio item is checked by the click itself: a choice that was not kept goes back.
-  const base::Language checked = remembered ? chosen : base::CurrentLanguage();
+  // A radio item is checked by the click itself: the language in use is the one checked.
   if (wxMenuBar* bar = window_.GetMenuBar())
-    bar->Check(platform::WxIdOf(checked == base::Language::Japanese ? shell::cmd::LanguageJapanese
-                                                                   : shell::cmd::LanguageEnglish),
+    bar->Check(platform::WxIdOf(base::CurrentLanguage() == base::Language::Japanese
+                                    ? shell::cmd::LanguageJapanese
+                                    : shell::cmd::LanguageEnglish),
                true);
 }
 

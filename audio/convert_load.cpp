@@ -77,26 +77,15 @@ int Store(AudioFile& file, ViewState& view, ConvertedAudio& audio, ConvertStore 
   file.right.swap(audio.right);
   std::vector<int16_t>().swap(audio.left);
   std::vector<int16_t>().swap(audio.right);
-  file.bytes = static_cast<int32_t>(size.bytes);
-  file.frames = static_cast<int32_t>(size.bytes / BytesPerFrame);
-  if (mode != ConvertStore::Reopen) {
-    // The editor's data as a 44.1 kHz 16-bit WAV of the same channels would describe them:
-    // what a binaural info file stores, so that older readers are not misled.
-    const auto ch = static_cast<uint16_t>(audio.channels);
-    file.channels = ch;
-    file.sampleRate = SampleRate;
-    file.bitsPerSample = 16;
-    const uint16_t extra = file.format.extraSize;
-    file.format = WaveFormat{1, ch, 44100, 44100u * 2 * ch, static_cast<uint16_t>(2 * ch), 16,
-                             extra};
-    if (mode == ConvertStore::Replace) {
-      file.format.channels = 2;
-      file.format.avgBytesPerSec = 176400;
-    }
-  }
+  // The editor's data as a 44.1 kHz 16-bit WAV of the same channels would describe them:
+  // what a binaural info file stores, so that older readers are not misled.
+  const auto ch = static_cast<uint16_t>(audio.channels);
+  const WaveFormat editorFormat{1, ch, 44100, 44100u * 2 * ch, static_cast<uint16_t>(2 * ch), 16, 0};
+  DescribeStoredFile(file, view, editorFormat, size.bytes,
+                     mode == ConvertStore::Reopen    ? StoreMode::Reopen
+                     : mode == ConvertStore::Replace ? StoreMode::Replace
+                                                     : StoreMode::Open);
   file.sourceFormat = audio.sourceFormat;
-  file.occupied = 1;
-  ShowNewFile(view, file.bytes);
   return 1;
 }
 

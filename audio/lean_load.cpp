@@ -139,17 +139,8 @@ int LoadAudioFileLean(AppState& app, int slot, const std::string& path, LoadStat
   const auto samples = static_cast<size_t>(std::max(rounded / align, total / BytesPerFrame));
   file.left = ZeroedSamples(samples);
   file.right = ZeroedSamples(samples);
-  file.bytes = static_cast<int32_t>(total);
-  file.frames = static_cast<int32_t>(total / BytesPerFrame);
-  file.channels = format.channels;
-  file.sampleRate = static_cast<int32_t>(format.samplesPerSec);
-  file.bitsPerSample = format.bitsPerSample;
-  const uint16_t extra = file.format.extraSize;
-  file.format = format;
-  file.format.extraSize = extra;
+  DescribeStoredFile(file, view, format, total, StoreMode::Open);
   file.sourceFormat.clear();
-  file.occupied = 1;
-  ShowNewFile(view, file.bytes);
 
   const size_t blockAlign = std::max<size_t>(format.blockAlign, format.channels == 2 ? 4 : 2);
   const bool stereo = format.channels == 2;

@@ -199,12 +199,19 @@ int StoreSamples(AudioFile& file, ViewState& view, LoadBuffer& buffer, const Wav
   file.right.swap(right);
   ReleaseLoadBuffer(buffer);
 
-  file.bytes = static_cast<int32_t>(total);
-  file.frames = static_cast<int32_t>(total / BytesPerFrame);
+  DescribeStoredFile(file, view, format, total, mode);
+  return 1;
+}
+
+void DescribeStoredFile(AudioFile& file, ViewState& view, const WaveFormat& format,
+                        int64_t slotBytes, StoreMode mode) {
+  file.bytes = static_cast<int32_t>(slotBytes);
+  file.frames = static_cast<int32_t>(slotBytes / BytesPerFrame);
   if (mode != StoreMode::Reopen) {
     file.channels = format.channels;
     file.sampleRate = static_cast<int32_t>(format.samplesPerSec);
     file.bitsPerSample = format.bitsPerSample;
+    // The extra size is the slot's own: a binaural info file stores it as it was read.
     const uint16_t extra = file.format.extraSize;
     file.format = format;
     file.format.extraSize = extra;
@@ -215,7 +222,6 @@ int StoreSamples(AudioFile& file, ViewState& view, LoadBuffer& buffer, const Wav
   }
   file.occupied = 1;
   ShowNewFile(view, file.bytes);
-  return 1;
 }
 
 void ShowNewFile(ViewState& view, int32_t bytes) {

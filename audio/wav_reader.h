@@ -122,6 +122,12 @@ enum class StoreMode {
 int StoreSamples(AudioFile& file, ViewState& view, LoadBuffer& buffer, const WaveFormat& format,
                  int32_t byteCount, StoreMode mode = StoreMode::Open);
 
+// The stored-file fields of a slot whose arrays now hold slotBytes (a multiple of 4,096): bytes,
+// frames, the source format fields as `mode` says, occupied = 1, and the view of a newly loaded
+// file. What every WAV loader does once the samples are in place.
+void DescribeStoredFile(AudioFile& file, ViewState& view, const WaveFormat& format,
+                        int64_t slotBytes, StoreMode mode);
+
 // The view of a newly loaded file of `bytes`: all of it visible, cursor at 0, no selection,
 // dirty.
 void ShowNewFile(ViewState& view, int32_t bytes);

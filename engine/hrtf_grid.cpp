@@ -1,5 +1,7 @@
 #include "engine/hrtf_grid.h"
 
+#include "base/text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -49,7 +51,7 @@ RowsResult FormRows(std::span<const Measurement> measurements, std::vector<GridR
                     std::string& detail) {
   rows.clear();
   if (measurements.empty()) {
-    detail = "the file holds no measurements";
+    detail = base::Tr("the file holds no measurements");
     return RowsResult::NotRows;
   }
   // Whole-degree elevation -> (whole-degree azimuth, measurement index).
@@ -58,14 +60,14 @@ RowsResult FormRows(std::span<const Measurement> measurements, std::vector<GridR
     const double el = measurements[i].elevationDeg;
     const double az = WrapAzimuth(measurements[i].azimuthDeg);
     if (!std::isfinite(el) || !std::isfinite(az)) {
-      detail = "a measurement has no finite direction";
+      detail = base::Tr("a measurement has no finite direction");
       return RowsResult::NotRows;
     }
     const long e = std::lround(el);
     // Only elevations are held to whole degrees: measured rows of 56 or 60 azimuths are not
     // whole degrees apart, and rounding them moves a direction by at most half a degree.
     if (std::fabs(el - static_cast<double>(e)) > 0.05) {
-      detail = "elevation " + Degrees(el) + " is not a whole degree";
+      detail = base::Fill(base::Tr("elevation {1} is not a whole degree"), {Degrees(el)});
       return RowsResult::NotRows;
     }
     int a = static_cast<int>(std::lround(az));
@@ -80,8 +82,8 @@ RowsResult FormRows(std::span<const Measurement> measurements, std::vector<GridR
               });
     for (size_t i = 1; i < directions.size(); ++i) {
       if (directions[i].azimuthDeg == directions[i - 1].azimuthDeg) {
-        detail = "two measurements fall on azimuth " + std::to_string(directions[i].azimuthDeg) +
-                 " at elevation " + std::to_string(elevation);
+        detail = base::Fill(base::Tr("two measurements fall on azimuth {1} at elevation {2}"),
+                            {std::to_string(directions[i].azimuthDeg), std::to_string(elevation)});
         rows.clear();
         return RowsResult::NotRows;
       }
@@ -90,16 +92,16 @@ RowsResult FormRows(std::span<const Measurement> measurements, std::vector<GridR
     rows.push_back({elevation, std::move(directions)});
   }
   if (rows.back().elevationDeg != 90 || rows.back().directions.size() != 1) {
-    detail = "there is no single measurement at the zenith (elevation 90)";
+    detail = base::Tr("there is no single measurement at the zenith (elevation 90)");
     rows.clear();
     return RowsResult::NotRows;
   }
   if (rows.size() > static_cast<size_t>(MaxRows) ||
       widest > static_cast<size_t>(MaxDirections)) {
-    detail = "the grid has " + std::to_string(rows.size()) + " rows with up to " +
-             std::to_string(widest) + " directions in a row; an HRTF set holds at most " +
-             std::to_string(MaxRows) + " rows of " +
-             std::to_string(MaxDirections);
+    detail = base::Fill(base::Tr("the grid has {1} rows with up to {2} directions in a row; an "
+                                 "HRTF set holds at most {3} rows of {4}"),
+                        {std::to_string(rows.size()), std::to_string(widest),
+                         std::to_string(MaxRows), std::to_string(MaxDirections)});
     rows.clear();
     return RowsResult::TooLarge;
   }

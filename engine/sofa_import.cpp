@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/text.h"
 #include "engine/sofa_reader.h"
 
 namespace vesk::engine {
@@ -25,7 +26,7 @@ SofaConversion ConvertSofaFile(const std::filesystem::path& path, const SofaOpti
     return result;
   }
   if (shape == RowsResult::NotRows) {
-    if (!options.forceKemar) result.note = detail + "; sampling onto the KEMAR grid";
+    if (!options.forceKemar) result.note = base::Fill(base::Tr("{1}; sampling onto the KEMAR grid"), {detail});
     rows = SampleKemarGrid(sofa.kemarNearest);
   }
   if (!BuildHrtfSet(rows, sofa.left, sofa.right, options.taps, options.gainDb, set,
@@ -55,7 +56,7 @@ bool LoadHrtfSetFile(const std::filesystem::path& path, HrtfSet& set, std::strin
     if (buildDiffused) BuildDiffusedVersions(*scratch);
   } else {
     if (!std::ifstream(path, std::ios::binary)) {
-      error = "the file cannot be opened";
+      error = base::Tr("the file cannot be opened");
       return false;
     }
     std::string reason;

@@ -2,6 +2,8 @@
 
 #include <mysofa.h>
 
+#include "base/text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,24 +22,24 @@ struct LookupDeleter {
 
 std::string LoadError(int err) {
   switch (err) {
-    case MYSOFA_READ_ERROR: return "the file cannot be read";
-    case MYSOFA_NO_MEMORY: return "out of memory";
-    case MYSOFA_INVALID_FORMAT: return "it is not a valid SOFA file";
-    case MYSOFA_UNSUPPORTED_FORMAT: return "its HDF5 layout is not supported";
-    case MYSOFA_INVALID_ATTRIBUTES: return "its attributes are not those of HRIR data";
+    case MYSOFA_READ_ERROR: return base::Tr("the file cannot be read");
+    case MYSOFA_NO_MEMORY: return base::Tr("out of memory");
+    case MYSOFA_INVALID_FORMAT: return base::Tr("it is not a valid SOFA file");
+    case MYSOFA_UNSUPPORTED_FORMAT: return base::Tr("its HDF5 layout is not supported");
+    case MYSOFA_INVALID_ATTRIBUTES: return base::Tr("its attributes are not those of HRIR data");
     case MYSOFA_INVALID_DIMENSIONS:
-    case MYSOFA_INVALID_DIMENSION_LIST: return "its dimensions are inconsistent";
-    case MYSOFA_INVALID_COORDINATE_TYPE: return "it uses an unknown coordinate type";
-    case MYSOFA_ONLY_EMITTER_WITH_ECI_SUPPORTED: return "it has more than one emitter";
-    case MYSOFA_ONLY_DELAYS_WITH_IR_OR_MR_SUPPORTED: return "its delays have an unknown shape";
-    case MYSOFA_ONLY_THE_SAME_SAMPLING_RATE_SUPPORTED: return "it mixes sampling rates";
+    case MYSOFA_INVALID_DIMENSION_LIST: return base::Tr("its dimensions are inconsistent");
+    case MYSOFA_INVALID_COORDINATE_TYPE: return base::Tr("it uses an unknown coordinate type");
+    case MYSOFA_ONLY_EMITTER_WITH_ECI_SUPPORTED: return base::Tr("it has more than one emitter");
+    case MYSOFA_ONLY_DELAYS_WITH_IR_OR_MR_SUPPORTED: return base::Tr("its delays have an unknown shape");
+    case MYSOFA_ONLY_THE_SAME_SAMPLING_RATE_SUPPORTED: return base::Tr("it mixes sampling rates");
     case MYSOFA_RECEIVERS_WITH_RCI_SUPPORTED:
     case MYSOFA_RECEIVERS_WITH_CARTESIAN_SUPPORTED:
     case MYSOFA_INVALID_RECEIVER_POSITIONS:
-      return "its ear positions are not usable (the first receiver must be the left ear, at "
-             "positive y)";
-    case MYSOFA_ONLY_SOURCES_WITH_MC_SUPPORTED: return "its source positions have an unknown shape";
-    default: return "libmysofa error " + std::to_string(err);
+      return base::Tr("its ear positions are not usable (the first receiver must be the left ear, at "
+                      "positive y)");
+    case MYSOFA_ONLY_SOURCES_WITH_MC_SUPPORTED: return base::Tr("its source positions have an unknown shape");
+    default: return base::Fill(base::Tr("libmysofa error {1}"), {std::to_string(err)});
   }
 }
 
@@ -52,14 +54,14 @@ const char* Attribute(MYSOFA_ATTRIBUTE* list, const char* name) {
 bool HasHdf5Signature(const std::string& path, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot open the file";
+    error = base::Tr("cannot open the file");
     return false;
   }
   char head[8] = {};
   in.read(head, sizeof head);
   static const char signature[8] = {'\x89', 'H', 'D', 'F', '\r', '\n', '\x1a', '\n'};
   if (in.gcount() != 8 || std::memcmp(head, signature, 8) != 0) {
-    error = "it is not a SOFA file (no HDF5 signature)";
+    error = base::Tr("it is not a SOFA file (no HDF5 signature)");
     return false;
   }
   return true;
@@ -77,8 +79,8 @@ bool ReadSofaFile(const std::string& path, SofaResponses& out, std::string& erro
   }
   const char* dataType = Attribute(hrtf->attributes, "DataType");
   if (!dataType || std::strcmp(dataType, "FIR") != 0) {
-    error = std::string("it holds no FIR responses (DataType ") +
-            (dataType ? dataType : "missing") + ")";
+    error = base::Fill(base::Tr("it holds no FIR responses (DataType {1})"),
+                       {dataType ? dataType : base::Tr("missing")});
     return false;
   }
   err = mysofa_check(hrtf.get());
@@ -88,17 +90,17 @@ bool ReadSofaFile(const std::string& path, SofaResponses& out, std::string& erro
   }
   const unsigned M = hrtf->M, R = hrtf->R, N = hrtf->N;
   if (R != 2) {
-    error = "it has " + std::to_string(R) + " receivers; two ears are needed";
+    error = base::Fill(base::Tr("it has {1} receivers; two ears are needed"), {std::to_string(R)});
     return false;
   }
   if (M == 0 || N == 0 || hrtf->DataIR.elements != M * R * N ||
       hrtf->SourcePosition.elements != M * 3 || hrtf->DataSamplingRate.elements != 1) {
-    error = "its dimensions are inconsistent";
+    error = base::Tr("its dimensions are inconsistent");
     return false;
   }
   const double fileRate = hrtf->DataSamplingRate.values[0];
   if (!(fileRate >= 8000 && fileRate <= 384000)) {
-    error = "its sampling rate is not usable";
+    error = base::Tr("its sampling rate is not usable");
     return false;
   }
 
@@ -116,21 +118,21 @@ bool ReadSofaFile(const std::string& path, SofaResponses& out, std::string& erro
       for (unsigned r = 0; r < R; ++r) {
         const float d = hrtf->DataDelay.values[delays == R ? r : m * R + r];
         if (!std::isfinite(d) || d < 0 || d * rateFactor > 4096) {
-          error = "its delays are not usable";
+          error = base::Tr("its delays are not usable");
           return false;
         }
         delay[m * R + r] = static_cast<int>(std::lround(d * rateFactor));
       }
   } else if (delays != 0) {
-    error = "its delays have an unknown shape";
+    error = base::Tr("its delays have an unknown shape");
     return false;
   }
 
   if (fileRate != rate) {
     err = mysofa_resample(hrtf.get(), static_cast<float>(rate));
     if (err != MYSOFA_OK) {
-      error = "its responses cannot be resampled to " + std::to_string(static_cast<int>(rate)) +
-              " Hz (" + LoadError(err) + ")";
+      error = base::Fill(base::Tr("its responses cannot be resampled to {1} Hz ({2})"),
+                         {std::to_string(static_cast<int>(rate)), LoadError(err)});
       return false;
     }
   }
@@ -158,7 +160,7 @@ bool ReadSofaFile(const std::string& path, SofaResponses& out, std::string& erro
       const float* src = hrtf->DataIR.values + (static_cast<size_t>(m) * R + r) * taps;
       for (unsigned j = 0; j < taps; ++j) {
         if (!std::isfinite(src[j])) {
-          error = "its responses hold values that are not finite";
+          error = base::Tr("its responses hold values that are not finite");
           return false;
         }
         ir[d + j] = src[j];
@@ -171,7 +173,7 @@ bool ReadSofaFile(const std::string& path, SofaResponses& out, std::string& erro
   mysofa_tocartesian(hrtf.get());
   std::unique_ptr<MYSOFA_LOOKUP, LookupDeleter> lookup(mysofa_lookup_init(hrtf.get()));
   if (!lookup) {
-    error = "its source positions cannot be searched";
+    error = base::Tr("its source positions cannot be searched");
     return false;
   }
   out.kemarNearest.clear();

@@ -43,9 +43,9 @@ packages=(
   slurm-wlm munge iproute2 parallel
   # the LV2 plugin (headers, host-rate resampling) and the hosts and validator it is tested with
   lv2-dev libsoxr-dev liblilv-dev lilv-utils sordi
-  # the catalogs (msgfmt at build time, xgettext and msgmerge for scripts/update-po.sh) and the
-  # locales the tests run under
-  gettext locales
+  # the catalogs (msgfmt at build time, xgettext and msgmerge for scripts/update-po.sh), the
+  # locales the tests run under, and wxWidgets' own Japanese texts (wxstd)
+  gettext locales wx3.2-i18n
 )
 missing=()
 for p in "${packages[@]}"; do

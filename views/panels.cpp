@@ -116,14 +116,48 @@ void PaintFileInfo(Canvas& canvas, const Rect& area, const AudioFile& file) {
   Text(canvas, 5, static_cast<int>(0.84 * h), texts.length, White, InfoGrey);
 }
 
+namespace {
+
+int WidestLine(Canvas& canvas, const std::string& text) {
+  int widest = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    widest = std::max(widest, canvas.TextExtent(text.substr(start, nl - start)).width);
+    start = nl + 1;
+  }
+  return widest;
+}
+
+void SetLocationFont(Canvas& canvas, int width) {
+  // The widest values the panel shows, so that the font stays put as the cursor moves.
+  LocationInfo widest;
+  const double values[4] = {179.0, -90.0, 38.4, 100.0};
+  for (int p = 0; p < 4; ++p) {
+    widest.blocks.count[p] = 1;
+    widest.blocks.values[p] = {values[p]};
+  }
+  const std::string sample = FormatLocationValues(widest, 0);
+  Font font;
+  font.systemDefault = true;
+  canvas.SetFont(font);
+  if (WidestLine(canvas, sample) <= width) return;
+  // The English words are longer than the Japanese ones: the largest sans-serif face that fits.
+  for (int height = 14; height > 8; --height) {
+    canvas.SetFont(Arial(height, 400));
+    if (WidestLine(canvas, sample) <= width) return;
+  }
+}
+
+}  // namespace
+
 void PaintLocationInfo(Canvas& canvas, const Rect& area, const AudioFile& file,
                        const ViewState& view) {
   LocalArea local(canvas, area);
   const int w = local.Width(), h = local.Height();
   Panel(canvas, {0, 0, w, h}, InfoGrey);
-  Font font;
-  font.systemDefault = true;
-  canvas.SetFont(font);
+  SetLocationFont(canvas, w - 4);
   canvas.SetTextColour(White);
   canvas.SetTextBackground(InfoGrey);
   DrawWrappedText(canvas, {2, 2, w, h}, FormatLocationValues(file.location, view.cursor));

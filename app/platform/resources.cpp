@@ -1,6 +1,12 @@
 #include "app/platform/resources.h"
 
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
 #include <wx/image.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
 #include <array>
@@ -70,6 +76,23 @@ wxDialog* LoadDialogResource(wxWindow* parent, const std::string& name) {
     }
   }
   return dialog;
+}
+
+void RelabelDialog(wxDialog* dialog, const std::string& name) {
+  if (dialog == nullptr) return;
+  wxDialog* twin = LoadDialogResource(dialog->GetParent(), name);
+  if (twin == nullptr) return;
+  dialog->SetTitle(twin->GetTitle());
+  for (wxWindow* from : twin->GetChildren()) {
+    const bool labelled = dynamic_cast<wxStaticText*>(from) || dynamic_cast<wxButton*>(from) ||
+                          dynamic_cast<wxCheckBox*>(from) || dynamic_cast<wxRadioButton*>(from) ||
+                          dynamic_cast<wxStaticBox*>(from);
+    if (!labelled) continue;
+    wxWindow* to = dialog->FindWindow(from->GetId());
+    if (to != nullptr && to->GetParent() == dialog && to->GetClassInfo() == from->GetClassInfo())
+      to->SetLabel(from->GetLabel());
+  }
+  twin->Destroy();
 }
 
 wxBitmap LoadTransportStrip(int state) {

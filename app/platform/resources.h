@@ -51,6 +51,11 @@ std::span<const DialogTemplate> DialogTemplates();
 // to the template in the dialog's own dialog units. nullptr if there is no such resource.
 wxDialog* LoadDialogResource(wxWindow* parent, const std::string& name);
 
+// Gives dialog the texts of the resource name (the same dialog in the other language): its title
+// and the label of each text, button and box of the same id. What the fields and sliders hold,
+// and the controls the program added, stay as they are.
+void RelabelDialog(wxDialog* dialog, const std::string& name);
+
 // The Template menu: its place in the menu bar and the placeholder item that template items
 // are inserted above.
 constexpr int TemplateMenuIndex = 5;

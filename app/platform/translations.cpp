@@ -10,7 +10,11 @@ void InstallTranslations(base::Language language) {
   if (!root.empty()) wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(root));
   translations->SetLanguage(language == base::Language::Japanese ? wxLANGUAGE_JAPANESE
                                                                  : wxLANGUAGE_ENGLISH_US);
-  if (language == base::Language::Japanese) translations->AddCatalog(base::CatalogDomain);
+  if (language == base::Language::Japanese) {
+    translations->AddCatalog(base::CatalogDomain);
+    // wx's own texts (the stock buttons, the file dialogs' messages): Debian's wx3.2-i18n.
+    translations->AddStdCatalog();
+  }
   wxTranslations::Set(translations);  // takes ownership and frees the previous one
 }
 

@@ -1,7 +1,7 @@
 // The window's texts in the interface language: every caption, message and title the window
 // shows goes through AppText, base::Tr's text as a wxString (the one catalog, po/ja.po). The
-// language is chosen once at start-up: the Help menu's choice when one is remembered in the
-// settings file, else the locale's. GUI thread only.
+// language at start-up is the Help menu's choice when one is remembered in the settings file,
+// else the locale's; Help > Language switches it while the program runs. GUI thread only.
 #pragma once
 
 #include <wx/string.h>

@@ -375,7 +375,7 @@ TEST_F(HrtfSetInTheEditor, BrokenFilesGetAMessageAndPlaybackGoesOnWithTheCurrent
   ImportByDialog(files_ / "broken.sofa");
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_THAT(messages_[0], ::testing::HasSubstr("SOFAファイルを変換できません。"));
-  EXPECT_THAT(messages_[0], ::testing::HasSubstr("broken.sofa: it is not a SOFA file"));
+  EXPECT_THAT(messages_[0], ::testing::HasSubstr("broken.sofa: SOFAファイルではありません"));
   EXPECT_FALSE(fs::exists(run_ / "hrtf" / "broken.bir"));
 
   ChooseSet(1);

@@ -24,7 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/language_switch.h"
 #include "app/main_window.h"
+#include "app/platform/ui_text.h"
 #include "app/platform/wx_canvas.h"
 #include "app/window_commands.h"
 #include "location/message.h"
@@ -495,8 +497,14 @@ TEST_F(DesktopWindow, TheScreenShowsTheWholeWindowAndTheBottomLeftControlsApart)
 }
 
 // The README's picture (docs/window.png is a copy): a file open, a template applied to all of it,
-// scaled to two thirds.
+// scaled to two thirds; in English, the README's language.
 TEST_F(DesktopWindow, ReadmePictureOfAFileWithATemplateApplied) {
+  struct English {
+    vesk::base::Language before = vesk::base::CurrentLanguage();
+    explicit English(vesk::app::MainWindow& w) { vesk::app::ApplyLanguageAtOnce(w, vesk::base::Language::English); }
+    ~English() { vesk::platform::UseLanguage(before, VESK_RUN_DIR); }
+  } english(*window_);
+  ASSERT_EQ(window_->GetMenuBar()->GetMenuLabel(0), "&File");
   const fs::path wav = files_ / "voice.wav";
   const std::string sox = "sox -n -r 44100 -c 2 -b 16 '" + wav.string() +
                           "' synth 6 sine 220-880 tremolo 3 60 2>/dev/null";

@@ -2,9 +2,16 @@
 // its caption, in order; the bar opened by the mouse, by F10 and the arrows and, in English, by
 // its mnemonics; the items' keys and states; the language choice of the Help menu.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/stockitem.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -12,12 +19,18 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/ui_text.h"
+#include "app/eq_dialog.h"
+#include "app/location_dialog_window.h"
+#include "app/stream_dialog.h"
 #include "app/menu_bar.h"
+#include "app/platform/ui_text.h"
+#include "app/platform/window_system.h"
 #include "app/platform/resources.h"
 #include "base/text.h"
 #include "shell/commands.h"
 #include "tests/support/editor_window.h"
+#include "tests/support/glyphs.h"
+#include "tests/support/menu_path.h"
 
 namespace vesk::app {
 namespace {
@@ -136,6 +149,60 @@ TEST(MenuBar, EveryMenuRowHasItsItem) {
       EXPECT_NE(bar->FindItem(platform::WxIdOf(row.id)), nullptr) << row.caption;
       EXPECT_TRUE(seen.insert(row.id).second) << row.caption;
     }
+  }
+}
+
+// The next message boxes as the user sees them on the screen: text, caption and the captions of
+// the toolkit's buttons; each answered by a real press of key once it is shown.
+class MessageBoxesOnScreen : public wxModalDialogHook {
+ public:
+  struct Seen {
+    std::string text, caption;
+    std::vector<std::string> buttons;  // Yes, No, Cancel, OK as shown, the mnemonics' marks dropped
+  };
+  MessageBoxesOnScreen(wxUIActionSimulator& sim, int key) : sim_(sim), key_(key) { Register(); }
+  ~MessageBoxesOnScreen() override { Unregister(); }
+  std::vector<Seen> seen;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+    if (!box) return wxID_NONE;
+    seen.push_back({Utf8(box->GetMessage()), Utf8(dialog->GetTitle()), {}});
+    timer_.Bind(wxEVT_TIMER, [this, dialog](wxTimerEvent&) {
+      GtkWidget* widget = dialog->GetHandle();
+      if (widget == nullptr || !gtk_widget_get_mapped(widget)) return;
+      if (seen.back().buttons.empty()) {
+        for (int response : {GTK_RESPONSE_YES, GTK_RESPONSE_NO, GTK_RESPONSE_CANCEL, GTK_RESPONSE_OK}) {
+          GtkWidget* b = gtk_dialog_get_widget_for_response(GTK_DIALOG(widget), response);
+          if (b == nullptr || !GTK_IS_BUTTON(b)) continue;
+          std::string label = gtk_button_get_label(GTK_BUTTON(b)) ? gtk_button_get_label(GTK_BUTTON(b)) : "";
+          label.erase(std::remove(label.begin(), label.end(), '_'), label.end());
+          seen.back().buttons.push_back(label);
+        }
+      }
+      sim_.Char(key_);
+    });
+    timer_.Start(250);
+    return wxID_NONE;
+  }
+  void Exit(wxDialog* dialog) override {
+    if (dynamic_cast<wxMessageDialogBase*>(dialog)) timer_.Stop();
+  }
+
+ private:
+  wxUIActionSimulator& sim_;
+  int key_;
+  wxTimer timer_;
+};
+
+// wx's own texts (its stock labels, the texts of its dialogs) follow the interface's language:
+// its catalog is loaded beside the program's for Japanese.
+TEST(WxStockTexts, FollowTheInterfaceLanguage) {
+  for (Language language : {Language::Japanese, Language::English}) {
+    LanguageFor chosen(language);
+    EXPECT_EQ(Utf8(wxGetStockLabel(wxID_APPLY)),
+              language == Language::Japanese ? "適用 (&A)" : "&Apply");
   }
 }
 
@@ -346,11 +413,86 @@ TEST_P(MenusByHand, EscapeClosesTheThreeDialogs) {
   }
 }
 
-TEST_P(MenusByHand, HelpLanguageRemembersTheChoiceAndSaysWhenItApplies) {
+// Help > Language, chosen by F10 and the arrows and then by the mouse, switches the window at
+// once: the bar's captions, a button's caption, a painted label and the open location dialog
+// change; the choice is remembered, the check mark follows it, and no restart is asked for.
+TEST_P(MenusByHand, HelpLanguageSwitchesTheWindowAtOnceByKeysAndByMouse) {
   const fs::path config = files_ / "config";
   window_->Commands().SetConfigFolder(config.string());
-  // Help > Language > the other language: F10, Left (Help), Down twice, Right into the
-  // submenu, then English (first) or 日本語 (second).
+  OpenTone();
+  EditorComponents& c = *window_->Components();
+  // The status bar names the mode a click on its button chose.
+  Click(W(shell::Child::ElevationButton));
+  ASSERT_TRUE(PumpUntil([this] { return app_.editMode == Elevation; }, 1000));
+  Click(W(shell::Child::PointDialog));
+  ASSERT_TRUE(PumpUntil([&] { return c.LocationDialog().Shown(); }, 3000));
+  // What the dialog holds stays through the switches.
+  auto azimuthField = [&] {
+    return dynamic_cast<wxTextCtrl*>(
+        c.LocationDialog().Dialog()->FindWindow(platform::WxIdOf(bin_dial::Azimuth)));
+  };
+  ASSERT_NE(azimuthField(), nullptr);
+  azimuthField()->ChangeValue("45");
+  // The equalizer (Waveform > Graphic equalizer...) and the streaming dialog (Playback >
+  // Streaming...) open beside it.
+  Activate();
+  Key(WXK_F10);
+  for (int i = 0; i < 4; ++i) Key(WXK_RIGHT);
+  Key(WXK_DOWN);
+  Key(WXK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return c.Equalizer().Shown(); }, 3000));
+  Activate();
+  Key(WXK_F10);
+  Key(WXK_RIGHT);
+  Key(WXK_RIGHT);
+  for (int i = 0; i < 5; ++i) Key(WXK_DOWN);
+  Key(WXK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return c.Streaming().Shown(); }, 3000));
+  Activate();
+  wxMenuBar* bar = window_->GetMenuBar();
+  // The time display's label, painted: its pixels before the switch.
+  const wxRect time = W(shell::Child::TimeDisplay)->GetRect();
+  auto paintedLabel = [&] {
+    window_->Invalidate();
+    return window_->FrameSnapshot().ConvertToImage().GetSubImage(
+        wxRect(time.x, time.y, time.width, time.height / 2));
+  };
+  const wxImage labelBefore = paintedLabel();
+  auto samePixels = [](const wxImage& a, const wxImage& b) {
+    return a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+  };
+  struct Looks {
+    const char* file;
+    const char* azimuth;
+    const char* dialog;
+    const char* equalizer;
+    const char* preview;
+    const char* streaming;
+    const char* start;
+    const char* status;
+  };
+  const Looks en{"&File", "Azimuth", "Edit location info", "Graphic equalizer", "Preview",
+                 "Streaming", "Start streaming", "Elevation edit mode"};
+  const Looks ja{"ファイル", "方位", "位置情報の編集", "グラフィックイコライザ", "プレビュー",
+                 "ストリーミング", "ストリーミング開始", "高度編集モード"};
+  auto label = [](wxDialog* d, int id) { return Utf8(d->FindWindow(id)->GetLabel()); };
+  auto expectLooks = [&](const Looks& looks, const char* how) {
+    EXPECT_EQ(Utf8(bar->GetMenuLabel(0)), looks.file) << how;
+    EXPECT_EQ(Utf8(W(shell::Child::AzimuthButton)->GetLabel()), looks.azimuth) << how;
+    EXPECT_EQ(Utf8(c.LocationDialog().Dialog()->GetTitle()), looks.dialog) << how;
+    EXPECT_TRUE(c.LocationDialog().Shown()) << how;
+    EXPECT_EQ(Utf8(azimuthField()->GetValue()), "45") << how;
+    ASSERT_TRUE(c.Equalizer().Shown() && c.Streaming().Shown()) << how;
+    EXPECT_EQ(Utf8(c.Equalizer().Dialog()->GetTitle()), looks.equalizer) << how;
+    EXPECT_EQ(label(c.Equalizer().Dialog(), platform::WxIdOf(eq_dlg::Preview)), looks.preview) << how;
+    EXPECT_EQ(Utf8(c.Streaming().Dialog()->GetTitle()), looks.streaming) << how;
+    EXPECT_EQ(label(c.Streaming().Dialog(), stream_dlg::StartStop), looks.start) << how;
+    EXPECT_EQ(Utf8(window_->GetStatusBar()->GetStatusText(2)), looks.status) << how;
+  };
+
+  // By keys: F10, Left (Help), Down twice, Right into the submenu, then English (first) or
+  // 日本語 (second).
   Key(WXK_F10);
   Key(WXK_LEFT);
   Key(WXK_DOWN);
@@ -358,14 +500,133 @@ TEST_P(MenusByHand, HelpLanguageRemembersTheChoiceAndSaysWhenItApplies) {
   Key(WXK_RIGHT);
   if (English()) Key(WXK_DOWN);
   Key(WXK_RETURN);
-  ASSERT_TRUE(PumpUntil([this] { return !messages_.empty(); }, 2000)) << "a message box";
-  EXPECT_EQ(messages_.back(), Says("The interface language changes when Vesk is started again.",
-                                   "表示言語は次回の起動時に切り替わります。"));
+  ASSERT_TRUE(PumpUntil([&] { return base::CurrentLanguage() != GetParam(); }, 2000))
+      << "the language switched";
+  PumpFor(100);
+  expectLooks(English() ? ja : en, "after the keys");
+  EXPECT_FALSE(samePixels(paintedLabel(), labelBefore)) << "the painted label changed";
   Language remembered = GetParam();
   ASSERT_TRUE(platform::ReadRememberedLanguage(config, remembered));
   EXPECT_NE(remembered, GetParam()) << "the other language is remembered";
-  EXPECT_TRUE(window_->GetMenuBar()->IsChecked(English() ? shell::cmd::LanguageJapanese
-                                                         : shell::cmd::LanguageEnglish));
+  EXPECT_TRUE(bar->IsChecked(English() ? shell::cmd::LanguageJapanese : shell::cmd::LanguageEnglish));
+  EXPECT_TRUE(messages_.empty()) << "no restart asked for: " << messages_.front();
+
+  // By the mouse, back: a click on Help, the pointer on Language, a click on the language.
+  Activate();
+  wxMenu* help = bar->GetMenu(bar->GetMenuCount() - 1);
+  ClickAt(test_support::TitleOnScreen(help));
+  wxMenuItem* language = help->FindItemByPosition(1);
+  ASSERT_TRUE(PumpUntil([&] { return test_support::ItemOnScreen(language).x >= 0; }, 2000))
+      << "the Help menu opened";
+  ClickAt(test_support::ItemOnScreen(language));
+  wxMenuItem* back = bar->FindItem(
+      platform::WxIdOf(English() ? shell::cmd::LanguageEnglish : shell::cmd::LanguageJapanese));
+  ASSERT_TRUE(PumpUntil([&] { return test_support::ItemOnScreen(back).x >= 0; }, 2000))
+      << "the Language submenu opened";
+  PumpFor(100);
+  ClickAt(test_support::ItemOnScreen(back));
+  ASSERT_TRUE(PumpUntil([&] { return base::CurrentLanguage() == GetParam(); }, 2000))
+      << "the language switched back";
+  PumpFor(100);
+  expectLooks(English() ? en : ja, "after the mouse");
+  EXPECT_TRUE(samePixels(paintedLabel(), labelBefore)) << "the painted label is as it was";
+  ASSERT_TRUE(platform::ReadRememberedLanguage(config, remembered));
+  EXPECT_EQ(remembered, GetParam());
+}
+
+// Every painted label inside its box in the window's language, read on the frame's pixels:
+// the location panel's lines at the widest values it shows each whole on a line of its own,
+// the file info, the time display and the track titles clear of their boxes' right edges
+// (where the box would cut them), and the labels beside the rendering controls whole.
+TEST_P(MenusByHand, ThePaintedLabelsFitTheirBoxes) {
+  OpenTone();
+  LocationInfo& location = app_.files[static_cast<size_t>(app_.currentSlot)].location;
+  const double widest[4] = {179.0, -90.0, 38.4, 100.0};
+  for (int p = 0; p < 4; ++p) {
+    location.blocks.count[p] = 1;
+    location.blocks.values[p] = {widest[p]};
+  }
+  window_->Invalidate();
+  const auto inkLike = [](int r, int g, int b) {
+    return [=](unsigned char red, unsigned char green, unsigned char blue) {
+      return std::abs(red - r) < 60 && std::abs(green - g) < 60 && std::abs(blue - b) < 60;
+    };
+  };
+  const auto inside = [](const wxRect& r) { return wxRect(r.x + 1, r.y + 1, r.width - 2, r.height - 2); };
+  wxImage frame = window_->FrameSnapshot().ConvertToImage();
+  const fs::path artifacts = fs::path(VESK_BINARY_DIR) / "test-artifacts";
+  fs::create_directories(artifacts);
+  frame.SaveFile((artifacts / (std::string("painted-labels-") + Says("en", "ja") + ".png")).string(),
+                 wxBITMAP_TYPE_PNG);
+
+  const wxRect panel = W(shell::Child::LocationValues)->GetRect();
+  const std::vector<vesk::test::InkBox> lines =
+      vesk::test::InkRows(frame, inside(panel), inkLike(255, 255, 255));
+  ASSERT_EQ(lines.size(), 4u) << "Location, azimuth, elevation, distance: one line each";
+  for (const vesk::test::InkBox& line : lines) EXPECT_LT(line.right, panel.GetRight() - 1);
+  EXPECT_LT(lines.back().bottom, panel.GetBottom() - 1) << "the last line shows whole";
+
+  const struct {
+    const char* what;
+    shell::Child box;
+    vesk::test::InkTest ink;
+    size_t lines;
+  } boxes[] = {
+      {"file info", shell::Child::FileInfo, inkLike(255, 255, 255), 3},
+      {"time display", shell::Child::TimeDisplay, inkLike(250, 254, 163), 2},
+  };
+  for (const auto& b : boxes) {
+    const wxRect r = W(b.box)->GetRect();
+    const std::vector<vesk::test::InkBox> rows = vesk::test::InkRows(frame, inside(r), b.ink);
+    EXPECT_EQ(rows.size(), b.lines) << b.what;
+    for (const vesk::test::InkBox& row : rows) EXPECT_LT(row.right, r.GetRight() - 1) << b.what;
+  }
+  // The labels beside the rendering controls and the edit-mode buttons' captions (the toolkit
+  // draws those; a caption wider than its control is cut).
+  for (shell::Child label :
+       {shell::Child::MinDistanceLabel, shell::Child::DiffusionLabel, shell::Child::SeparationLabel,
+        shell::Child::AzimuthButton, shell::Child::ElevationButton, shell::Child::DistanceButton,
+        shell::Child::Rate3DButton}) {
+    wxWindow* w = W(label);
+    EXPECT_LE(w->GetTextExtent(w->GetLabel()).x, w->GetSize().x - 2) << Utf8(w->GetLabel());
+  }
+
+  // Multi mode: each track's title on one line above its buttons.
+  Click(W(shell::Child::MultiRadio));
+  ASSERT_TRUE(PumpUntil([this] { return app_.multiMode == 1; }, 1000));
+  window_->Invalidate();
+  frame = window_->FrameSnapshot().ConvertToImage();
+  const wxRect heads = W(shell::Child::TrackHeads)->GetRect();
+  for (int track = 0; track < TrackCount; ++track) {
+    const int top = heads.y + track * heads.height / 6;
+    const int buttons = heads.y + static_cast<int>((track + 0.3) * heads.height / 6);
+    const wxRect title(heads.x + 1, top + 1, heads.width - 2, buttons - top - 1);
+    const std::vector<vesk::test::InkBox> rows =
+        vesk::test::InkRows(frame, title, inkLike(0, 255, 0));
+    ASSERT_EQ(rows.size(), 1u) << "track " << track + 1;
+    EXPECT_LT(rows[0].right, heads.GetRight() - 1) << "track " << track + 1;
+  }
+}
+
+// A message box by real input in the window's language: an edit, Ctrl+W, the toolkit's box with
+// the question and its buttons in that language; Escape answers Cancel and keeps the file.
+TEST_P(MenusByHand, AMessageBoxAsksInTheWindowsLanguage) {
+  OpenTone();
+  Click(W(shell::Child::Graph), wxPoint(200, 60));
+  ASSERT_TRUE(PumpUntil([this] { return app_.locationSaved == 0; }, 1000)) << "an unsaved edit";
+  platform::InstallMessageBoxes([this]() -> wxWindow* { return window_; });
+  MessageBoxesOnScreen boxes(sim_, WXK_ESCAPE);
+  Activate();
+  Key('W', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.seen.empty() && !boxes.seen[0].buttons.empty(); }, 3000))
+      << "the box was shown";
+  PumpFor(300);
+  const MessageBoxesOnScreen::Seen& box = boxes.seen.at(0);
+  EXPECT_EQ(box.text, Says("The location info has been changed. Save it?",
+                           "位置情報は変更されています。保存しますか？"));
+  const std::vector<std::string> en = {"Yes", "No", "Cancel"}, ja = {"はい", "いいえ", "キャンセル"};
+  EXPECT_EQ(box.buttons, English() ? en : ja);
+  EXPECT_EQ(app_.openCount, 1) << "Cancel keeps the file open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MenusByHand,

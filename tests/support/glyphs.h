@@ -53,6 +53,33 @@ inline std::vector<InkBox> InkGroups(const wxImage& img, wxRect area, const InkT
   return groups;
 }
 
+// The runs of inked rows inside area, top to bottom (the lines of a painted text), each with
+// its inked columns' extent.
+inline std::vector<InkBox> InkRows(const wxImage& img, wxRect area, const InkTest& ink = DarkInk) {
+  area.Intersect(wxRect(0, 0, img.GetWidth(), img.GetHeight()));
+  std::vector<InkBox> rows;
+  bool open = false;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    int left = -1, right = -1;
+    for (int x = area.x; x < area.x + area.width; ++x)
+      if (Inked(img, x, y, ink)) {
+        if (left < 0) left = x;
+        right = x;
+      }
+    if (left < 0) {
+      open = false;
+      continue;
+    }
+    if (!open) rows.push_back({left, right, y, y});
+    InkBox& r = rows.back();
+    r.bottom = y;
+    r.left = std::min(r.left, left);
+    r.right = std::max(r.right, right);
+    open = true;
+  }
+  return rows;
+}
+
 // The extent of the ink inside area; an empty box (Width() 0) when there is none.
 inline InkBox InkIn(const wxImage& img, wxRect area, const InkTest& ink = DarkInk) {
   InkBox box{0, -1, 0, -1};

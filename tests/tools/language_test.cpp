@@ -29,6 +29,7 @@ RunResult RunUnder(const std::vector<std::string>& locale, const std::string& to
 TEST(ToolLanguage, HelpAndMessagesFollowTheLocale) {
   TempDir dir;
   WriteText(dir / "text.wav", "this is no WAV file, only text that is long enough for a header");
+  WriteText(dir / "m.tsv", "input\toutput\nmissing.wav\tout.wav\n");
   const std::vector<std::string> ja = {"LC_ALL=ja_JP.UTF-8"};
   const std::vector<std::string> en = {"LC_ALL=en_US.UTF-8"};
   const std::string bands = "0,0,0,0,0,0,0,0,0,0,0,0,0,0,3";
@@ -63,6 +64,19 @@ TEST(ToolLanguage, HelpAndMessagesFollowTheLocale) {
       {"not a WAV ja", ja, Render, {"text.wav", "-o", "out.wav"}, 3, {},
        {"vesk-render: ファイルオープンエラー: このファイルは開けません。wavファイルではありません。\n",
         "vesk-render: text.wav を読み込めなかったため、何も書き出していません\n"}},
+      {"option value ja", ja, Render, {"in.wav", "-o", "out.wav", "--volume", "99"}, 2, {},
+       {"vesk-render: --volume には -20 から 20 までのデシベル値が必要です\n"}},
+      {"option value", en, Render, {"in.wav", "-o", "out.wav", "--volume", "99"}, 2, {},
+       {"vesk-render: --volume needs decibels from -20 to 20\n"}},
+      {"manifest options ja", ja, Render, {"--task", "1"}, 2, {},
+       {"--task、--tasks、--force、--dry-run は --manifest と一緒に使います"}},
+      {"SOFA reader ja", ja, Hrtf, {"convert", "text.wav", "-o", "out.bir"}, 3, {},
+       {"SOFAファイルではありません（HDF5の署名がありません）"}},
+      {"SOFA reader", en, Hrtf, {"convert", "text.wav", "-o", "out.bir"}, 3, {},
+       {"it is not a SOFA file (no HDF5 signature)"}},
+      {"manifest line ja", ja, Render, {"--manifest", "m.tsv", "--dry-run"}, 5,
+       {"vesk-render: 1 行: 書き出し予定 0、最新 0、失敗 1\n"},
+       {"vesk-render: 2 行目: 入力 ", "missing.wav を開けません（ないか、ファイルでないか、読めません）\n"}},
       {"output is the input ja", ja, Eq, {"text.wav", "-o", "text.wav", "--bands", bands}, 2,
        {}, {"vesk-eq: 出力 text.wav は入力 text.wav を置き換えてしまいます。"}},
   };

@@ -69,7 +69,7 @@ bool OutputWritable(const char* tool, const std::string& output) {
 
 bool ParseOutputRate(const std::string& value, int& rate, std::string& error) {
   if (value != "44100" && value != "48000") {
-    error = "--rate must be 44100 or 48000";
+    error = base::Tr("--rate must be 44100 or 48000");
     return false;
   }
   rate = value == "48000" ? 48000 : 44100;

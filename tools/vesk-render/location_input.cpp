@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "location/binary_info.h"
+#include "base/text.h"
 #include "location/location_text.h"
 
 namespace vesk::tools {
@@ -36,7 +37,7 @@ LocationKind DetectLocationKind(const std::string& path, std::span<const unsigne
 bool ApplyLocationFile(AppState& app, int slot, const std::string& path, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot open the location file";
+    error = base::Tr("cannot open the location file");
     return false;
   }
   unsigned char head[4] = {};
@@ -50,7 +51,7 @@ bool ApplyLocationFile(AppState& app, int slot, const std::string& path, std::st
     case LocationKind::BinaryInfo: {
       const int result = ReadBinaryInfo(path, app, slot, BinaryTarget::CurvesOnly);
       if (result != 1) {
-        error = "not a binaural info file that can be read";
+        error = base::Tr("not a binaural info file that can be read");
         return false;
       }
       // As the editor's import: the stored curves follow the audio's own length.
@@ -71,11 +72,11 @@ bool ApplyLocationFile(AppState& app, int slot, const std::string& path, std::st
       const int result = ReadLocationText(
           path, app, slot, asTemplate ? TextMode::Template : TextMode::Import, &opened);
       if (!opened) {
-        error = "cannot open the location file";
+        error = base::Tr("cannot open the location file");
         return false;
       }
       if (result != 0) {
-        error = "the location entries cannot be read (format error)";
+        error = base::Tr("the location entries cannot be read (format error)");
         return false;
       }
       return true;

@@ -18,6 +18,7 @@
 #include "base/number.h"
 #include "base/same_file.h"
 #include "base/sha256.h"
+#include "base/text.h"
 #include "engine/hrtf_set.h"
 #include "engine/renderer.h"
 
@@ -150,8 +151,8 @@ class ManifestRun {
       if (entry.number % tasks != task) continue;
       const Outcome outcome = Interrupted() ? Outcome::Interrupted : RunLine(entry);
       if (outcome == Outcome::Interrupted) {
-        std::fprintf(stderr, "%s: interrupted at line %d: it and the lines after it were not "
-                     "rendered\n", Tool, entry.line);
+        std::fprintf(stderr, base::Tr("%s: interrupted at line %d: it and the lines after it were not "
+                                      "rendered\n"), Tool, entry.line);
         status = ExitInterrupted;
         break;
       }
@@ -181,7 +182,7 @@ class ManifestRun {
   }
 
   Outcome Fail(const ManifestEntry& entry, const std::string& reason) {
-    std::fprintf(stderr, "%s: line %d: %s\n", Tool, entry.line, reason.c_str());
+    std::fprintf(stderr, base::Tr("%s: line %d: %s\n"), Tool, entry.line, reason.c_str());
     return Outcome::Failed;
   }
 
@@ -228,39 +229,40 @@ class ManifestRun {
       const char* what;
       const std::string& path;
     };
-    std::vector<Named> inputs = {{"input", line.input}};
-    if (!line.location.empty()) inputs.push_back({"location file", line.location});
-    if (!line.hrtf.empty()) inputs.push_back({"HRTF set", line.hrtf});
+    std::vector<Named> inputs = {{base::TrNoop("input"), line.input}};
+    if (!line.location.empty()) inputs.push_back({base::TrNoop("location file"), line.location});
+    if (!line.hrtf.empty()) inputs.push_back({base::TrNoop("HRTF set"), line.hrtf});
     for (const Named& n : inputs) {
       struct stat st {};
       if (::stat(n.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
           ::access(n.path.c_str(), R_OK) != 0) {
-        problem = std::string("cannot open the ") + n.what + " " + n.path +
-                  " (missing, not a file, or not readable)";
+        problem = base::Fill(base::Tr("cannot open the {1} {2} (missing, not a file, or not readable)"),
+                             {base::Tr(n.what), n.path});
         return false;
       }
     }
-    inputs.push_back({"manifest", options_.batch.manifest});
+    inputs.push_back({base::TrNoop("manifest"), options_.batch.manifest});
     for (const Named& n : inputs) {
       if (base::IsSameFile(n.path, line.output)) {
-        problem = "the output " + line.output + " is the line's " + n.what;
+        problem = base::Fill(base::Tr("the output {1} is the line's {2}"), {line.output, base::Tr(n.what)});
         return false;
       }
     }
     const std::string key = LexicalKey(line.output);
     // The first line that names an output keeps it.
     if (auto other = outputOf_.find(key); other != outputOf_.end() && other->second < entry.line) {
-      problem = "the output " + line.output + " is also the output of line " +
-                std::to_string(other->second);
+      problem = base::Fill(base::Tr("the output {1} is also the output of line {2}"),
+                           {line.output, std::to_string(other->second)});
       return false;
     }
     if (auto other = inputOf_.find(key); other != inputOf_.end()) {
-      problem = "the output " + line.output + " is read by line " + std::to_string(other->second);
+      problem = base::Fill(base::Tr("the output {1} is read by line {2}"),
+                           {line.output, std::to_string(other->second)});
       return false;
     }
     std::error_code ec;
     if (fs::is_directory(line.output, ec)) {
-      problem = "the output " + line.output + " is a folder";
+      problem = base::Fill(base::Tr("the output {1} is a folder"), {line.output});
       return false;
     }
     // A library's outputs often mirror its folders: missing ones are made (not in a dry run).
@@ -268,7 +270,7 @@ class ManifestRun {
     if (!options_.batch.dryRun && !dir.empty() && !fs::is_directory(dir, ec)) {
       fs::create_directories(dir, ec);
       if (!fs::is_directory(dir)) {
-        problem = "cannot make the output's folder " + dir.string() + ": " + ec.message();
+        problem = base::Fill(base::Tr("cannot make the output's folder {1}: {2}"), {dir.string(), ec.message()});
         return false;
       }
     }
@@ -389,36 +391,38 @@ class ManifestRun {
     const std::string prefix = std::string(Tool) + ": ";
     for (const std::string& s : said) {
       const bool own = s.compare(0, prefix.size(), prefix) == 0;
-      std::fprintf(stderr, "%sline %d: %s\n", prefix.c_str(), entry.line,
+      std::fprintf(stderr, base::Tr("%sline %d: %s\n"), prefix.c_str(), entry.line,
                    (own ? s.substr(prefix.size()) : s).c_str());
     }
     if (status == ExitInterrupted) return Outcome::Interrupted;
     if (status != ExitOk) {
-      if (said.empty()) Fail(entry, "the render failed (exit status " + std::to_string(status) + ")");
+      if (said.empty())
+        Fail(entry, base::Fill(base::Tr("the render failed (exit status {1})"), {std::to_string(status)}));
       return Outcome::Failed;
     }
     if (!CompleteRecord(line.output, record))
-      return Fail(entry, "the output " + line.output + " cannot be read back");
+      return Fail(entry, base::Fill(base::Tr("the output {1} cannot be read back"), {line.output}));
     const std::string text = base::RenderRecordText(record);
     const base::WriteResult written = base::WriteFileAtomically(
         base::RenderRecordPath(line.output),
         std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     if (!written.ok())
-      return Fail(entry, "cannot write " + base::RenderRecordPath(line.output) + ": " +
-                             written.Reason());
+      return Fail(entry, base::Fill(base::Tr("cannot write {1}: {2}"),
+                                    {base::RenderRecordPath(line.output), written.Reason()}));
     if (!quiet)
-      std::fprintf(stderr, "%s: line %d: wrote %s\n", Tool, entry.line, line.output.c_str());
+      std::fprintf(stderr, base::Tr("%s: line %d: wrote %s\n"), Tool, entry.line, line.output.c_str());
     return Outcome::Done;
   }
 
   void PrintSummary(int task, int tasks, int lines, const Counts& counts) const {
-    std::string who = tasks > 1 ? "task " + std::to_string(task) + " of " + std::to_string(tasks) + ", "
+    std::string who = tasks > 1 ? base::Fill(base::Tr("task {1} of {2}, "),
+                                             {std::to_string(task), std::to_string(tasks)})
                                 : std::string();
     if (options_.batch.dryRun)
-      std::printf("%s: %s%d lines: %d to render, %d up to date, %d failed\n", Tool, who.c_str(),
+      std::printf(base::Tr("%s: %s%d lines: %d to render, %d up to date, %d failed\n"), Tool, who.c_str(),
                   lines, counts.done, counts.skipped, counts.failed);
     else
-      std::printf("%s: %s%d lines: %d done, %d skipped, %d failed\n", Tool, who.c_str(), lines,
+      std::printf(base::Tr("%s: %s%d lines: %d done, %d skipped, %d failed\n"), Tool, who.c_str(), lines,
                   counts.done, counts.skipped, counts.failed);
     std::fflush(stdout);
   }
@@ -445,8 +449,8 @@ bool TaskFromEnvironment(int& task, int& tasks, std::string& error) {
   int64_t id = 0, count = 0, first = 0, step = 1;
   if (!EnvironmentNumber("SLURM_ARRAY_TASK_ID", id, 0) ||
       !EnvironmentNumber("SLURM_ARRAY_TASK_COUNT", count, 1)) {
-    error = "SLURM_ARRAY_TASK_ID is set, but SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT "
-            "make no task number: give --task and --tasks";
+    error = base::Tr("SLURM_ARRAY_TASK_ID is set, but SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT "
+                     "make no task number: give --task and --tasks");
     return false;
   }
   // An array need not start at 0 nor go in steps of 1 (--array=1-7:2): its tasks are counted.
@@ -456,9 +460,9 @@ bool TaskFromEnvironment(int& task, int& tasks, std::string& error) {
     step = 0;
   if (first < 0 || step < 1 || id < first || (id - first) % step != 0 ||
       (id - first) / step >= count) {
-    error = "the job array's task " + std::to_string(id) +
-            " is not one of an evenly spaced array of " + std::to_string(count) +
-            " tasks: give --task and --tasks";
+    error = base::Fill(base::Tr("the job array's task {1} is not one of an evenly spaced array of {2} "
+                                "tasks: give --task and --tasks"),
+                       {std::to_string(id), std::to_string(count)});
     return false;
   }
   task = static_cast<int>((id - first) / step);

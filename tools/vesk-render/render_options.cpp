@@ -117,7 +117,7 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
                             arg == "--threads" || arg == "--rate";
     if (takesValue) {
       if (i + 1 >= argc) {
-        error = arg + " needs a value";
+        error = base::Fill(base::Tr("{1} needs a value"), {arg});
         return false;
       }
       const char* value = argv[++i];
@@ -130,38 +130,38 @@ bool ParseRenderOptions(int argc, const char* const* argv, RenderOptions& option
         options.hrtf = value;
       } else if (arg == "--min-distance") {
         if (!ParseReal(value, v) || !MinDistanceInRange(v)) {
-          error = "--min-distance needs a distance in metres above 0 (at most 1000)";
+          error = base::Tr("--min-distance needs a distance in metres above 0 (at most 1000)");
           return false;
         }
         options.minDistance = v;
       } else if (arg == "--diffusion") {
         if (!ChoiceIndex(value, engine::DiffusionAngleDeg, options.diffusionIndex)) {
-          error = "--diffusion must be " + Choices(engine::DiffusionAngleDeg.data(),
-                                                   engine::DiffusionAngleDeg.size());
+          error = base::Fill(base::Tr("--diffusion must be {1}"),
+                             {Choices(engine::DiffusionAngleDeg.data(), engine::DiffusionAngleDeg.size())});
           return false;
         }
       } else if (arg == "--separation") {
         if (!ChoiceIndex(value, engine::SeparationAngleDeg, options.separationIndex)) {
-          error = "--separation must be " + Choices(engine::SeparationAngleDeg.data(),
-                                                    engine::SeparationAngleDeg.size());
+          error = base::Fill(base::Tr("--separation must be {1}"),
+                             {Choices(engine::SeparationAngleDeg.data(), engine::SeparationAngleDeg.size())});
           return false;
         }
       } else if (arg == "--volume") {
         if (!ParseReal(value, v) || v < -20 || v > 20) {
-          error = "--volume needs decibels from -20 to 20";
+          error = base::Tr("--volume needs decibels from -20 to 20");
           return false;
         }
         // The volume slider moves in tenths of a decibel.
         options.volume = std::round(v * 10);
       } else if (arg == "--pan") {
         if (!ParseReal(value, v) || v < -100 || v > 100) {
-          error = "--pan needs a value from -100 (left) to 100 (right)";
+          error = base::Tr("--pan needs a value from -100 (left) to 100 (right)");
           return false;
         }
         options.pan = std::round(v);
       } else if (arg == "--threads") {
         if (!ParseReal(value, v) || v < 1 || v > 256 || v != std::floor(v)) {
-          error = "--threads needs a whole number from 1 to 256";
+          error = base::Tr("--threads needs a whole number from 1 to 256");
           return false;
         }
         options.threads = static_cast<int>(v);

@@ -251,10 +251,11 @@ TEST_F(HrtfChoiceTest, RefusedFilesSayWhyAndChangeNothing) {
     const char* file;
     const char* says;
   } imports[] = {
-      {"text.sofa", "not a SOFA file"},
+      // The reader's reasons in the interface's language too.
+      {"text.sofa", "SOFAファイルではありません"},
       {"cut.sofa", "cut.sofa: "},
-      {"sos.sofa", "no FIR responses"},
-      {"missing.sofa", "cannot open"},
+      {"sos.sofa", "FIR応答がありません"},
+      {"missing.sofa", "ファイルを開けません"},
   };
   for (const ImportCase& c : imports) {
     messages_.clear();
@@ -286,7 +287,7 @@ TEST_F(HrtfChoiceTest, RefusedFilesSayWhyAndChangeNothing) {
   fs::remove(Run() / "hrtf" / "good.bir");
   messages_.clear();
   EXPECT_FALSE(choice->Select(IndexOf(*choice, "good")));
-  EXPECT_NE(messages_.at(0).find("cannot be opened"), std::string::npos) << messages_[0];
+  EXPECT_NE(messages_.at(0).find("ファイルを開けません"), std::string::npos) << messages_[0];
   EXPECT_EQ(IndexOf(*choice, "good"), -1);
   EXPECT_EQ(Bytes(*set_), kemar_);
 }
