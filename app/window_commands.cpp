@@ -468,7 +468,16 @@ views::PaintInputs WindowCommands::PaintInputs() const {
     inputs.peakLeft = peaks[0];
     inputs.peakRight = peaks[1];
     inputs.timeDisplayMode = c->Playback().State().timeDisplayMode;
-    if (c->Recorder().Recording()) inputs.recordingFrames = c->Recorder().State().clockFrames;
+    if (c->Recorder().Recording()) {
+      inputs.recordingFrames = c->Recorder().State().clockFrames;
+      // While recording the gauge shows what comes in.
+      inputs.peakLeft = c->Recorder().InputPeaks().left;
+      inputs.peakRight = c->Recorder().InputPeaks().right;
+    }
+    const engine::ClipMarks& clips = c->Recorder().ShowOnGauge(
+        {static_cast<int>(inputs.peakLeft), static_cast<int>(inputs.peakRight)});
+    inputs.clipLeft = clips.Left();
+    inputs.clipRight = clips.Right();
   }
   return inputs;
 }
