@@ -13,6 +13,7 @@
 #include "app/child_windows.h"
 #include "app/editor_components.h"
 #include "app/main_window.h"
+#include "app/sound_devices_dialog.h"
 #include "app/platform/ui_text.h"
 #include "app/platform/resources.h"
 #include "app/platform/window_system.h"
@@ -57,6 +58,8 @@ WindowCommands::WindowCommands(MainWindow& window)
 
 void WindowCommands::Create(const std::string& runDirectory) {
   state_.remembered = base::Settings(base::Settings::DefaultPath());
+  UseRememberedSoundDevices(state_.remembered, &window_,
+                            [this](const std::string& note) { shell::SetStatus(ctx_, 2, note); });
   recordingFolder_ = shell::RememberedFolder(state_, shell::FileKind::Recording);
   if (recordingFolder_.empty()) recordingFolder_ = runDirectory;
   shell::InitShell(ctx_, runDirectory);
@@ -132,6 +135,7 @@ void WindowCommands::RegisterHandlers() {
       EditorComponents* comp = window_.Components();
       if (!comp || !comp->Recorder().Recording()) SelectRecordingFolder();
     } else if (c == shell::cmd::RecordControl) OpenRecordControl();
+    else if (c == shell::cmd::SoundDevices) ChooseSoundDevices();
     else return false;
     return true;
   });
@@ -292,6 +296,11 @@ void WindowCommands::ChooseLanguage(int command) {
     bar->Check(platform::WxIdOf(checked == base::Language::Japanese ? shell::cmd::LanguageJapanese
                                                                    : shell::cmd::LanguageEnglish),
                true);
+}
+
+void WindowCommands::ChooseSoundDevices() {
+  SoundDevicesDialog dialog(&window_, state_.remembered);
+  dialog.ShowModal();
 }
 
 void WindowCommands::SelectRecordingFolder() {

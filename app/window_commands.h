@@ -100,6 +100,7 @@ class WindowCommands : public shell::ShellHost {
   wxSlider* Slider(shell::Child child) const;
   void OpenRecordControl();
   void SelectRecordingFolder();
+  void ChooseSoundDevices();
   void ChooseLanguage(int command);
 
   MainWindow& window_;

@@ -1,0 +1,120 @@
+#include "app/sound_devices_dialog.h"
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "app/platform/ui_text.h"
+
+// wx/weakref.h uses std::is_base_of without including its header.
+#include <type_traits>
+#include <wx/weakref.h>
+
+namespace vesk::app {
+
+using platform::DeviceDirection;
+using platform::SoundDeviceEntry;
+
+namespace {
+
+size_t Side(DeviceDirection d) { return d == DeviceDirection::Input ? 0 : 1; }
+
+}  // namespace
+
+void UseRememberedSoundDevices(const base::Settings& settings, wxWindow* owner,
+                               std::function<void(const std::string& note)> note) {
+  platform::ChooseSoundDevice(DeviceDirection::Input, settings.Get(InputDeviceKey));
+  platform::ChooseSoundDevice(DeviceDirection::Output, settings.Get(OutputDeviceKey));
+  wxWeakRef<wxWindow> window(owner);
+  platform::SetDeviceFallbackNotice(
+      [window, note = std::move(note)](DeviceDirection direction, const std::string& id) {
+        // Opens happen inside commands; the note comes once the command is done.
+        if (window) window->CallAfter([note, direction, id] { note(DeviceFallbackNote(direction, id)); });
+      });
+}
+
+std::string DeviceFallbackNote(DeviceDirection direction, const std::string& id) {
+  return base::Fill(direction == DeviceDirection::Input
+                        ? base::Tr("The input device {1} is not available: the default input is used.")
+                        : base::Tr("The output device {1} is not available: the default output is used."),
+                    {id});
+}
+
+std::string DeviceLabel(const SoundDeviceEntry& e) {
+  std::string label = e.hostApi + ": " + (e.description.empty() ? e.name : e.description + " (" + e.name + ")");
+  if (e.isDefault) label = base::Fill(base::Tr("{1} (system default)"), {label});
+  return label;
+}
+
+SoundDevicesDialog::SoundDevicesDialog(wxWindow* owner, base::Settings& settings)
+    : settings_(settings) {
+  dialog_ = new wxDialog(owner, wxID_ANY, platform::AppText("Sound devices"), wxDefaultPosition,
+                         wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "SOUNDDEVICES");
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  const auto list = [&](const char* caption, const char* name) {
+    column->Add(new wxStaticText(dialog_, wxID_ANY, platform::AppText(caption)), 0,
+                wxLEFT | wxRIGHT | wxTOP, 10);
+    auto* box = new wxListBox(dialog_, wxID_ANY, wxDefaultPosition, wxSize(520, 150), 0, nullptr,
+                              wxLB_SINGLE, wxDefaultValidator, name);
+    column->Add(box, 1, wxEXPAND | wxALL, 10);
+    return box;
+  };
+  inputs_ = list("&Input (recording, streaming):", InputListName);
+  outputs_ = list("&Output (playback, equalizer preview, streaming):", OutputListName);
+  column->Add(dialog_->CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+  dialog_->SetSizerAndFit(column);
+  Fill(inputs_, DeviceDirection::Input);
+  Fill(outputs_, DeviceDirection::Output);
+  dialog_->CentreOnParent();
+}
+
+SoundDevicesDialog::~SoundDevicesDialog() { dialog_->Destroy(); }
+
+void SoundDevicesDialog::Fill(wxListBox* list, DeviceDirection direction) {
+  std::vector<SoundDeviceEntry>& entries = entries_[Side(direction)];
+  entries.clear();
+  // First the system default itself, which follows the desktop's choice.
+  SoundDeviceEntry def;
+  def.name = platform::AppTextUtf8("System default");
+  entries.push_back(def);
+  list->Append(platform::AppText("System default"));
+  for (SoundDeviceEntry& e : platform::ListSoundDevices(direction)) {
+    list->Append(wxString::FromUTF8(DeviceLabel(e)));
+    entries.push_back(std::move(e));
+  }
+  const std::string chosen = platform::ChosenSoundDevice(direction);
+  int selection = 0;
+  for (size_t i = 1; i < entries.size(); ++i)
+    if (entries[i].id == chosen) selection = static_cast<int>(i);
+  if (selection == 0 && !chosen.empty()) {
+    // Remembered but not there now: kept unless the user picks another.
+    SoundDeviceEntry gone;
+    gone.id = chosen;
+    entries.push_back(gone);
+    list->Append(wxString::FromUTF8(base::Fill(base::Tr("{1} (not available)"), {chosen})));
+    selection = static_cast<int>(entries.size() - 1);
+  }
+  list->SetSelection(selection);
+}
+
+std::string SoundDevicesDialog::Selected(wxListBox* list, DeviceDirection direction) const {
+  const std::vector<SoundDeviceEntry>& entries = entries_[Side(direction)];
+  const int i = list->GetSelection();
+  if (i < 0 || static_cast<size_t>(i) >= entries.size()) return platform::ChosenSoundDevice(direction);
+  return entries[static_cast<size_t>(i)].id;
+}
+
+bool SoundDevicesDialog::ShowModal() {
+  if (dialog_->ShowModal() != wxID_OK) return false;
+  const std::string input = Selected(inputs_, DeviceDirection::Input);
+  const std::string output = Selected(outputs_, DeviceDirection::Output);
+  platform::ChooseSoundDevice(DeviceDirection::Input, input);
+  platform::ChooseSoundDevice(DeviceDirection::Output, output);
+  settings_.Set(InputDeviceKey, input);
+  settings_.Set(OutputDeviceKey, output);
+  return true;
+}
+
+}  // namespace vesk::app
