@@ -58,6 +58,15 @@ class StreamDialogWindow {
   // them (the GUI thread held up longer than the buffers in use last); for tests.
   uint64_t InputFramesDropped() const;
   wxSlider* Slider(int id) const;
+  // Below the controls: the devices in use ("Input: ...", "Output: ...") and the input and
+  // output level gauges with their clip marks (a click on them clears the marks).
+  static constexpr const char* DevicesName = "streamDevices";
+  static constexpr const char* LevelsName = "streamLevels";
+  static constexpr int LevelRefreshMs = 50;
+  static constexpr int LevelsHeight = 72;  // two gauges of 32 pixels, 8 between
+  static constexpr int LevelsLabelWidth = 64;
+  wxWindow* Levels() const { return levels_; }
+  const shell::StreamLevels& ShownLevels() const { return shown_; }
 
  private:
   void Show();  // the controls from the session
@@ -67,6 +76,9 @@ class StreamDialogWindow {
   void OnWatch(wxTimerEvent& e);
   void OnClose(wxCloseEvent& e);
   void OnDestroy(wxWindowDestroyEvent& e);
+  void AddDeviceViews();
+  void ShowDevices();
+  void PaintLevels();
 
   wxWeakRef<wxWindow> parent_;
   const engine::HrtfSet& set_;
@@ -74,6 +86,10 @@ class StreamDialogWindow {
   std::unique_ptr<SoundStreamDevices> devices_;
   std::unique_ptr<shell::StreamSession> session_;
   wxTimer watch_;
+  wxTimer levelTimer_;
+  wxWindow* levels_ = nullptr;
+  wxWindow* devicesText_ = nullptr;
+  shell::StreamLevels shown_;
 };
 
 }  // namespace vesk::app
