@@ -61,8 +61,8 @@ SoundDevicesDialog::SoundDevicesDialog(wxWindow* owner, base::Settings& settings
     column->Add(box, 1, wxEXPAND | wxALL, 10);
     return box;
   };
-  inputs_ = list("&Input (recording, streaming):", InputListName);
-  outputs_ = list("&Output (playback, equalizer preview, streaming):", OutputListName);
+  inputs_ = list(base::TrNoop("&Input (recording, streaming):"), InputListName);
+  outputs_ = list(base::TrNoop("&Output (playback, equalizer preview, streaming):"), OutputListName);
   column->Add(dialog_->CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
   dialog_->SetSizerAndFit(column);
   Fill(inputs_, DeviceDirection::Input);

@@ -40,8 +40,8 @@ inline constexpr base::CatalogText StreamNoOutputText{
 inline constexpr base::CatalogText StreamFeedbackCaption{base::TrNoop("Feedback")};
 inline constexpr base::CatalogText StreamFeedbackText{base::TrNoop(
     "The input device records what the output device plays (it is the output's monitor), so "
-    "the sound will feed back on itself and grow louder.\n\nChoose other devices under "
-    "Recording > Sound devices..., or start streaming anyway?")};
+    "the sound will feed back on itself and grow louder (other devices can be chosen under "
+    "Recording > Sound devices...).\n\nStart streaming anyway?")};
 inline constexpr base::CatalogText StreamStalledText{
     base::TrNoop("The sound device stopped responding. Streaming has been stopped.")};
 
