@@ -261,9 +261,6 @@ void StreamDialogWindow::PaintLevels() {
   canvas.Begin(size.x, size.y);
   const views::Rgb face{240, 240, 240};
   canvas.FillRect({0, 0, size.x, size.y}, face);
-  canvas.SetFont(views::Font{12, 400, "Arial", false, false});
-  canvas.SetTextColour(views::Rgb{0, 0, 0});
-  canvas.SetTextBackground(face);
   const engine::ClipMarks none;
   const struct {
     const char* label;
@@ -275,7 +272,11 @@ void StreamDialogWindow::PaintLevels() {
   };
   for (int i = 0; i < 2; ++i) {
     const int top = i * (32 + 8);
-    canvas.DrawText(0, top + 9, rows[i].label);
+    // The gauge sets its own font and colours: the label's come first each time.
+    canvas.SetFont(views::Font{14, 400, "Arial", false, false});
+    canvas.SetTextColour(views::Rgb{0, 0, 0});
+    canvas.SetTextBackground(face);
+    canvas.DrawText(0, top + 8, rows[i].label);
     views::PaintLevelGauge(canvas, {LevelsLabelWidth, top, size.x, top + 32}, rows[i].peaks.left,
                            rows[i].peaks.right, rows[i].clip.Left(), rows[i].clip.Right());
   }
