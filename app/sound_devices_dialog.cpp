@@ -1,7 +1,6 @@
 #include "app/sound_devices_dialog.h"
 
 #include <wx/button.h>
-#include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -49,30 +48,36 @@ std::string DeviceLabel(const SoundDeviceEntry& e) {
 }
 
 SoundDevicesDialog::SoundDevicesDialog(wxWindow* owner, base::Settings& settings)
-    : settings_(settings) {
-  dialog_ = new wxDialog(owner, wxID_ANY, platform::AppText("Sound devices"), wxDefaultPosition,
-                         wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "SOUNDDEVICES");
+    : wxDialog(owner, wxID_ANY, platform::AppText("Sound devices"), wxDefaultPosition,
+               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, DialogName),
+      settings_(settings) {
   auto* column = new wxBoxSizer(wxVERTICAL);
   const auto list = [&](const char* caption, const char* name) {
-    column->Add(new wxStaticText(dialog_, wxID_ANY, platform::AppText(caption)), 0,
+    column->Add(new wxStaticText(this, wxID_ANY, platform::AppText(caption)), 0,
                 wxLEFT | wxRIGHT | wxTOP, 10);
-    auto* box = new wxListBox(dialog_, wxID_ANY, wxDefaultPosition, wxSize(520, 150), 0, nullptr,
+    auto* box = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(520, 150), 0, nullptr,
                               wxLB_SINGLE, wxDefaultValidator, name);
     column->Add(box, 1, wxEXPAND | wxALL, 10);
     return box;
   };
   inputs_ = list(base::TrNoop("&Input (recording, streaming):"), InputListName);
   outputs_ = list(base::TrNoop("&Output (playback, equalizer preview, streaming):"), OutputListName);
-  column->Add(dialog_->CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
-  dialog_->SetSizerAndFit(column);
-  Fill(inputs_, DeviceDirection::Input);
-  Fill(outputs_, DeviceDirection::Output);
-  dialog_->CentreOnParent();
+  column->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+  SetSizerAndFit(column);
+  Fill(DeviceDirection::Input);
+  Fill(DeviceDirection::Output);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
+    if (e.GetId() == wxID_OK) Apply();
+    if (e.GetId() == wxID_OK || e.GetId() == wxID_CANCEL) Destroy();
+    else e.Skip();
+  });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
+  SetEscapeId(wxID_CANCEL);
+  CentreOnParent();
 }
 
-SoundDevicesDialog::~SoundDevicesDialog() { dialog_->Destroy(); }
-
-void SoundDevicesDialog::Fill(wxListBox* list, DeviceDirection direction) {
+void SoundDevicesDialog::Fill(DeviceDirection direction) {
+  wxListBox* list = List(direction);
   std::vector<SoundDeviceEntry>& entries = entries_[Side(direction)];
   entries.clear();
   // First the system default itself, which follows the desktop's choice.
@@ -99,22 +104,19 @@ void SoundDevicesDialog::Fill(wxListBox* list, DeviceDirection direction) {
   list->SetSelection(selection);
 }
 
-std::string SoundDevicesDialog::Selected(wxListBox* list, DeviceDirection direction) const {
+const SoundDeviceEntry* SoundDevicesDialog::Entry(DeviceDirection direction, int row) const {
   const std::vector<SoundDeviceEntry>& entries = entries_[Side(direction)];
-  const int i = list->GetSelection();
-  if (i < 0 || static_cast<size_t>(i) >= entries.size()) return platform::ChosenSoundDevice(direction);
-  return entries[static_cast<size_t>(i)].id;
+  if (row < 0 || static_cast<size_t>(row) >= entries.size()) return nullptr;
+  return &entries[static_cast<size_t>(row)];
 }
 
-bool SoundDevicesDialog::ShowModal() {
-  if (dialog_->ShowModal() != wxID_OK) return false;
-  const std::string input = Selected(inputs_, DeviceDirection::Input);
-  const std::string output = Selected(outputs_, DeviceDirection::Output);
-  platform::ChooseSoundDevice(DeviceDirection::Input, input);
-  platform::ChooseSoundDevice(DeviceDirection::Output, output);
-  settings_.Set(InputDeviceKey, input);
-  settings_.Set(OutputDeviceKey, output);
-  return true;
+void SoundDevicesDialog::Apply() {
+  for (DeviceDirection d : {DeviceDirection::Input, DeviceDirection::Output}) {
+    const SoundDeviceEntry* e = Entry(d, List(d)->GetSelection());
+    if (!e) continue;
+    platform::ChooseSoundDevice(d, e->id);
+    settings_.Set(d == DeviceDirection::Input ? InputDeviceKey : OutputDeviceKey, e->id);
+  }
 }
 
 }  // namespace vesk::app

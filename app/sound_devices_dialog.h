@@ -5,7 +5,8 @@
 // the status note of a chosen device that has gone. GUI thread only.
 #pragma once
 
-#include <wx/window.h>
+#include <wx/dialog.h>
+#include <wx/listbox.h>
 
 #include <functional>
 #include <string>
@@ -14,8 +15,6 @@
 #include "app/platform/sound_device.h"
 #include "base/settings.h"
 
-class wxDialog;
-class wxListBox;
 
 namespace vesk::app {
 
@@ -36,27 +35,28 @@ std::string DeviceFallbackNote(platform::DeviceDirection direction, const std::s
 // server's description first, "(system default)" after the default's.
 std::string DeviceLabel(const platform::SoundDeviceEntry& entry);
 
-class SoundDevicesDialog {
+// Modeless, one at a time: OK makes the choice and closes, Cancel (or Escape, the close box)
+// closes it changing nothing. It destroys itself when closed.
+class SoundDevicesDialog : public wxDialog {
  public:
   // Control names, for tests and the screen reader.
+  static constexpr const char* DialogName = "SOUNDDEVICES";
   static constexpr const char* InputListName = "inputDevices";
   static constexpr const char* OutputListName = "outputDevices";
 
   SoundDevicesDialog(wxWindow* owner, base::Settings& settings);
-  ~SoundDevicesDialog();
-  SoundDevicesDialog(const SoundDevicesDialog&) = delete;
-  SoundDevicesDialog& operator=(const SoundDevicesDialog&) = delete;
 
-  // Shows the dialog modally; OK applies and remembers the choice. True on OK.
-  bool ShowModal();
-  wxDialog* Dialog() const { return dialog_; }
+  wxListBox* List(platform::DeviceDirection direction) const {
+    return direction == platform::DeviceDirection::Input ? inputs_ : outputs_;
+  }
+  // The entry a row stands for (row 0: the system default, an empty id).
+  const platform::SoundDeviceEntry* Entry(platform::DeviceDirection direction, int row) const;
 
  private:
-  void Fill(wxListBox* list, platform::DeviceDirection direction);
-  std::string Selected(wxListBox* list, platform::DeviceDirection direction) const;
+  void Fill(platform::DeviceDirection direction);
+  void Apply();
 
   base::Settings& settings_;
-  wxDialog* dialog_ = nullptr;
   wxListBox* inputs_ = nullptr;
   wxListBox* outputs_ = nullptr;
   std::vector<platform::SoundDeviceEntry> entries_[2];  // input, output; [0] of each: the default

@@ -299,8 +299,9 @@ void WindowCommands::ChooseLanguage(int command) {
 }
 
 void WindowCommands::ChooseSoundDevices() {
-  SoundDevicesDialog dialog(&window_, state_.remembered);
-  dialog.ShowModal();
+  if (!soundDevices_) soundDevices_ = new SoundDevicesDialog(&window_, state_.remembered);
+  soundDevices_->Show();
+  soundDevices_->Raise();
 }
 
 void WindowCommands::SelectRecordingFolder() {
