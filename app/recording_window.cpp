@@ -105,6 +105,7 @@ void RecordingWindow::OnGaugeTick(wxTimerEvent& event) {
   }
   if (rec_.flag != 1) return;
   inputPeaks_ = device_->TakePeaks();
+  ++gaugeRefreshes_;
   ctx_.host.Invalidate(false);
 }
 

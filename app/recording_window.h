@@ -58,6 +58,8 @@ class RecordingWindow : public shell::RecordingHost {
   // Marks what the gauge shows now and returns its clip marks.
   const engine::ClipMarks& ShowOnGauge(engine::StereoPeaks shown);
   void ClearClipMarks();
+  // How often the gauge has been given fresh input peaks (tests measure the refresh rate).
+  int GaugeRefreshes() const { return gaugeRefreshes_; }
 
   // shell::RecordingHost.
   std::string Folder() override;
@@ -82,6 +84,7 @@ class RecordingWindow : public shell::RecordingHost {
   wxWeakRef<wxWindow> gauge_;
   engine::StereoPeaks inputPeaks_;
   engine::ClipMarks clipMarks_;
+  int gaugeRefreshes_ = 0;
   std::unique_ptr<shell::Recording> ownState_;
   shell::Recording& rec_;
   std::unique_ptr<Device> device_;

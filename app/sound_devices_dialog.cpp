@@ -47,10 +47,12 @@ std::string DeviceLabel(const SoundDeviceEntry& e) {
   return label;
 }
 
-SoundDevicesDialog::SoundDevicesDialog(wxWindow* owner, base::Settings& settings)
+SoundDevicesDialog::SoundDevicesDialog(wxWindow* owner, base::Settings& settings,
+                                       std::function<void()> chosen)
     : wxDialog(owner, wxID_ANY, platform::AppText("Sound devices"), wxDefaultPosition,
                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, DialogName),
-      settings_(settings) {
+      settings_(settings),
+      chosen_(std::move(chosen)) {
   auto* column = new wxBoxSizer(wxVERTICAL);
   const auto list = [&](const char* caption, const char* name) {
     column->Add(new wxStaticText(this, wxID_ANY, platform::AppText(caption)), 0,
@@ -117,6 +119,7 @@ void SoundDevicesDialog::Apply() {
     platform::ChooseSoundDevice(d, e->id);
     settings_.Set(d == DeviceDirection::Input ? InputDeviceKey : OutputDeviceKey, e->id);
   }
+  if (chosen_) chosen_();
 }
 
 }  // namespace vesk::app

@@ -44,7 +44,8 @@ class SoundDevicesDialog : public wxDialog {
   static constexpr const char* InputListName = "inputDevices";
   static constexpr const char* OutputListName = "outputDevices";
 
-  SoundDevicesDialog(wxWindow* owner, base::Settings& settings);
+  // chosen: called after OK has made a new choice (playback's device opens again on it).
+  SoundDevicesDialog(wxWindow* owner, base::Settings& settings, std::function<void()> chosen = {});
 
   wxListBox* List(platform::DeviceDirection direction) const {
     return direction == platform::DeviceDirection::Input ? inputs_ : outputs_;
@@ -57,6 +58,7 @@ class SoundDevicesDialog : public wxDialog {
   void Apply();
 
   base::Settings& settings_;
+  std::function<void()> chosen_;
   wxListBox* inputs_ = nullptr;
   wxListBox* outputs_ = nullptr;
   std::vector<platform::SoundDeviceEntry> entries_[2];  // input, output; [0] of each: the default

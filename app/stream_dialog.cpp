@@ -131,6 +131,7 @@ StreamDialogWindow::StreamDialogWindow(wxWindow* parent, const engine::HrtfSet& 
   levelTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (!session_ || !levels_) return;
     shown_ = session_->TakeLevels();
+    ++levelRefreshes_;
     levels_->Refresh(false);
   });
 }

@@ -67,6 +67,8 @@ class StreamDialogWindow {
   static constexpr int LevelsLabelWidth = 64;
   wxWindow* Levels() const { return levels_; }
   const shell::StreamLevels& ShownLevels() const { return shown_; }
+  // How often the gauges have been given fresh levels (tests measure the refresh rate).
+  int LevelRefreshes() const { return levelRefreshes_; }
 
  private:
   void Show();  // the controls from the session
@@ -90,6 +92,7 @@ class StreamDialogWindow {
   wxWindow* levels_ = nullptr;
   wxWindow* devicesText_ = nullptr;
   shell::StreamLevels shown_;
+  int levelRefreshes_ = 0;
 };
 
 }  // namespace vesk::app

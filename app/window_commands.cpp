@@ -299,7 +299,10 @@ void WindowCommands::ChooseLanguage(int command) {
 }
 
 void WindowCommands::ChooseSoundDevices() {
-  if (!soundDevices_) soundDevices_ = new SoundDevicesDialog(&window_, state_.remembered);
+  if (!soundDevices_)
+    soundDevices_ = new SoundDevicesDialog(&window_, state_.remembered, [this] {
+      if (EditorComponents* c = window_.Components()) c->Playback().ReopenDevice();
+    });
   soundDevices_->Show();
   soundDevices_->Raise();
 }

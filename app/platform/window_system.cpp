@@ -205,8 +205,9 @@ gboolean EnterTypedFolder(GtkWidget* dialog, GdkEventKey* event, gpointer) {
   if (!target.IsAbsolute()) target.MakeAbsolute(current);
   target.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
   if (!target.DirExists() || target.SameAs(wxFileName::DirName(current))) return FALSE;
+  // The chooser empties its location entry itself when it changes folder (it may even replace
+  // it): the entry is not touched after this.
   gtk_file_chooser_set_current_folder(chooser, target.GetFullPath().utf8_str());
-  gtk_entry_set_text(GTK_ENTRY(focus), "");
   return TRUE;
 }
 

@@ -103,7 +103,7 @@ class LiveInput : public test_support::EditorUnderHands {
     quiet_ = files_ / "quiet.wav";
     loud_ = files_ / "loud.wav";
     ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + quiet_.string() +
-                           "' synth 3 sine 441 vol 0.1 2>/dev/null").c_str()), 0);
+                           "' synth 10 sine 441 vol 0.1 2>/dev/null").c_str()), 0);
     ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + loud_.string() +
                            "' synth 0.3 square 441 vol 1.5 2>/dev/null").c_str()), 0);
   }
@@ -124,11 +124,8 @@ class LiveInput : public test_support::EditorUnderHands {
   void PlayInto(const PrivateSink& sink, const fs::path& file) {
     players_.push_back(Spawn({"paplay", "-d", SinkOf(sink), file.string()}));
   }
-  void WaitPlayers() {
-    for (pid_t& p : players_) {
-      test_support::PumpUntil([p] { return waitpid(p, nullptr, WNOHANG) == p; }, 6000);
-      p = -1;
-    }
+  void StopPlayers() {
+    for (pid_t p : players_) EndChild(p);
     players_.clear();
   }
 
@@ -212,7 +209,17 @@ TEST_F(LiveInput, TheGaugeShowsTheInputWhileRecordingAndAFullScalePeakLightsTheC
   Click(W(Child::Rec));
   ASSERT_TRUE(test_support::PumpUntil([this] { return window_->Components()->Recorder().Recording(); }, 3000));
   PlayInto(*default_, quiet_);
+  const int refreshes = window_->Components()->Recorder().GaugeRefreshes();
+  const auto since = std::chrono::steady_clock::now();
   PumpFor(800);
+  const double perSecond = (window_->Components()->Recorder().GaugeRefreshes() - refreshes) /
+                           std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  std::printf("gauge refreshes while recording: %.1f a second\n", perSecond);
+  EXPECT_GE(perSecond, 10.0);
+  ASSERT_TRUE(test_support::PumpUntil(
+      [this] { return window_->Components()->Recorder().InputPeaks().left > 0; }, 5000))
+      << "the played sine never reached the recorder";
+  PumpFor(200);
   GaugeReading r = reading();
   for (int ch = 0; ch < 2; ++ch) {
     EXPECT_TRUE(EndShowsPeak(r.end[ch], 3277, onScreen.width))
@@ -235,7 +242,7 @@ TEST_F(LiveInput, TheGaugeShowsTheInputWhileRecordingAndAFullScalePeakLightsTheC
   r = reading();
   EXPECT_FALSE(r.clip[0] || r.clip[1]) << "a click left the clip marks lit";
 
-  WaitPlayers();
+  StopPlayers();
   Click(W(Child::Rec));
   ASSERT_TRUE(test_support::PumpUntil([this] { return !window_->Components()->Recorder().Recording(); }, 3000));
   EXPECT_EQ(reading().end[0], 0) << "the gauge still shows the input after the stop";
@@ -267,22 +274,19 @@ TEST_F(LiveInput, TheChosenDevicesRouteStreamingAndItsGaugesShowTheLevels) {
   ClickStartStop();
   ASSERT_TRUE(Streaming().Streaming()) << (messages_.empty() ? "" : messages_.back());
   EXPECT_TRUE(messages_.empty()) << "asked about feedback for two different sinks";
+  const int refreshes = Streaming().LevelRefreshes();
+  const auto since = std::chrono::steady_clock::now();
   PumpFor(800);
+  const double perSecond = (Streaming().LevelRefreshes() - refreshes) /
+                           std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  std::printf("streaming gauge refreshes: %.1f a second\n", perSecond);
+  EXPECT_GE(perSecond, 10.0);
 
-  const fs::path atFirst = files_ / "first.raw", atDefault = files_ / "default.raw";
-  {
-    test_support::MonitorCapture first(atFirst, first_->Monitor()), def(atDefault, default_->Monitor());
-    ASSERT_TRUE(first.Ok() && def.Ok());
-    PumpFor(700);
-    const std::vector<int16_t> heardFirst = first.Stop(), heardDefault = def.Stop();
-    int loudest = 0;
-    for (int16_t v : heardFirst) loudest = std::max(loudest, std::abs(static_cast<int>(v)));
-    EXPECT_GT(loudest, 300) << "the chosen output heard nothing";
-    EXPECT_TRUE(std::all_of(heardDefault.begin(), heardDefault.end(), [](int16_t v) { return v == 0; }))
-        << "the default sink heard the stream";
-  }
-
-  // The dialog's gauges: the input at -20 dB on both channels, the output sounding.
+  // The dialog's gauges: the input at -20 dB on both channels, the output sounding (once the
+  // player's stream has reached the sink: a new client can take a second to connect).
+  ASSERT_TRUE(test_support::PumpUntil([this] { return Streaming().ShownLevels().output.left > 0; }, 5000))
+      << "the played sine never reached the streaming output";
+  PumpFor(200);
   wxWindow* levels = Streaming().Levels();
   ASSERT_NE(levels, nullptr);
   const wxRect onScreen = levels->GetScreenRect();
@@ -299,6 +303,19 @@ TEST_F(LiveInput, TheChosenDevicesRouteStreamingAndItsGaugesShowTheLevels) {
     EXPECT_GT(out.end[ch], 10) << "output channel " << ch << " shows nothing";
     EXPECT_FALSE(in.clip[ch]);
   }
+  const fs::path atFirst = files_ / "first.raw", atDefault = files_ / "default.raw";
+  {
+    test_support::MonitorCapture first(atFirst, first_->Monitor()), def(atDefault, default_->Monitor());
+    ASSERT_TRUE(first.Ok() && def.Ok());
+    PumpFor(700);
+    const std::vector<int16_t> heardFirst = first.Stop(), heardDefault = def.Stop();
+    int loudest = 0;
+    for (int16_t v : heardFirst) loudest = std::max(loudest, std::abs(static_cast<int>(v)));
+    EXPECT_GT(loudest, 300) << "the chosen output heard nothing";
+    EXPECT_TRUE(std::all_of(heardDefault.begin(), heardDefault.end(), [](int16_t v) { return v == 0; }))
+        << "the default sink heard the stream";
+  }
+
   PlayInto(*second_, loud_);
   PumpFor(700);
   in = reading(0);
@@ -309,7 +326,7 @@ TEST_F(LiveInput, TheChosenDevicesRouteStreamingAndItsGaugesShowTheLevels) {
   EXPECT_FALSE(in.clip[0] || in.clip[1]) << "a click left the clip marks lit";
   ClickStartStop();
   EXPECT_FALSE(Streaming().Streaming());
-  WaitPlayers();
+  StopPlayers();
 
   // The choice is read from the settings file at the next start.
   Streaming().Close();
@@ -339,7 +356,7 @@ TEST_F(LiveInput, TheChosenDevicesRouteStreamingAndItsGaugesShowTheLevels) {
   EXPECT_EQ(note, app::DeviceFallbackNote(DeviceDirection::Output, "PulseAudio:" + std::string("vlive_first_") +
                                                                        std::to_string(getpid())));
   ClickStartStop();
-  WaitPlayers();
+  StopPlayers();
 }
 
 }  // namespace
