@@ -204,7 +204,13 @@ gboolean EnterTypedFolder(GtkWidget* dialog, GdkEventKey* event, gpointer) {
   wxFileName target = wxFileName::DirName(typed);
   if (!target.IsAbsolute()) target.MakeAbsolute(current);
   target.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
-  if (!target.DirExists() || target.SameAs(wxFileName::DirName(current))) return FALSE;
+  if (!target.DirExists()) return FALSE;
+  if (target.SameAs(wxFileName::DirName(current))) {
+    // The chooser went into it while it was typed: only the text is left, and the chooser
+    // would read it as a name inside that folder. Return again chooses the folder.
+    gtk_entry_set_text(GTK_ENTRY(focus), "");
+    return TRUE;
+  }
   // The chooser empties its location entry itself when it changes folder (it may even replace
   // it): the entry is not touched after this.
   gtk_file_chooser_set_current_folder(chooser, target.GetFullPath().utf8_str());

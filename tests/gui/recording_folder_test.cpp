@@ -66,6 +66,7 @@ TEST_F(RecordingFolderChooser, OpensInTheFolderAndATypedFolderIsEnteredThenChose
   ASSERT_EQ(window_->Commands().RecordingFolder(), start_.string());
   // The chooser is modal: what the user does in it runs from a timer inside its loop.
   std::string openedIn, enteredIn;
+  bool typedIn = false;
   int step = 0;
   wxTimer timer;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -76,7 +77,13 @@ TEST_F(RecordingFolderChooser, OpensInTheFolderAndATypedFolderIsEnteredThenChose
       return;
     }
     if (openedIn.empty()) {
+      // Ctrl+L opens the chooser's location entry, as a user who types paths does.
       openedIn = shown;
+      sim_.Char('L', wxMOD_CONTROL);
+      return;
+    }
+    if (!typedIn) {
+      typedIn = true;
       sim_.Text((typed_.string() + "/").c_str());
       return;
     }
