@@ -29,6 +29,7 @@ EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
   recording_ = std::make_unique<RecordingWindow>(owner, ctx, *playback_, child(Child::Rec),
                                                  child(Child::Stop),
                                                  editor ? &editor->recording : nullptr);
+  recording_->SetGauge(child(Child::LevelGauge));
   equalizer_ = std::make_unique<EqualizerWindow>(owner, ctx, backend);
   playback_->OnWaveformUndoFlag([&ctx] { return ctx.state.waveformUndo.available ? 1 : 0; });
   stream_ = std::make_unique<StreamDialogWindow>(owner, set);

@@ -98,6 +98,7 @@ PlaybackController::PlaybackController(wxEvtHandler* owner, shell::ShellContext&
   owner_->Bind(platform::EVT_SOUND_OUTPUT_DONE, &PlaybackController::OnBufferDone, this);
   // Opened once for the life of the window; the adapter falls back to its paced null device,
   // so the cursor and the gauges run without a sound card too.
+  backend_ = backend;
   device_.Open(platform::PostBufferNotices(owner_, platform::EVT_SOUND_OUTPUT_DONE), backend);
   for (platform::BufferHeader& h : headers_) device_.Prepare(h);
 }
@@ -139,6 +140,14 @@ void PlaybackController::StopForLoad() {
 }
 
 void PlaybackController::ResetDevice() { device_.Reset(); }
+
+void PlaybackController::ReopenDevice() {
+  StopForLoad();
+  // Every header comes back before the close; their notices find nothing queued to refill.
+  device_.Close();
+  device_.Open(platform::PostBufferNotices(owner_, platform::EVT_SOUND_OUTPUT_DONE), backend_);
+  for (platform::BufferHeader& h : headers_) device_.Prepare(h);
+}
 
 void PlaybackController::EnableTransport(bool on) {
   if (on) {

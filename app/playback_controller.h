@@ -63,6 +63,9 @@ class PlaybackController {
   // A load replaces arrays that playback reads: playback ends at once, levels cleared.
   void StopForLoad();
   void ResetDevice();
+  // The output chosen anew (Recording > Sound devices...): playback stops as for a load and the
+  // device is opened again, on the new choice.
+  void ReopenDevice();
   void EnableTransport(bool on);  // first file opened / last file closed
   // A press on a time ruler during playback: playback goes on from the pressed position.
   void RestartDrain() {
@@ -95,6 +98,7 @@ class PlaybackController {
   std::unique_ptr<shell::Playback> pbStorage_;
   shell::Playback& pb_;
   platform::OutputDevice device_;
+  platform::DeviceBackend backend_ = platform::DeviceBackend::Default;
   std::array<platform::BufferHeader, shell::OutputBufferCount> headers_;
   std::unique_ptr<Host> host_;
   std::unique_ptr<Output> output_;

@@ -28,6 +28,7 @@ class RecordingWindow::Device : public shell::Recorder {
     return out;
   }
   int Status() override { return recorder_->Status(); }
+  engine::StereoPeaks TakePeaks() { return recorder_->TakePeaks(); }
   bool Running() const { return recorder_->Running(); }
   void SetLimit(uint64_t limit) { recorder_ = std::make_unique<platform::InputRecorder>(limit); }
 
@@ -44,23 +45,68 @@ RecordingWindow::RecordingWindow(wxWindow* owner, shell::ShellContext& ctx,
       recButton_(rec),
       stopButton_(stop),
       timer_(owner, shell::RecordingTimerId),
+      gaugeTimer_(owner, GaugeTimerId),
       ownState_(state ? nullptr : std::make_unique<shell::Recording>()),
       rec_(state ? *state : *ownState_),
       device_(std::make_unique<Device>(audio::MaxRecordingDataBytes)) {
   rctx_ = std::make_unique<shell::RecordingContext>(
       shell::RecordingContext{ctx_, playback_.State(), *device_, *this});
   owner_->Bind(wxEVT_TIMER, &RecordingWindow::OnTick, this, shell::RecordingTimerId);
+  owner_->Bind(wxEVT_TIMER, &RecordingWindow::OnGaugeTick, this, GaugeTimerId);
 }
 
 RecordingWindow::~RecordingWindow() {
   timer_.Stop();
+  gaugeTimer_.Stop();
+  owner_->Unbind(wxEVT_TIMER, &RecordingWindow::OnGaugeTick, this, GaugeTimerId);
   owner_->Unbind(wxEVT_TIMER, &RecordingWindow::OnTick, this, shell::RecordingTimerId);
 }
 
 bool RecordingWindow::HandleCommand(int command) {
   if (command != shell::CmdRec) return false;
+  const bool starting = rec_.flag == 0;
+  if (starting) {
+    ClearClipMarks();
+    device_->TakePeaks();
+  }
   shell::ToggleRecording(rec_, *rctx_);
+  if (rec_.flag == 1) {
+    gaugeTimer_.Start(GaugeRefreshMs);
+  } else {
+    gaugeTimer_.Stop();
+    inputPeaks_ = {};
+  }
   return true;
+}
+
+void RecordingWindow::SetGauge(wxWindow* gauge) {
+  gauge_ = gauge;
+  if (gauge) gauge->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+    ClearClipMarks();
+    e.Skip();
+  });
+}
+
+const engine::ClipMarks& RecordingWindow::ShowOnGauge(engine::StereoPeaks shown) {
+  clipMarks_.Feed(shown);
+  return clipMarks_;
+}
+
+void RecordingWindow::ClearClipMarks() {
+  if (!clipMarks_.Any()) return;
+  clipMarks_.Clear();
+  owner_->Refresh(false);
+}
+
+void RecordingWindow::OnGaugeTick(wxTimerEvent& event) {
+  if (event.GetId() != GaugeTimerId) {
+    event.Skip();
+    return;
+  }
+  if (rec_.flag != 1) return;
+  inputPeaks_ = device_->TakePeaks();
+  ++gaugeRefreshes_;
+  ctx_.host.Invalidate(false);
 }
 
 void RecordingWindow::SetSizeLimit(uint64_t maxDataBytes) {
@@ -95,6 +141,11 @@ void RecordingWindow::OnTick(wxTimerEvent& event) {
     return;
   }
   shell::RecordingTick(rec_, *rctx_);
+  // A recorder that stopped by itself has been stopped and saved by the tick.
+  if (rec_.flag != 1) {
+    gaugeTimer_.Stop();
+    inputPeaks_ = {};
+  }
 }
 
 }  // namespace vesk::app

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/platform/input_recorder.h"
+#include "engine/levels.h"
 #include "shell/recording.h"
 
 namespace vesk::app {
@@ -47,6 +48,19 @@ class RecordingWindow : public shell::RecordingHost {
   // Where the file stops growing (tests use small limits); takes effect at the next start.
   void SetSizeLimit(uint64_t maxDataBytes);
 
+  // The level gauge: while recording it shows the input's peaks (refreshed every
+  // GaugeRefreshMs); its clip marks, lit by any full-scale peak it shows, stay until the gauge
+  // is clicked or a recording starts.
+  static constexpr int GaugeTimerId = 13590;
+  static constexpr int GaugeRefreshMs = 50;
+  void SetGauge(wxWindow* gauge);
+  engine::StereoPeaks InputPeaks() const { return inputPeaks_; }
+  // Marks what the gauge shows now and returns its clip marks.
+  const engine::ClipMarks& ShowOnGauge(engine::StereoPeaks shown);
+  void ClearClipMarks();
+  // How often the gauge has been given fresh input peaks (tests measure the refresh rate).
+  int GaugeRefreshes() const { return gaugeRefreshes_; }
+
   // shell::RecordingHost.
   std::string Folder() override;
   audio::RecordingTime Now() override;
@@ -58,6 +72,7 @@ class RecordingWindow : public shell::RecordingHost {
  private:
   class Device;
   void OnTick(wxTimerEvent& event);
+  void OnGaugeTick(wxTimerEvent& event);
 
   wxWindow* owner_;
   shell::ShellContext& ctx_;
@@ -65,6 +80,11 @@ class RecordingWindow : public shell::RecordingHost {
   wxWeakRef<wxWindow> recButton_;
   wxWeakRef<wxWindow> stopButton_;
   wxTimer timer_;
+  wxTimer gaugeTimer_;
+  wxWeakRef<wxWindow> gauge_;
+  engine::StereoPeaks inputPeaks_;
+  engine::ClipMarks clipMarks_;
+  int gaugeRefreshes_ = 0;
   std::unique_ptr<shell::Recording> ownState_;
   shell::Recording& rec_;
   std::unique_ptr<Device> device_;

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
@@ -13,6 +14,9 @@
 #include "app/platform/resources.h"
 #include "app/platform/sound_device.h"
 #include "app/platform/sound_events.h"
+#include "app/platform/wx_canvas.h"
+#include "app/sound_devices_dialog.h"
+#include "views/panels.h"
 
 namespace vesk::app {
 
@@ -76,6 +80,8 @@ class SoundStreamDevices : public shell::StreamDevices {
     }
   }
 
+  bool InputRecordsOutput() override { return platform::InputRecordsOutput(); }
+
   uint64_t InputFramesDropped() const {
     return input_.BytesDropped() / platform::DeviceBytesPerFrame;
   }
@@ -122,16 +128,25 @@ const SliderControl* ControlOf(int id) {
 StreamDialogWindow::StreamDialogWindow(wxWindow* parent, const engine::HrtfSet& set)
     : parent_(parent), set_(set) {
   watch_.Bind(wxEVT_TIMER, &StreamDialogWindow::OnWatch, this);
+  levelTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (!session_ || !levels_) return;
+    shown_ = session_->TakeLevels();
+    ++levelRefreshes_;
+    levels_->Refresh(false);
+  });
 }
 
 StreamDialogWindow::~StreamDialogWindow() {
   watch_.Stop();
+  levelTimer_.Stop();
   // The session closes the devices, which hold its buffers; then the devices go.
   session_.reset();
   devices_.reset();
   if (!dialog_) return;
   wxDialog* dialog = dialog_;
   dialog_ = nullptr;
+  levels_ = nullptr;
+  devicesText_ = nullptr;
   dialog->Unbind(wxEVT_CLOSE_WINDOW, &StreamDialogWindow::OnClose, this);
   dialog->Unbind(wxEVT_DESTROY, &StreamDialogWindow::OnDestroy, this);
   dialog->Unbind(wxEVT_BUTTON, &StreamDialogWindow::OnButton, this);
@@ -190,6 +205,7 @@ void StreamDialogWindow::Open() {
   dialog_->Bind(wxEVT_DESTROY, &StreamDialogWindow::OnDestroy, this);
   if (auto* box = dynamic_cast<wxCheckBox*>(dialog_->FindWindow(stream_dlg::Apply3D)))
     box->SetValue(true);
+  AddDeviceViews();
   Show();
   dialog_->Show();
   dialog_->Raise();
@@ -207,15 +223,79 @@ void StreamDialogWindow::Show() {
   }
   if (session_->Running()) {
     if (!watch_.IsRunning()) watch_.Start(static_cast<int>(shell::StreamWatchMs));
+    if (!levelTimer_.IsRunning()) levelTimer_.Start(LevelRefreshMs);
   } else {
     watch_.Stop();
+    levelTimer_.Stop();
+    shown_ = {};
   }
+  if (levels_) levels_->Refresh(false);
+}
+
+void StreamDialogWindow::AddDeviceViews() {
+  const wxSize client = dialog_->GetClientSize();
+  const int margin = 8, textHeight = 2 * dialog_->GetCharHeight() + 4;
+  devicesText_ = new wxStaticText(dialog_, wxID_ANY, "", wxPoint(margin, client.y),
+                                  wxSize(client.x - 2 * margin, textHeight),
+                                  wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END, DevicesName);
+  levels_ = new wxWindow(dialog_, wxID_ANY, wxPoint(margin, client.y + textHeight + 4),
+                         wxSize(client.x - 2 * margin, LevelsHeight), wxBORDER_NONE, LevelsName);
+  levels_->SetBackgroundStyle(wxBG_STYLE_PAINT);
+  levels_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { PaintLevels(); });
+  levels_->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+    if (session_) session_->ClearClipMarks();
+    levels_->Refresh(false);
+    e.Skip();
+  });
+  dialog_->SetClientSize(client.x, client.y + textHeight + 4 + LevelsHeight + margin);
+  ShowDevices();
+}
+
+void StreamDialogWindow::ShowDevices() {
+  if (!devicesText_) return;
+  const std::string input = DeviceLabel(platform::SoundDeviceInUse(platform::DeviceDirection::Input));
+  const std::string output = DeviceLabel(platform::SoundDeviceInUse(platform::DeviceDirection::Output));
+  const std::string text = base::Fill(base::Tr("Input: {1}"), {input}) + "\n" +
+                           base::Fill(base::Tr("Output: {1}"), {output});
+  devicesText_->SetLabel(wxString::FromUTF8(text));
+  devicesText_->SetToolTip(wxString::FromUTF8(text));
+}
+
+void StreamDialogWindow::PaintLevels() {
+  wxPaintDC dc(levels_);
+  const wxSize size = levels_->GetClientSize();
+  platform::WxCanvas canvas;
+  canvas.Begin(size.x, size.y);
+  const views::Rgb face{240, 240, 240};
+  canvas.FillRect({0, 0, size.x, size.y}, face);
+  const engine::ClipMarks none;
+  const struct {
+    const char* label;
+    engine::StereoPeaks peaks;
+    const engine::ClipMarks& clip;
+  } rows[2] = {
+      {base::Tr("Input"), shown_.input, session_ ? session_->InputClip() : none},
+      {base::Tr("Output"), shown_.output, session_ ? session_->OutputClip() : none},
+  };
+  for (int i = 0; i < 2; ++i) {
+    const int top = i * (32 + 8);
+    // The gauge sets its own font and colours: the label's come first each time.
+    canvas.SetFont(views::Font{14, 400, "Arial", false, false});
+    canvas.SetTextColour(views::Rgb{0, 0, 0});
+    canvas.SetTextBackground(face);
+    canvas.DrawText(0, top + 8, rows[i].label);
+    views::PaintLevelGauge(canvas, {LevelsLabelWidth, top, size.x, top + 32}, rows[i].peaks.left,
+                           rows[i].peaks.right, rows[i].clip.Left(), rows[i].clip.Right());
+  }
+  canvas.Present(dc);
 }
 
 void StreamDialogWindow::OnButton(wxCommandEvent& e) {
   if (!session_) return;
   const int id = platform::CommandOf(e.GetId());
   if (id == stream_dlg::StartStop) {
+    // The devices an open uses now (a chosen one that has gone is the default's).
+    if (!session_->Running()) ShowDevices();
     session_->StartStop();
   } else if (id == stream_dlg::Reset) {
     session_->Reset();
@@ -260,10 +340,13 @@ void StreamDialogWindow::OnWatch(wxTimerEvent&) {
 
 void StreamDialogWindow::Close() {
   watch_.Stop();
+  levelTimer_.Stop();
   if (session_) session_->Stop();
   if (!dialog_) return;
   wxDialog* dialog = dialog_;
   dialog_ = nullptr;
+  levels_ = nullptr;
+  devicesText_ = nullptr;
   session_.reset();
   devices_.reset();
   dialog->Destroy();
@@ -275,7 +358,10 @@ void StreamDialogWindow::OnDestroy(wxWindowDestroyEvent& e) {
   // The main window went first and took the dialog with it: nothing more reaches the controls.
   if (e.GetEventObject() == dialog_) {
     dialog_ = nullptr;
+    levels_ = nullptr;
+    devicesText_ = nullptr;
     watch_.Stop();
+    levelTimer_.Stop();
     if (session_) session_->Stop();
   }
   e.Skip();

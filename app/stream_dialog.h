@@ -61,6 +61,17 @@ class StreamDialogWindow {
   // them (the GUI thread held up longer than the buffers in use last); for tests.
   uint64_t InputFramesDropped() const;
   wxSlider* Slider(int id) const;
+  // Below the controls: the devices in use ("Input: ...", "Output: ...") and the input and
+  // output level gauges with their clip marks (a click on them clears the marks).
+  static constexpr const char* DevicesName = "streamDevices";
+  static constexpr const char* LevelsName = "streamLevels";
+  static constexpr int LevelRefreshMs = 50;
+  static constexpr int LevelsHeight = 72;  // two gauges of 32 pixels, 8 between
+  static constexpr int LevelsLabelWidth = 64;
+  wxWindow* Levels() const { return levels_; }
+  const shell::StreamLevels& ShownLevels() const { return shown_; }
+  // How often the gauges have been given fresh levels (tests measure the refresh rate).
+  int LevelRefreshes() const { return levelRefreshes_; }
 
  private:
   void Show();  // the controls from the session
@@ -70,6 +81,9 @@ class StreamDialogWindow {
   void OnWatch(wxTimerEvent& e);
   void OnClose(wxCloseEvent& e);
   void OnDestroy(wxWindowDestroyEvent& e);
+  void AddDeviceViews();
+  void ShowDevices();
+  void PaintLevels();
 
   wxWeakRef<wxWindow> parent_;
   const engine::HrtfSet& set_;
@@ -77,6 +91,11 @@ class StreamDialogWindow {
   std::unique_ptr<SoundStreamDevices> devices_;
   std::unique_ptr<shell::StreamSession> session_;
   wxTimer watch_;
+  wxTimer levelTimer_;
+  wxWindow* levels_ = nullptr;
+  wxWindow* devicesText_ = nullptr;
+  shell::StreamLevels shown_;
+  int levelRefreshes_ = 0;
 };
 
 }  // namespace vesk::app

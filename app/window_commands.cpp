@@ -14,6 +14,7 @@
 #include "app/editor_components.h"
 #include "app/language_switch.h"
 #include "app/main_window.h"
+#include "app/sound_devices_dialog.h"
 #include "app/platform/ui_text.h"
 #include "app/platform/resources.h"
 #include "app/platform/window_system.h"
@@ -58,6 +59,8 @@ WindowCommands::WindowCommands(MainWindow& window)
 
 void WindowCommands::Create(const std::string& runDirectory) {
   state_.remembered = base::Settings(base::Settings::DefaultPath());
+  UseRememberedSoundDevices(state_.remembered, &window_,
+                            [this](const std::string& note) { shell::SetStatus(ctx_, 2, note); });
   recordingFolder_ = shell::RememberedFolder(state_, shell::FileKind::Recording);
   if (recordingFolder_.empty()) recordingFolder_ = runDirectory;
   shell::InitShell(ctx_, runDirectory);
@@ -133,6 +136,7 @@ void WindowCommands::RegisterHandlers() {
       EditorComponents* comp = window_.Components();
       if (!comp || !comp->Recorder().Recording()) SelectRecordingFolder();
     } else if (c == shell::cmd::RecordControl) OpenRecordControl();
+    else if (c == shell::cmd::SoundDevices) ChooseSoundDevices();
     else return false;
     return true;
   });
@@ -290,6 +294,15 @@ void WindowCommands::ChooseLanguage(int command) {
                                     ? shell::cmd::LanguageJapanese
                                     : shell::cmd::LanguageEnglish),
                true);
+}
+
+void WindowCommands::ChooseSoundDevices() {
+  if (!soundDevices_)
+    soundDevices_ = new SoundDevicesDialog(&window_, state_.remembered, [this] {
+      if (EditorComponents* c = window_.Components()) c->Playback().ReopenDevice();
+    });
+  soundDevices_->Show();
+  soundDevices_->Raise();
 }
 
 void WindowCommands::SelectRecordingFolder() {
@@ -466,7 +479,16 @@ views::PaintInputs WindowCommands::PaintInputs() const {
     inputs.peakLeft = peaks[0];
     inputs.peakRight = peaks[1];
     inputs.timeDisplayMode = c->Playback().State().timeDisplayMode;
-    if (c->Recorder().Recording()) inputs.recordingFrames = c->Recorder().State().clockFrames;
+    if (c->Recorder().Recording()) {
+      inputs.recordingFrames = c->Recorder().State().clockFrames;
+      // While recording the gauge shows what comes in.
+      inputs.peakLeft = c->Recorder().InputPeaks().left;
+      inputs.peakRight = c->Recorder().InputPeaks().right;
+    }
+    const engine::ClipMarks& clips = c->Recorder().ShowOnGauge(
+        {static_cast<int>(inputs.peakLeft), static_cast<int>(inputs.peakRight)});
+    inputs.clipLeft = clips.Left();
+    inputs.clipRight = clips.Right();
   }
   return inputs;
 }

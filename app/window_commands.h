@@ -6,6 +6,9 @@
 
 #include <functional>
 #include <string>
+// wx/weakref.h uses std::is_base_of without including its header.
+#include <type_traits>
+#include <wx/weakref.h>
 
 #include "shell/commands.h"
 #include "shell/file_slots.h"
@@ -22,6 +25,7 @@ class wxMenu;
 namespace vesk::app {
 
 class MainWindow;
+class SoundDevicesDialog;
 
 class WindowCommands : public shell::ShellHost {
  public:
@@ -50,6 +54,8 @@ class WindowCommands : public shell::ShellHost {
   void Scroll(shell::Child bar, shell::ScrollRequest request, int barWidth, int pointerX);
   // Where recordings go: the working directory at launch until the user chooses a folder.
   const std::string& RecordingFolder() const { return recordingFolder_; }
+  // The open "Sound devices" dialog, or nullptr.
+  SoundDevicesDialog* SoundDevices() const { return soundDevices_.get(); }
   // Where Help > Language remembers its choice (the user's configuration folder unless a test
   // gives its own).
   void SetConfigFolder(std::string folder) { configFolder_ = std::move(folder); }
@@ -100,12 +106,14 @@ class WindowCommands : public shell::ShellHost {
   wxSlider* Slider(shell::Child child) const;
   void OpenRecordControl();
   void SelectRecordingFolder();
+  void ChooseSoundDevices();
   void ChooseLanguage(int command);
 
   MainWindow& window_;
   shell::ShellState& state_;  // the main window's editor state
   shell::ShellContext ctx_;
   std::string recordingFolder_;
+  wxWeakRef<SoundDevicesDialog> soundDevices_;  // the open "Sound devices" dialog
   std::string configFolder_;
   PathChooser pathChooser_;
   wxMenu* templatePopup_ = nullptr;  // the menu bar's Template menu

@@ -40,6 +40,7 @@ constexpr int FirstHrtfSet = 311;   // the submenu's sets, in list order
 constexpr int LastHrtfSet = 374;
 constexpr int RecordingFolder = 401;
 constexpr int RecordControl = 402;
+constexpr int SoundDevices = 403;
 constexpr int TemplatePopup = 500;
 constexpr int TemplatePlaceholder = 501;
 constexpr int FirstTemplate = 502;

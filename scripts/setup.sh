@@ -20,7 +20,7 @@ packages=(
   # toolchain and tests
   g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   # window system, sound devices, decoders, HRTF data
-  libwxgtk3.2-dev libgtk-3-dev libcairo2-dev wx-common portaudio19-dev libmpg123-dev libmysofa-dev libmysofa1
+  libwxgtk3.2-dev libgtk-3-dev libcairo2-dev wx-common portaudio19-dev libpulse-dev libmpg123-dev libmysofa-dev libmysofa1
   libsndfile1-dev libsoxr-dev
   # Japanese text; Liberation Sans stands in for the "Arial" the painted views ask for
   fonts-ipafont-gothic fonts-liberation2

@@ -107,6 +107,8 @@ constexpr CommandRow Commands[] = {
     {cmd::RecordControl, cmd::RecordControl, TrNoop("Open record &control"), H::Recording,
      E::MenuItem, cmd::RecordControl, 0, K::None, P::Recording, false,
      R(On(5), On(4))},
+    {cmd::SoundDevices, cmd::SoundDevices, TrNoop("Sound &devices..."), H::Recording,
+     E::MenuItem, cmd::SoundDevices, 0, K::None, P::Recording},
     {cmd::Equalizer, cmd::Equalizer, TrNoop("Graphic &equalizer..."), H::Equalizer, E::MenuItem,
      cmd::Equalizer, 0, K::None, P::Waveform, false,
      FileRule},

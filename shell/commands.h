@@ -132,7 +132,7 @@ class CommandRouter {
 
 // Items whose state the menu-state function sets: every menu item a row is governed by, in
 // the order of the table, 500 being the Template popup itself.
-inline constexpr size_t MenuItemCount = 29;
+inline constexpr size_t MenuItemCount = 30;
 std::span<const int> MenuItemIds();
 
 // Enabled state of every menu item (no item is ever checked). A loaded menu has everything

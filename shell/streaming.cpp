@@ -73,6 +73,15 @@ bool StreamSession::Start() {
     ShowMessage(text, StreamErrorCaption, MessageButtons::Ok, MessageIcon::Warning);
     return false;
   };
+  if (!feedbackAccepted_ && devices_.InputRecordsOutput()) {
+    if (ShowMessage(StreamFeedbackText, StreamFeedbackCaption, MessageButtons::YesNo,
+                    MessageIcon::Warning) != AnswerYes)
+      return false;
+    feedbackAccepted_ = true;
+  }
+  ClearClipMarks();
+  inputLevels_.Clear();
+  outputLevels_.Clear();
   // A new session never begins with the end of the last one.
   stream_.Clear();
   if (!devices_.OpenInput()) return fail(StreamNoInputText);
@@ -196,6 +205,9 @@ void StreamSession::TakeBlock(int i) {
   const int16_t* samples = input_[static_cast<size_t>(i)].data();
   const bool process3D = !firstBlockPending_ && apply3D_;
   if (blockHook_) blockHook_(samples, process3D);
+  const engine::StereoPeaks peaks = engine::BlockPeaks(samples, engine::StreamFrames);
+  inputLevels_.Feed(peaks);
+  inputClip_.Feed(peaks);
   engine::ProcessStreamInput(set_, stream_, samples, ring_[static_cast<size_t>(i)].data(), location_,
                              process3D);
   devices_.AddInput(i);
@@ -240,6 +252,10 @@ void StreamSession::OnOutputDone(const int16_t* samples) {
 void StreamSession::PlaySlot(int i) {
   output_[static_cast<size_t>(i)] = ring_[static_cast<size_t>(i)];
   slotFresh_[static_cast<size_t>(i)] = false;
+  const engine::StereoPeaks peaks =
+      engine::BlockPeaks(output_[static_cast<size_t>(i)].data(), engine::StreamFrames);
+  outputLevels_.Feed(peaks);
+  outputClip_.Feed(peaks);
   devices_.WriteOutput(i);
 }
 

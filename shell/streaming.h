@@ -14,6 +14,7 @@
 
 #include "base/text.h"
 #include "engine/hrtf_set.h"
+#include "engine/levels.h"
 #include "engine/stream.h"
 
 namespace vesk::shell {
@@ -36,6 +37,11 @@ inline constexpr base::CatalogText StreamNoInputText{
     base::TrNoop("The input device could not be opened. Streaming cannot start.")};
 inline constexpr base::CatalogText StreamNoOutputText{
     base::TrNoop("The output device could not be opened. Streaming cannot start.")};
+inline constexpr base::CatalogText StreamFeedbackCaption{base::TrNoop("Feedback")};
+inline constexpr base::CatalogText StreamFeedbackText{base::TrNoop(
+    "The input device records what the output device plays (it is the output's monitor), so "
+    "the sound will feed back on itself and grow louder (other devices can be chosen under "
+    "Recording > Sound devices...).\n\nStart streaming anyway?")};
 inline constexpr base::CatalogText StreamStalledText{
     base::TrNoop("The sound device stopped responding. Streaming has been stopped.")};
 
@@ -59,6 +65,13 @@ class StreamDevices {
   virtual void WriteOutput(int i) = 0;
   // Reset and close whatever is open; every queued buffer is returned first.
   virtual void CloseAll() = 0;
+  // Whether the input device records what the output device plays (asked before they open).
+  virtual bool InputRecordsOutput() { return false; }
+};
+
+// The levels the dialog's gauges show: the highest peaks since they were last taken.
+struct StreamLevels {
+  engine::StereoPeaks input, output;
 };
 
 enum class StreamSlider { Azimuth, Elevation, Distance, BufferSize };
@@ -81,7 +94,8 @@ class StreamSession {
 
   // Start streaming with the current settings. When a device cannot be opened the user is told
   // (the core's message function), both devices are closed and the session stays stopped;
-  // returns whether streaming runs.
+  // returns whether streaming runs. When the input records the output the user is asked first,
+  // once a session: No leaves it stopped. A start clears the clip marks.
   bool Start();
   void Stop();
   // Start when stopped, stop when running (the start/stop button).
@@ -107,6 +121,15 @@ class StreamSession {
   bool Watch();
 
   // What the dialog shows.
+  // The input blocks' and the played blocks' peaks since the last call.
+  StreamLevels TakeLevels() { return {inputLevels_.Take(), outputLevels_.Take()}; }
+  // Lit by a full-scale peak of a block taken or played, until cleared or the next start.
+  const engine::ClipMarks& InputClip() const { return inputClip_; }
+  const engine::ClipMarks& OutputClip() const { return outputClip_; }
+  void ClearClipMarks() {
+    inputClip_.Clear();
+    outputClip_.Clear();
+  }
   bool Running() const { return running_; }
   bool FirstBlockPending() const { return firstBlockPending_; }
   bool Apply3D() const { return apply3D_; }
@@ -164,6 +187,9 @@ class StreamSession {
   std::array<int, StreamBufferTotal> held_{};
   int heldCount_ = 0;
   std::array<std::string, 3> valueText_;
+  bool feedbackAccepted_ = false;
+  engine::PeakHold inputLevels_, outputLevels_;
+  engine::ClipMarks inputClip_, outputClip_;
 
   std::function<int64_t()> clock_;
   int64_t lastInputMs_ = 0, lastOutputMs_ = 0, lastWatchMs_ = 0;

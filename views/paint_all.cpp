@@ -47,7 +47,8 @@ void PaintAll(Canvas& canvas, const ViewRects& rects, AppState& app, ViewCaches&
     const int track = std::clamp(app.currentTrack, 0, SettingsCount - 1);
     PaintVolumePan(canvas, rects.volumePan, app.volume[track], app.pan[track]);
   }
-  PaintLevelGauge(canvas, rects.levelGauge, inputs.peakLeft, inputs.peakRight);
+  PaintLevelGauge(canvas, rects.levelGauge, inputs.peakLeft, inputs.peakRight, inputs.clipLeft,
+                  inputs.clipRight);
 }
 
 }  // namespace vesk::views

@@ -24,6 +24,7 @@ struct PaintInputs {
   int timeDisplayMode = 0;  // 0 normal, 1 recording while stopped, 2 recording while playing
   double peakLeft = 0, peakRight = 0;  // of output buffer GaugeBuffer(last returned index)
   int64_t recordingFrames = 0;  // the running recording's length: mode 1 shows it
+  bool clipLeft = false, clipRight = false;  // the gauge's clip marks
 };
 
 // The output buffer whose peaks the gauge shows: three behind the one just returned, which is

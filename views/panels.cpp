@@ -56,7 +56,8 @@ void PaintTimeDisplay(Canvas& canvas, const Rect& area, int64_t totalFrames, int
        background);
 }
 
-void PaintLevelGauge(Canvas& canvas, const Rect& area, double peakLeft, double peakRight) {
+void PaintLevelGauge(Canvas& canvas, const Rect& area, double peakLeft, double peakRight,
+                     bool clipLeft, bool clipRight) {
   LocalArea local(canvas, area);
   const int w = local.Width(), h = local.Height();
   const Rgb green{0, 128, 0};
@@ -66,11 +67,12 @@ void PaintLevelGauge(Canvas& canvas, const Rect& area, double peakLeft, double p
   Text(canvas, 2, static_cast<int>(0.55 * h), "R", Rgb{255, 255, 0}, green);
 
   const double peaks[2] = {peakLeft, peakRight};
+  const bool marks[2] = {clipLeft, clipRight};
   const Rect lamps[2] = {{w - 11, 2, w - 1, 14}, {w - 11, 15, w - 1, 27}};
   const int segmentTop[2] = {3, 16}, segmentBottom[2] = {14, 27};
   for (int ch = 0; ch < 2; ++ch) {
     const double bar = LevelBar(peaks[ch], w);
-    Panel(canvas, lamps[ch], ClipLampLit(bar, w) ? Rgb{255, 0, 0} : Rgb{0, 255, 0});
+    Panel(canvas, lamps[ch], ClipLampLit(bar, w) || marks[ch] ? Rgb{255, 0, 0} : Rgb{0, 255, 0});
     if (bar < 18) continue;
     for (int x = 10; x + 8 <= bar; x += 8) {
       const Rgb colour = SegmentColour(x, w);

@@ -22,8 +22,10 @@ void PaintTimeDisplay(Canvas& canvas, const Rect& area, int64_t totalFrames, int
                       int mode);
 
 // Stereo gauge of two peak magnitudes (0..32767): 8-pixel segments, cyan, green then magenta,
-// and a clip lamp per channel at the right end, red at full scale.
-void PaintLevelGauge(Canvas& canvas, const Rect& area, double peakLeft, double peakRight);
+// and a clip lamp per channel at the right end, red at full scale or while its channel's clip
+// mark is lit (a full-scale peak seen since the mark was last cleared).
+void PaintLevelGauge(Canvas& canvas, const Rect& area, double peakLeft, double peakRight,
+                     bool clipLeft = false, bool clipRight = false);
 
 // Name (word-wrapped, green), "<ext> Mono|Stereo", "<rate>Hz,<bits>bit" and "<h>H:<m>M:<s>S" of
 // file, white on grey. Reads path, channels, sampleRate, bitsPerSample and frames.

@@ -22,6 +22,7 @@ InputRecorder::~InputRecorder() {
 }
 
 int InputRecorder::Start(const std::string& folder, std::string& error) {
+  levels_.Clear();
   if (Running()) return -1;
   if (file_.Create(folder, maxDataBytes_) != audio::RecordOk) return -2;
   while (filled_.Pop()) {
@@ -76,6 +77,8 @@ InputRecorder::Result InputRecorder::Stop(int tailMs) {
 }
 
 void InputRecorder::Write(const BufferHeader& h) {
+  levels_.Feed(engine::BlockPeaks(reinterpret_cast<const int16_t*>(h.data),
+                                  h.bytesRecorded / DeviceBytesPerFrame));
   if (status_.load(std::memory_order_relaxed) != audio::RecordOk) return;
   const int r = file_.Append(std::span<const uint8_t>(h.data, h.bytesRecorded));
   dataBytes_.store(file_.DataBytes(), std::memory_order_release);

@@ -25,6 +25,7 @@
 
 #include "app/platform/sound_device.h"
 #include "audio/recording.h"
+#include "engine/levels.h"
 
 namespace vesk::platform {
 
@@ -60,6 +61,8 @@ class InputRecorder {
   // writing by itself (the device keeps running until Stop).
   int Status() const { return status_.load(std::memory_order_acquire); }
   uint64_t DataBytes() const { return dataBytes_.load(std::memory_order_acquire); }
+  // The input's highest peaks since the last call (the writer feeds them buffer by buffer).
+  engine::StereoPeaks TakePeaks() { return levels_.Take(); }
 
  private:
   void WriterLoop();
@@ -75,6 +78,7 @@ class InputRecorder {
   std::atomic<bool> stop_{false};
   std::atomic<int> status_{audio::RecordOk};
   std::atomic<uint64_t> dataBytes_{0};
+  engine::PeakHold levels_;
   int finishStatus_ = audio::RecordOk;
   audio::RecordingFile file_;
 };

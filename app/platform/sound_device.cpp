@@ -7,9 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #if defined(VESK_HAVE_ALSA)
 #include <alsa/asoundlib.h>
+#include <pa_linux_alsa.h>
+#endif
+#if defined(VESK_HAVE_PULSE)
+#include <pulse/pulseaudio.h>
 #endif
 #if defined(VESK_HAVE_JACK)
 #include <jack/jack.h>
@@ -17,6 +22,17 @@
 
 namespace vesk::platform {
 namespace detail {
+
+// Where an open of a direction goes: PortAudio's device, or a sound server device through the
+// pulse plugin (alsaName), and whether the chosen one was gone.
+struct OpenTarget {
+  PaDeviceIndex device = paNoDevice;
+  std::string alsaName;
+  std::string gone;  // the chosen id that is not there
+};
+OpenTarget ResolveDevice(DeviceDirection d);
+void NoteFallback(DeviceDirection d, const std::string& gone);
+
 namespace {
 
 #if defined(VESK_HAVE_ALSA)
@@ -72,6 +88,16 @@ constexpr size_t NullTickFrames = 256;
 // success, go on, and end the process in one of PortAudio's assertions. An ALSA device is
 // therefore opened alone first: one that cannot be opened (no sound server, a card gone)
 // never reaches PortAudio. Empty when it opens (or is not ALSA's), else why not.
+std::string AlsaOpenError(const std::string& alsaName, bool input) {
+  snd_pcm_t* pcm = nullptr;
+  const int err = snd_pcm_open(&pcm, alsaName.c_str(),
+                               input ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
+                               SND_PCM_NONBLOCK);
+  if (err < 0) return snd_strerror(err);
+  snd_pcm_close(pcm);
+  return {};
+}
+
 std::string AlsaOpenError(const PaDeviceInfo& info, bool input) {
   const PaHostApiInfo* api = Pa_GetHostApiInfo(info.hostApi);
   if (!api || api->type != paALSA || !info.name) return {};
@@ -79,13 +105,7 @@ std::string AlsaOpenError(const PaDeviceInfo& info, bool input) {
   std::string name = info.name;
   if (const size_t open = name.rfind("(hw:"); open != std::string::npos && name.back() == ')')
     name = name.substr(open + 1, name.size() - open - 2);
-  snd_pcm_t* pcm = nullptr;
-  const int err = snd_pcm_open(&pcm, name.c_str(),
-                               input ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
-                               SND_PCM_NONBLOCK);
-  if (err < 0) return snd_strerror(err);
-  snd_pcm_close(pcm);
-  return {};
+  return AlsaOpenError(name, input);
 }
 #endif
 
@@ -104,19 +124,47 @@ int DeviceCore::OpenPortAudio() {
     openError_ = "PortAudio could not be initialised";
     return DeviceOpenFailed;
   }
+  const DeviceDirection direction = input_ ? DeviceDirection::Input : DeviceDirection::Output;
+  OpenTarget target = ResolveDevice(direction);
+  int r = OpenStream(target);
+  if (r != DeviceOk && target.gone.empty() && !ChosenSoundDevice(direction).empty()) {
+    // The chosen device is listed but will not open (a card gone since PortAudio looked).
+    target = OpenTarget{};
+    target.gone = ChosenSoundDevice(direction);
+    target.device = input_ ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+    r = OpenStream(target);
+  }
+  if (!target.gone.empty()) NoteFallback(direction, target.gone);
+  return r;
+}
+
+int DeviceCore::OpenStream(const OpenTarget& target) {
+  openError_.clear();
   PaStreamParameters params{};
-  params.device = input_ ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+  params.device = target.device;
   if (params.device == paNoDevice) {
     openError_ = Pa_GetErrorText(paDeviceUnavailable);
     return DeviceOpenFailed;
   }
-  const PaDeviceInfo* info = Pa_GetDeviceInfo(params.device);
-  if (!info) {
+  // A sound server device goes through the pulse plugin by name; its latency is the plugin's.
+  const PaDeviceIndex described =
+      target.alsaName.empty() ? target.device
+                              : (input_ ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice());
+  const PaDeviceInfo* info = described == paNoDevice ? nullptr : Pa_GetDeviceInfo(described);
+  if (target.alsaName.empty() && !info) {
     openError_ = Pa_GetErrorText(paInvalidDevice);
     return DeviceOpenFailed;
   }
 #if defined(VESK_HAVE_ALSA)
-  if (std::string why = AlsaOpenError(*info, input_); !why.empty()) {
+  PaAlsaStreamInfo alsa;
+  if (!target.alsaName.empty()) {
+    PaAlsa_InitializeStreamInfo(&alsa);
+    alsa.deviceString = target.alsaName.c_str();
+    params.hostApiSpecificStreamInfo = &alsa;
+  }
+  if (std::string why = target.alsaName.empty() ? AlsaOpenError(*info, input_)
+                                                 : AlsaOpenError(target.alsaName, input_);
+      !why.empty()) {
     openError_ = std::move(why);
     return DeviceOpenFailed;
   }
@@ -125,7 +173,9 @@ int DeviceCore::OpenPortAudio() {
   params.sampleFormat = paInt16;
   // The high default latency: the program keeps its own queue of buffers in flight, so the
   // device's latency only adds to it, and a short one risks underruns on a busy desktop.
-  params.suggestedLatency = input_ ? info->defaultHighInputLatency : info->defaultHighOutputLatency;
+  params.suggestedLatency = !info ? 0.1
+                            : input_ ? info->defaultHighInputLatency
+                                     : info->defaultHighOutputLatency;
   PaStream* stream = nullptr;
   const PaError err =
       Pa_OpenStream(&stream, input_ ? &params : nullptr, input_ ? nullptr : &params,
@@ -397,6 +447,296 @@ void DeviceCore::NullClockLoop() {
 }
 
 }  // namespace detail
+
+// --- The devices to use ------------------------------------------------------------------
+
+namespace {
+
+struct Choice {
+  std::mutex lock;
+  std::string chosen[2];  // by DeviceDirection
+  DeviceFallbackNotice notice;
+};
+
+Choice& TheChoice() {
+  static Choice choice;
+  return choice;
+}
+
+size_t Slot(DeviceDirection d) { return d == DeviceDirection::Input ? 0 : 1; }
+
+// The sound server's view of its devices, asked anew each time (sinks come and go).
+struct PulseDevice {
+  std::string name, description, monitorOf;  // monitorOf: a source's sink
+};
+struct PulseListing {
+  bool ok = false;
+  std::string defaultSink, defaultSource;  // of this process (PULSE_SINK, PULSE_SOURCE first)
+  std::vector<PulseDevice> sinks, sources;
+};
+
+#if defined(VESK_HAVE_PULSE)
+struct PulseQuery {
+  PulseListing* out;
+  int pending = 0;
+};
+
+PulseListing ListPulse() {
+  PulseListing listing;
+  pa_mainloop* loop = pa_mainloop_new();
+  if (!loop) return listing;
+  pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "Vesk device list");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto runUntil = [&](auto done) {
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (pa_mainloop_prepare(loop, 20000) < 0 || pa_mainloop_poll(loop) < 0 ||
+          pa_mainloop_dispatch(loop) < 0)
+        return false;
+    }
+    return true;
+  };
+  if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+      runUntil([&] {
+        const pa_context_state_t s = pa_context_get_state(context);
+        return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+      }) &&
+      pa_context_get_state(context) == PA_CONTEXT_READY) {
+    PulseQuery query{&listing, 3};
+    pa_operation* ops[3] = {
+        pa_context_get_server_info(
+            context,
+            [](pa_context*, const pa_server_info* info, void* user) {
+              auto* q = static_cast<PulseQuery*>(user);
+              if (info) {
+                if (info->default_sink_name) q->out->defaultSink = info->default_sink_name;
+                if (info->default_source_name) q->out->defaultSource = info->default_source_name;
+              }
+              --q->pending;
+            },
+            &query),
+        pa_context_get_sink_info_list(
+            context,
+            [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+              auto* q = static_cast<PulseQuery*>(user);
+              if (eol) {
+                --q->pending;
+              } else if (info && info->name) {
+                q->out->sinks.push_back({info->name, info->description ? info->description : "", {}});
+              }
+            },
+            &query),
+        pa_context_get_source_info_list(
+            context,
+            [](pa_context*, const pa_source_info* info, int eol, void* user) {
+              auto* q = static_cast<PulseQuery*>(user);
+              if (eol) {
+                --q->pending;
+              } else if (info && info->name) {
+                q->out->sources.push_back({info->name, info->description ? info->description : "",
+                                           info->monitor_of_sink_name ? info->monitor_of_sink_name : ""});
+              }
+            },
+            &query),
+    };
+    listing.ok = runUntil([&] { return query.pending <= 0; });
+    for (pa_operation* op : ops) {
+      if (!op) continue;
+      if (!listing.ok) pa_operation_cancel(op);
+      pa_operation_unref(op);
+    }
+    // The streams of this process go where libpulse sends them: its environment first.
+    if (const char* sink = std::getenv("PULSE_SINK"); sink && *sink) listing.defaultSink = sink;
+    if (const char* source = std::getenv("PULSE_SOURCE"); source && *source)
+      listing.defaultSource = source;
+  }
+  if (context) {
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+  }
+  pa_mainloop_free(loop);
+  return listing;
+}
+#else
+PulseListing ListPulse() { return {}; }
+#endif
+
+const std::vector<PulseDevice>& PulseSide(const PulseListing& l, DeviceDirection d) {
+  return d == DeviceDirection::Input ? l.sources : l.sinks;
+}
+
+const PulseDevice* FindPulse(const PulseListing& l, DeviceDirection d, const std::string& name) {
+  for (const PulseDevice& p : PulseSide(l, d))
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
+std::string PulseId(const std::string& name) { return std::string(PulseHostApi) + ":" + name; }
+
+bool ReachesPulse(const std::string& id) {
+  return id.rfind(std::string(PulseHostApi) + ":", 0) == 0;
+}
+
+std::string PulseNameOf(const std::string& id) {
+  return id.substr(std::string(PulseHostApi).size() + 1);
+}
+
+SoundDeviceEntry PulseEntry(const PulseListing& l, DeviceDirection d, const PulseDevice& p) {
+  SoundDeviceEntry e;
+  e.id = PulseId(p.name);
+  e.hostApi = PulseHostApi;
+  e.name = p.name;
+  e.description = p.description;
+  e.isDefault = p.name == (d == DeviceDirection::Input ? l.defaultSource : l.defaultSink);
+  if (!p.monitorOf.empty()) e.monitorOf = PulseId(p.monitorOf);
+  return e;
+}
+
+int Channels(const PaDeviceInfo& info, DeviceDirection d) {
+  return d == DeviceDirection::Input ? info.maxInputChannels : info.maxOutputChannels;
+}
+
+std::vector<SoundDeviceEntry> PortAudioEntries(DeviceDirection d) {
+  std::vector<SoundDeviceEntry> entries;
+  if (!detail::InitPortAudio()) return entries;
+  const PaDeviceIndex def = d == DeviceDirection::Input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+  const PaDeviceIndex count = Pa_GetDeviceCount();
+  for (PaDeviceIndex i = 0; i < count; ++i) {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    if (!info || !info->name || Channels(*info, d) < DeviceChannels) continue;
+    const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+    SoundDeviceEntry e;
+    e.hostApi = api && api->name ? api->name : "?";
+    e.name = info->name;
+    e.id = e.hostApi + ":" + e.name;
+    e.isDefault = i == def;
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+// Whether a PortAudio device of this id plays to or records from the sound server's default
+// (the pulse plugin, or ALSA's default while the server runs).
+bool PortAudioReachesPulseDefault(const std::string& id) {
+  return id.empty() || id == "ALSA:pulse" || id == "ALSA:default";
+}
+
+}  // namespace
+
+std::vector<SoundDeviceEntry> ListSoundDevices(DeviceDirection direction) {
+  std::vector<SoundDeviceEntry> entries = PortAudioEntries(direction);
+  bool pulsePlugin = false;
+  for (const SoundDeviceEntry& e : entries) pulsePlugin = pulsePlugin || e.id == "ALSA:pulse";
+  if (pulsePlugin) {
+    const PulseListing pulse = ListPulse();
+    for (const PulseDevice& p : PulseSide(pulse, direction))
+      entries.push_back(PulseEntry(pulse, direction, p));
+  }
+  return entries;
+}
+
+void ChooseSoundDevice(DeviceDirection direction, const std::string& id) {
+  Choice& c = TheChoice();
+  std::lock_guard<std::mutex> hold(c.lock);
+  c.chosen[Slot(direction)] = id;
+}
+
+std::string ChosenSoundDevice(DeviceDirection direction) {
+  Choice& c = TheChoice();
+  std::lock_guard<std::mutex> hold(c.lock);
+  return c.chosen[Slot(direction)];
+}
+
+void SetDeviceFallbackNotice(DeviceFallbackNotice notice) {
+  Choice& c = TheChoice();
+  std::lock_guard<std::mutex> hold(c.lock);
+  c.notice = std::move(notice);
+}
+
+namespace detail {
+
+
+OpenTarget ResolveDevice(DeviceDirection d) {
+  OpenTarget t;
+  const std::string chosen = ChosenSoundDevice(d);
+  const PaDeviceIndex def = d == DeviceDirection::Input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+  t.device = def;
+  if (chosen.empty()) return t;
+  if (ReachesPulse(chosen)) {
+#if defined(VESK_HAVE_ALSA)
+    const PulseListing pulse = ListPulse();
+    if (Pa_HostApiTypeIdToHostApiIndex(paALSA) >= 0 && FindPulse(pulse, d, PulseNameOf(chosen))) {
+      t.device = paUseHostApiSpecificDeviceSpecification;
+      t.alsaName = "pulse:DEVICE=" + PulseNameOf(chosen);
+      return t;
+    }
+#endif
+    t.gone = chosen;
+    return t;
+  }
+  for (const SoundDeviceEntry& e : PortAudioEntries(d)) {
+    if (e.id != chosen) continue;
+    const PaDeviceIndex count = Pa_GetDeviceCount();
+    for (PaDeviceIndex i = 0; i < count; ++i) {
+      const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+      const PaHostApiInfo* api = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+      if (info && info->name && api && api->name && e.name == info->name && e.hostApi == api->name) {
+        t.device = i;
+        return t;
+      }
+    }
+  }
+  t.gone = chosen;
+  return t;
+}
+
+void NoteFallback(DeviceDirection d, const std::string& gone) {
+  DeviceFallbackNotice notice;
+  {
+    Choice& c = TheChoice();
+    std::lock_guard<std::mutex> hold(c.lock);
+    notice = c.notice;
+  }
+  if (notice) notice(d, gone);
+}
+
+}  // namespace detail
+
+SoundDeviceEntry SoundDeviceInUse(DeviceDirection direction) {
+  const std::string chosen = ChosenSoundDevice(direction);
+  const std::vector<SoundDeviceEntry> all = ListSoundDevices(direction);
+  if (!chosen.empty())
+    for (const SoundDeviceEntry& e : all)
+      if (e.id == chosen) return e;
+  // The default: the sound server's default device when PortAudio's default reaches it.
+  SoundDeviceEntry def;
+  for (const SoundDeviceEntry& e : all)
+    if (e.isDefault && e.hostApi != PulseHostApi) def = e;
+  const bool pulseDefault = def.id.empty() || PortAudioReachesPulseDefault(def.id);
+  for (const SoundDeviceEntry& e : all)
+    if (pulseDefault && e.isDefault && e.hostApi == PulseHostApi) def = e;
+  def.id.clear();
+  return def;
+}
+
+bool InputRecordsOutput() {
+  const std::string in = ChosenSoundDevice(DeviceDirection::Input);
+  const std::string out = ChosenSoundDevice(DeviceDirection::Output);
+  if (!(ReachesPulse(in) || PortAudioReachesPulseDefault(in)) ||
+      !(ReachesPulse(out) || PortAudioReachesPulseDefault(out)))
+    return false;
+  const PulseListing pulse = ListPulse();
+  if (!pulse.ok) return false;
+  // A chosen device that is gone is replaced by the default at the open.
+  const auto name = [&](const std::string& id, DeviceDirection d, const std::string& def) {
+    if (ReachesPulse(id) && FindPulse(pulse, d, PulseNameOf(id))) return PulseNameOf(id);
+    return def;
+  };
+  const PulseDevice* source =
+      FindPulse(pulse, DeviceDirection::Input, name(in, DeviceDirection::Input, pulse.defaultSource));
+  return source && !source->monitorOf.empty() &&
+         source->monitorOf == name(out, DeviceDirection::Output, pulse.defaultSink);
+}
 
 int OutputDevice::Pause() {
   if (!core_.IsOpen()) return DeviceRefused;

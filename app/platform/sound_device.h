@@ -35,8 +35,59 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vesk::platform {
+
+// --- The devices to use ------------------------------------------------------------------
+// Which input and which output every device of the process opens: the system default, or one
+// the user chose from ListSoundDevices. The machine's devices are the process's, as
+// PortAudio's own list is, so the choice is one per process and every opener (playback, the
+// equalizer preview, streaming, recording) follows it at its next open. A chosen device that
+// is not there when a device opens (unplugged, its sound server sink unloaded) is replaced by
+// the default for that open, and the fallback notice says so.
+//
+// Under PulseAudio, PortAudio's ALSA host shows only the "pulse" and "default" plugins; the
+// list therefore also holds the sound server's own sinks (outputs) and sources (inputs, the
+// sinks' monitors among them), each opened through the pulse plugin by its name.
+//
+// GUI thread only (the choice is kept under a lock so that a device opened elsewhere reads it
+// whole).
+
+enum class DeviceDirection { Input, Output };
+
+struct SoundDeviceEntry {
+  std::string id;           // what the settings keep: "<host API>:<name>"
+  std::string hostApi;      // PortAudio's host API ("ALSA", ...), or "PulseAudio"
+  std::string name;         // PortAudio's device name, or the sound server's
+  std::string description;  // the sound server's description (empty for PortAudio's)
+  bool isDefault = false;   // the system default of its direction
+  std::string monitorOf;    // an input that records an output (a sink's monitor): its id
+};
+
+// The host API of the sound server's own sinks and sources.
+inline constexpr const char* PulseHostApi = "PulseAudio";
+
+// PortAudio's devices of a direction (those with two channels or more, by host API and name),
+// then the sound server's. Empty without PortAudio.
+std::vector<SoundDeviceEntry> ListSoundDevices(DeviceDirection direction);
+
+// The choice: an entry's id, or empty for the system default.
+void ChooseSoundDevice(DeviceDirection direction, const std::string& id);
+std::string ChosenSoundDevice(DeviceDirection direction);
+
+// Called (on the thread that opens the device) when the chosen device of a direction was not
+// there and the default was opened instead; id is the device that is gone.
+using DeviceFallbackNotice = std::function<void(DeviceDirection direction, const std::string& id)>;
+void SetDeviceFallbackNotice(DeviceFallbackNotice notice);
+
+// The entry of the device an open of the direction uses now: the chosen one, or the default's
+// (with an empty id) when none is chosen or the chosen one is gone.
+SoundDeviceEntry SoundDeviceInUse(DeviceDirection direction);
+
+// True when the input in use records what the output in use plays (it is the monitor of the
+// sink the output plays to), as far as the sound server tells; false when it cannot tell.
+bool InputRecordsOutput();
 
 constexpr int DeviceSampleRate = 44100;
 constexpr int DeviceChannels = 2;
@@ -83,6 +134,8 @@ constexpr int DeviceOpenFailed = -1;  // Open: not even the null device could st
 constexpr size_t DeviceQueueCapacity = 64;
 
 namespace detail {
+
+struct OpenTarget;  // where an open goes (sound_device.cpp)
 
 // Single-producer, single-consumer ring of header pointers. head and tail count pushes and
 // pops since creation; slot = count mod capacity.
@@ -154,6 +207,7 @@ class DeviceCore {
   void NotifierLoop();
   void NullClockLoop();
   int OpenPortAudio();
+  int OpenStream(const OpenTarget& target);
   void ReturnQueued();
 
   const bool input_;

@@ -186,9 +186,48 @@ bool RunFileDialog(wxWindow* owner, const FileDialogSpec& request, std::string& 
   }
 }
 
+namespace {
+
+// Return in the folder chooser's typed location: a folder other than the one shown is entered
+// (as a file dialog does) instead of being chosen at once; the folder shown is chosen.
+gboolean EnterTypedFolder(GtkWidget* dialog, GdkEventKey* event, gpointer) {
+  if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter) return FALSE;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+  if (!focus || !GTK_IS_ENTRY(focus)) return FALSE;
+  wxString typed = wxString::FromUTF8(gtk_entry_get_text(GTK_ENTRY(focus)));
+  if (typed.empty()) return FALSE;
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gchar* shown = gtk_file_chooser_get_current_folder(chooser);
+  const wxString current = shown ? wxString::FromUTF8(shown) : wxString();
+  g_free(shown);
+  if (typed.StartsWith("~")) typed = wxGetHomeDir() + typed.Mid(1);
+  wxFileName target = wxFileName::DirName(typed);
+  if (!target.IsAbsolute()) target.MakeAbsolute(current);
+  target.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+  if (!target.DirExists()) return FALSE;
+  if (target.SameAs(wxFileName::DirName(current))) {
+    // The chooser went into it while it was typed: only the text is left, and the chooser
+    // would read it as a name inside that folder. Return again chooses the folder.
+    gtk_entry_set_text(GTK_ENTRY(focus), "");
+    return TRUE;
+  }
+  // The chooser empties its location entry itself when it changes folder (it may even replace
+  // it): the entry is not touched after this.
+  gtk_file_chooser_set_current_folder(chooser, target.GetFullPath().utf8_str());
+  return TRUE;
+}
+
+}  // namespace
+
 bool BrowseForFolder(wxWindow* owner, const std::string& title, std::string& folder) {
   wxDirDialog dialog(owner, wxString::FromUTF8(title), wxString::FromUTF8(folder),
                      wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  // It opens in the folder itself (not in its parent, nor in "Recent").
+  if (GtkWidget* chooser = dialog.GetHandle(); chooser && GTK_IS_FILE_CHOOSER(chooser)) {
+    if (!folder.empty() && wxFileName::DirExists(wxString::FromUTF8(folder)))
+      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder.c_str());
+    g_signal_connect(chooser, "key-press-event", G_CALLBACK(EnterTypedFolder), nullptr);
+  }
   if (dialog.ShowModal() != wxID_OK) return false;
   folder = dialog.GetPath().utf8_string();
   return true;

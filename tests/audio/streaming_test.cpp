@@ -906,7 +906,8 @@ TEST_F(Streaming, TheSoundServerGoingAwayStopsStreamingWithAMessage) {
   pid_t server = Spawn({"sh", "-c",
                         "XDG_RUNTIME_DIR='" + dir.string() + "' exec pulseaudio -n --daemonize=no "
                         "--exit-idle-time=-1 --load='module-native-protocol-unix socket=" + socket +
-                        "' --load='module-null-sink sink_name=gone rate=44100'"});
+                        "' --load='module-null-sink sink_name=gone rate=44100'"
+                        " --load='module-null-sink sink_name=gonein rate=44100'"});
   ASSERT_GT(server, 0);
   const std::string address = "unix:" + socket;
   const bool up = WaitFor([&] {
@@ -924,9 +925,14 @@ TEST_F(Streaming, TheSoundServerGoingAwayStopsStreamingWithAMessage) {
   if (!up) End(server);
   ASSERT_TRUE(up) << "the test's own sound server did not start";
   setenv("PULSE_SERVER", address.c_str(), 1);
+  // Its input is not the monitor of its output (that would ask about feedback first).
+  setenv("PULSE_SINK", "gone", 1);
+  setenv("PULSE_SOURCE", "gonein.monitor", 1);
   OpenFromMenu();
   Click(dlg::StartStop);
   restore();
+  unsetenv("PULSE_SINK");
+  unsetenv("PULSE_SOURCE");
   ASSERT_TRUE(Component().Session()->Running()) << (messages_.empty() ? "" : messages_.back());
   Pump(1s);
 
@@ -941,6 +947,8 @@ TEST_F(Streaming, TheSoundServerGoingAwayStopsStreamingWithAMessage) {
   fs::remove_all(dir);
 
   // The test environment's own server is still there: Start streams from it.
+  Sinks sinks;
+  ASSERT_TRUE(sinks.Ok());
   Click(dlg::StartStop);
   EXPECT_TRUE(Component().Session()->Running()) << (messages_.empty() ? "" : messages_.back());
   Pump(500ms);

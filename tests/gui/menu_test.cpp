@@ -88,6 +88,7 @@ const MenuItemCase MenuItems[] = {
     {310, "&Import SOFA file...", "SOFAファイルのインポート..."},
     {401, "Select recording &folder...", "録音フォルダの選択..."},
     {402, "Open record &control", "録音コントロールを開く"},
+    {403, "Sound &devices...", "サウンドデバイス..."},
     {602, "Graphic &equalizer...", "グラフィックイコライザ..."},
     {701, "&Version info", "バージョン情報"},
     {702, "English", "English"},
@@ -126,7 +127,7 @@ TEST(MenuBar, HoldsEveryCommandWithItsCaptionInOrderInBothLanguages) {
     ASSERT_TRUE(hrtf->IsSubMenu());
     EXPECT_EQ(Utf8(hrtf->GetItemLabel()), english ? "&HRTF set" : "頭部伝達関数");
     EXPECT_EQ(ItemIds(hrtf->GetSubMenu()), (std::vector<int>{310}));
-    EXPECT_EQ(ItemIds(bar->GetMenu(3)), (std::vector<int>{401, 402}));
+    EXPECT_EQ(ItemIds(bar->GetMenu(3)), (std::vector<int>{401, 402, 403}));
     EXPECT_EQ(ItemIds(bar->GetMenu(4)), (std::vector<int>{602}));
     EXPECT_EQ(ItemIds(bar->GetMenu(5)), (std::vector<int>{501}));
     EXPECT_EQ(ItemIds(bar->GetMenu(6)), (std::vector<int>{701, -1}));

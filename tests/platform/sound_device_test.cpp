@@ -400,6 +400,104 @@ TEST(SoundSink, InputRecordsWhatTheOutputPlays) {
   EXPECT_TRUE(std::equal(signal.begin(), signal.end(), recorded.begin() + at));
 }
 
+// The device choice under two private sinks: the list holds both and the first's monitor (as
+// the recording of that sink), a chosen output plays there and not to the default, the
+// monitor-of-output case is told apart, and a chosen device that has gone falls back to the
+// default with its notice.
+TEST(ChosenDevice, PlaysWhereChosenAndFallsBackWhenGone) {
+  if (!PulseAudioRunning()) GTEST_SKIP() << "no PulseAudio server (run under scripts/test-env.sh)";
+  test_support::PrivateSink other("vesk_choice_b_");
+  test_support::PrivateSink def("vesk_choice_a_", true);  // the default output and input now
+  const std::string a = def.Monitor().substr(0, def.Monitor().size() - 8);
+  const std::string b = other.Monitor().substr(0, other.Monitor().size() - 8);
+  ASSERT_NE(a, "vsink");
+  ASSERT_NE(b, "vsink");
+  struct Restore {
+    ~Restore() {
+      ChooseSoundDevice(DeviceDirection::Input, "");
+      ChooseSoundDevice(DeviceDirection::Output, "");
+      SetDeviceFallbackNotice(nullptr);
+    }
+  } restore;
+
+  const auto find = [](const std::vector<SoundDeviceEntry>& list, const std::string& id) {
+    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.id == id; });
+    return it == list.end() ? nullptr : &*it;
+  };
+  const std::vector<SoundDeviceEntry> outputs = ListSoundDevices(DeviceDirection::Output);
+  const std::vector<SoundDeviceEntry> inputs = ListSoundDevices(DeviceDirection::Input);
+  const SoundDeviceEntry* sinkA = find(outputs, "PulseAudio:" + a);
+  const SoundDeviceEntry* sinkB = find(outputs, "PulseAudio:" + b);
+  const SoundDeviceEntry* monitorB = find(inputs, "PulseAudio:" + other.Monitor());
+  ASSERT_TRUE(sinkA && sinkB && monitorB);
+  EXPECT_TRUE(sinkA->isDefault);
+  EXPECT_FALSE(sinkB->isDefault);
+  EXPECT_EQ(monitorB->monitorOf, sinkB->id);
+  EXPECT_TRUE(find(outputs, "ALSA:default") && find(outputs, "ALSA:default")->isDefault);
+
+  // Which input records which output.
+  struct FeedbackCase {
+    std::string input, output;
+    bool feedback;
+  };
+  const FeedbackCase cases[] = {
+      {"", "", true},  // the default input is the default output's monitor here
+      {monitorB->id, sinkB->id, true},
+      {monitorB->id, "", false},
+      {"", sinkB->id, false},
+      {"PulseAudio:" + def.Monitor(), "ALSA:pulse", true},
+  };
+  for (const FeedbackCase& c : cases) {
+    ChooseSoundDevice(DeviceDirection::Input, c.input);
+    ChooseSoundDevice(DeviceDirection::Output, c.output);
+    EXPECT_EQ(InputRecordsOutput(), c.feedback) << "'" << c.input << "' -> '" << c.output << "'";
+  }
+
+  // The chosen sink hears what is played; the default one hears nothing.
+  ChooseSoundDevice(DeviceDirection::Input, "");
+  ChooseSoundDevice(DeviceDirection::Output, sinkB->id);
+  EXPECT_EQ(SoundDeviceInUse(DeviceDirection::Output).id, sinkB->id);
+  std::vector<std::string> gone;
+  SetDeviceFallbackNotice([&](DeviceDirection, const std::string& id) { gone.push_back(id); });
+  {
+    const auto fileA = TempFile("choice_a.raw"), fileB = TempFile("choice_b.raw");
+    MonitorCapture atA(fileA, def.Monitor()), atB(fileB, other.Monitor());
+    ASSERT_TRUE(atA.Ok() && atB.Ok());
+    Buffers bufs(10, 4096);
+    NoticeLog log;
+    OutputDevice dev;
+    ASSERT_EQ(dev.Open(log.Notice()), DeviceOk);
+    ASSERT_FALSE(dev.IsNull()) << "the chosen sink did not open";
+    const std::vector<int16_t> signal = Noise(10 * 2048, 4242);
+    std::memcpy(bufs.memory.data(), signal.data(), bufs.memory.size());
+    ASSERT_TRUE(WriteAll(dev, bufs));
+    ASSERT_EQ(log.WaitFor(10, 5s), 10u);
+    std::this_thread::sleep_for(600ms);
+    dev.Close();
+    const std::vector<int16_t> heardA = atA.Stop(), heardB = atB.Stop();
+    std::filesystem::remove(fileA);
+    std::filesystem::remove(fileB);
+    EXPECT_GE(FindAligned(heardB, signal), 0) << "not heard at the chosen sink";
+    EXPECT_TRUE(std::all_of(heardA.begin(), heardA.end(), [](int16_t v) { return v == 0; }))
+        << "heard at the default sink";
+  }
+  EXPECT_TRUE(gone.empty());
+
+  // An input chosen that is not there: the default opens instead, and the notice names it.
+  ChooseSoundDevice(DeviceDirection::Input, "PulseAudio:vesk_no_such_source.monitor");
+  EXPECT_TRUE(SoundDeviceInUse(DeviceDirection::Input).id.empty());
+  {
+    Buffers bufs(2, 4096);
+    NoticeLog log;
+    InputDevice in;
+    ASSERT_EQ(in.Open(log.Notice()), DeviceOk);
+    EXPECT_FALSE(in.IsNull()) << in.OpenError();
+    in.Close();
+  }
+  ASSERT_EQ(gone.size(), 1u);
+  EXPECT_EQ(gone[0], "PulseAudio:vesk_no_such_source.monitor");
+}
+
 // Run by its own CTest entry with PULSE_SERVER pointing nowhere: no device can be opened.
 TEST(NoSoundServer, OutputFallsBackToTheNullDeviceQuietly) {
   if (!std::getenv("VESK_EXPECT_NO_SOUND_SERVER"))

@@ -54,6 +54,7 @@ class FakeDevices : public StreamDevices {
                          output[static_cast<size_t>(i)] + StreamBufferSamples);
   }
   void CloseAll() override { calls.push_back({"close"}); }
+  bool InputRecordsOutput() override { return feedback; }
 
   // The device fills input buffer i with block and hands it back.
   void Fill(StreamSession& s, int i, const Block& block) {
@@ -68,6 +69,7 @@ class FakeDevices : public StreamDevices {
   }
 
   bool inputOpens = true, outputOpens = true, inputStarts = true;
+  bool feedback = false;
   std::vector<Call> calls;
   std::array<int16_t*, StreamBufferTotal> input{}, output{};
   std::vector<Block> written;  // contents of each buffer as it was written
@@ -89,7 +91,7 @@ class Streaming : public ::testing::Test {
         [this](const std::string& text, const std::string& caption, MessageButtons, MessageIcon) {
           messages.push_back(text);
           captions.push_back(caption);
-          return AnswerOk;
+          return answer;
         });
     session = std::make_unique<StreamSession>(*set, devices);
     session->SetClock([this] { return nowMs; });
@@ -121,6 +123,7 @@ class Streaming : public ::testing::Test {
   std::unique_ptr<StreamSession> session;
   int64_t nowMs = 1000;
   std::vector<std::string> messages, captions;
+  int answer = AnswerOk;
   MessageFunction previous_;
 };
 
@@ -481,6 +484,68 @@ TEST_F(Streaming, ADeviceThatGoesQuietStopsStreamingWithAMessage) {
   EXPECT_EQ(messages, std::vector<std::string>{StreamStalledText});
   EXPECT_EQ(devices.calls.back(), (Call{"close"}));
   EXPECT_STREQ(session->ButtonText(), StreamStartText);
+}
+
+// An input that records the output (the output's monitor): asked once before the devices
+// open; No opens nothing, Yes streams and is not asked again while the session lives.
+TEST_F(Streaming, AnInputRecordingTheOutputIsAskedAboutOnce) {
+  devices.feedback = true;
+  answer = AnswerNo;
+  EXPECT_FALSE(session->Start());
+  EXPECT_EQ(messages, std::vector<std::string>{StreamFeedbackText});
+  EXPECT_TRUE(devices.calls.empty()) << "a device opened before the answer";
+  answer = AnswerYes;
+  ASSERT_TRUE(session->Start());
+  session->Stop();
+  ASSERT_TRUE(session->Start());
+  EXPECT_EQ(messages.size(), 2u);
+  session->Stop();
+
+  // Other devices: no question.
+  messages.clear();
+  devices.feedback = false;
+  StreamSession other(*set, devices);
+  EXPECT_TRUE(other.Start());
+  EXPECT_TRUE(messages.empty());
+}
+
+// The gauges' levels: the taken input blocks' and the played blocks' peaks, held until taken;
+// a full-scale peak lights its side's clip mark until cleared or the next start.
+TEST_F(Streaming, LevelsAndClipMarksOfTheInputAndTheOutput) {
+  session->SetApply3D(false);
+  ASSERT_TRUE(session->Start());
+  Block quiet(StreamBufferSamples, 0);
+  for (size_t f = 0; f < quiet.size(); f += 2) {
+    quiet[f] = static_cast<int16_t>(f % 4 ? 3277 : -3277);  // about -20 dBFS, left only
+  }
+  devices.Fill(*session, 0, quiet);
+  StreamLevels levels = session->TakeLevels();
+  EXPECT_EQ(levels.input.left, 3277);
+  EXPECT_EQ(levels.input.right, 0);
+  EXPECT_EQ(levels.output.left, 0) << "nothing of the input has played yet";
+  devices.Played(*session, 0);
+  levels = session->TakeLevels();
+  EXPECT_EQ(levels.input.left, 0);
+  EXPECT_EQ(levels.output.left, 3277);
+  EXPECT_FALSE(session->InputClip().Any() || session->OutputClip().Any());
+
+  Block loud(StreamBufferSamples, 0);
+  loud[101] = -32768;  // right channel
+  devices.Fill(*session, 1, loud);
+  EXPECT_TRUE(session->InputClip().Right());
+  EXPECT_FALSE(session->InputClip().Left());
+  devices.Fill(*session, 2, quiet);
+  EXPECT_TRUE(session->InputClip().Right()) << "the mark went out by itself";
+  devices.Played(*session, 1);
+  EXPECT_TRUE(session->OutputClip().Right());
+  session->ClearClipMarks();
+  EXPECT_FALSE(session->InputClip().Any() || session->OutputClip().Any());
+
+  devices.Fill(*session, 0, loud);
+  session->Stop();
+  EXPECT_TRUE(session->InputClip().Right()) << "still shown after the stop";
+  ASSERT_TRUE(session->Start());
+  EXPECT_FALSE(session->InputClip().Any()) << "the next start clears it";
 }
 
 }  // namespace
