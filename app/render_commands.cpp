@@ -54,13 +54,6 @@ bool RenderCommands::HandleCommand(int command) {
   return false;
 }
 
-engine::EngineSettings RenderCommands::Settings() const {
-  engine::EngineSettings s;
-  s.diffusionIndex = ctx_.state.settings.diffusionIndex;
-  s.separationIndex = ctx_.state.settings.separationIndex;
-  return s;
-}
-
 void RenderCommands::StopPlayback() {
   // Playback would move the render slot's cursor under the loop.
   if (playback_ && playback_->State().transport[shell::Stop] != 0)
@@ -106,8 +99,8 @@ int RenderCommands::Export(const std::string* path) {
     return shell::ExportNothing;
   }
   StopPlayback();
-  const double minDistance = shell::MinDistanceFromText(ctx_.state.settings.minDistanceText);
-  const engine::EngineSettings settings = Settings();
+  const double minDistance = ctx_.state.settings.minDistance;
+  const engine::EngineSettings settings = ctx_.state.settings.Engine();
   const std::string target = ctx_.state.audioPath;
   // A path given without the dialog (a test's) takes its type from its name.
   const shell::ExportFormat format =
@@ -128,8 +121,8 @@ int RenderCommands::Mixdown() {
   const int32_t totalBytes = engine::MixdownBytes(ctx_.app.multitrack);
   if (totalBytes <= 0) return shell::ExportNothing;
   StopPlayback();
-  const double minDistance = shell::MinDistanceFromText(ctx_.state.settings.minDistanceText);
-  const engine::EngineSettings settings = Settings();
+  const double minDistance = ctx_.state.settings.minDistance;
+  const engine::EngineSettings settings = ctx_.state.settings.Engine();
   auto& tails = playback_ ? playback_->State().trackTails : *ownTrackTails_;
   shell::MixdownListChange change;
   const int blocks = (totalBytes + BlockBytes - 1) / BlockBytes;

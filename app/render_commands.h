@@ -57,7 +57,6 @@ class RenderCommands {
   void OnBlock(std::function<void(const engine::LoopBlock&)> f) { onBlock_ = std::move(f); }
 
  private:
-  engine::EngineSettings Settings() const;
   void StopPlayback();
   // Runs render(callback) under the progress dialog `dialogName` with the other windows off.
   // target: what label 7003 names (the export's path; the mixdown's row).

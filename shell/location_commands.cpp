@@ -70,7 +70,7 @@ std::string FormatMinDistance(double metres) {
 }
 
 void ShowMinDistance(ShellContext& ctx, double metres) {
-  ctx.state.settings.minDistanceText = FormatMinDistance(metres);
+  UseMinDistance(ctx.state.settings, FormatMinDistance(metres));
   ctx.state.settings.minDistanceTyped = ctx.state.settings.minDistanceText;
   ctx.state.settings.minDistanceCommitted = ctx.state.settings.minDistanceText;
   ctx.host.SetMinDistanceText(ctx.state.settings.minDistanceText);

@@ -18,6 +18,7 @@
 #include "shell/commands.h"
 #include "shell/eq_dialog_logic.h"
 #include "shell/layout.h"
+#include "shell/render_settings.h"
 
 namespace vesk::shell {
 
@@ -66,18 +67,6 @@ inline constexpr base::CatalogText SaveFailedCaption{base::TrNoop("File save err
 inline constexpr char ProgramName[] = "Vesk";
 
 // ---- Shell state ------------------------------------------------------------------------
-
-// What the rendering controls hold: each control writes its value here when it changes, and
-// playback, export and mixdown read it from here, never from a widget.
-struct RenderSettings {
-  // The minimum-distance box's last valid text (a number above 0, at most 1000): what playback,
-  // export and saving use. The box may hold something else while it is being typed in.
-  std::string minDistanceText = "1.0";
-  std::string minDistanceTyped = "1.0";      // what the box holds
-  std::string minDistanceCommitted = "1.0";  // its text when its editing last ended
-  int diffusionIndex = DiffusionInitial;
-  int separationIndex = SeparationInitial;
-};
 
 struct ShellState {
   int interfaceState = InterfaceNothingOpen;
