@@ -49,6 +49,7 @@ struct FakeHost : ShellHost {
   int stopsForLoad = 0;
   bool pointerInMultitrack = false;
   int multitrackDrops = 0;
+  int waveScrollMaximum = -1;
 
   bool AskPath(FileDialog which, std::string& path, int& /*filterIndex*/) override {
     dialogsShown.push_back(which);
@@ -76,6 +77,7 @@ struct FakeHost : ShellHost {
   void SetStatus(int part, const std::string& text) override { status[part] = text; }
   void Invalidate(bool) override { ++invalidations; }
   void EnableFileViews(bool on) override { fileViews = on; }
+  void SetWaveScroll(int, int maximum) override { waveScrollMaximum = maximum; }
   void ApplyModeSwitch(Mode to) override { modeSwitches.push_back(to); }
   void SetMinDistanceText(const std::string& text) override { minDistanceText = text; }
   bool Playing() override { return playing; }
