@@ -9,7 +9,7 @@ EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
                                    const engine::HrtfSet& set,
                                    const std::function<wxWindow*(shell::Child)>& child,
                                    platform::DeviceBackend backend,
-                                   shell::EditorState* editor)
+                                   shell::Editor* editor)
     : owner_(owner) {
   using shell::Child;
   playback_ = std::make_unique<PlaybackController>(owner, ctx, set, backend,
@@ -29,7 +29,8 @@ EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
   recording_ = std::make_unique<RecordingWindow>(owner, ctx, *playback_, child(Child::Rec),
                                                  child(Child::Stop),
                                                  editor ? &editor->recording : nullptr);
-  equalizer_ = std::make_unique<EqualizerWindow>(owner, ctx, backend);
+  equalizer_ = std::make_unique<EqualizerWindow>(owner, ctx, backend,
+                                                 editor ? &editor->equalizer : nullptr);
   playback_->OnWaveformUndoFlag([&ctx] { return ctx.state.waveformUndo.available ? 1 : 0; });
   stream_ = std::make_unique<StreamDialogWindow>(owner, set);
 }

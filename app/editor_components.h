@@ -39,7 +39,7 @@ class EditorComponents {
   EditorComponents(wxWindow* owner, shell::ShellContext& ctx, const engine::HrtfSet& set,
                    const std::function<wxWindow*(shell::Child)>& child,
                    platform::DeviceBackend backend = platform::DeviceBackend::Default,
-                   shell::EditorState* editor = nullptr);
+                   shell::Editor* editor = nullptr);
   ~EditorComponents();
 
   // The "HRTF set" submenu of owner (a frame) over the run folder's hrtf/. set is the object

@@ -50,7 +50,10 @@ int MenuIndex(wxMenuBar* bar, const wxMenu* popup) {
 }  // namespace
 
 WindowCommands::WindowCommands(MainWindow& window)
-    : window_(window), state_(window.Editor().shell), ctx_{window.State(), state_, *this},
+    : window_(window),
+      state_(window.Editor().shell),
+      ctx_{window.State(), state_, *this},
+      recordingFolder_(window.Editor().recordingFolder),
       configFolder_(shell::UserConfigFolder().string()) {
   RegisterHandlers();
 }

@@ -103,9 +103,9 @@ class WindowCommands : public shell::ShellHost {
   void ChooseLanguage(int command);
 
   MainWindow& window_;
-  shell::ShellState& state_;  // the main window's editor state
+  shell::ShellState& state_;  // the editor's shell state
   shell::ShellContext ctx_;
-  std::string recordingFolder_;
+  std::string& recordingFolder_;  // the editor's
   std::string configFolder_;
   PathChooser pathChooser_;
   wxMenu* templatePopup_ = nullptr;  // the menu bar's Template menu

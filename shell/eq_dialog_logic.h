@@ -68,6 +68,7 @@ struct EqualizerState {
   int lastBuffer = 0;   // the preview buffer returned last, 0..4
   int slot = -1;        // the slot the preview reads
   int finalBuffer = -1;  // the buffer holding the range's last block, once it is queued
+  bool kept = false;     // a dialog was shown before: its bands are kept
 };
 
 // Initialisation (also Reset): every band 0 dB, the unit kernel, no preview; with no range
