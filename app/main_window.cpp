@@ -27,7 +27,7 @@
 #include "app/platform/window_system.h"
 #include "app/startup.h"
 #include "app/window_commands.h"
-#include "shell/window_glue.h"
+#include "shell/view_scroll.h"
 #include "views/paint_all.h"
 
 namespace vesk::app {

@@ -5,7 +5,7 @@
 
 #include "app/platform/sound_events.h"
 #include "shell/commands.h"
-#include "shell/window_glue.h"
+#include "shell/transport_states.h"
 
 namespace vesk::app {
 

@@ -18,9 +18,11 @@
 #include "app/platform/window_system.h"
 #include "location/location_files.h"
 #include "location/message.h"
+#include "shell/curve_commands.h"
 #include "shell/file_slots.h"
 #include "shell/hrtf_choice.h"
 #include "shell/location_commands.h"
+#include "shell/mix_controls.h"
 #include "shell/shell_commands.h"
 
 namespace vesk::app {

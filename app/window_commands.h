@@ -11,7 +11,7 @@
 #include "shell/file_slots.h"
 #include "shell/layout.h"
 #include "shell/shell_state.h"
-#include "shell/window_glue.h"
+#include "shell/view_scroll.h"
 #include "views/paint_all.h"
 
 class wxSlider;

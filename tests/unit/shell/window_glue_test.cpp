@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "location/history.h"
-#include "shell/window_glue.h"
+#include "shell/curve_commands.h"
+#include "shell/gesture_endings.h"
+#include "shell/mix_controls.h"
+#include "shell/transport_states.h"
+#include "shell/view_scroll.h"
 #include "shell_fixture.h"
 
 namespace vesk::shell::testing_support {
