@@ -77,6 +77,9 @@ class WindowCommands : public shell::ShellHost {
   void FocusMainWindow() override;
   void EnableFileViews(bool on) override;
   void SetWaveScroll(int position, int maximum) override;
+  void SetMultiScroll(int position, int maximum) override;
+  void SetSlider(bool volume, int position) override;
+  void Show3D(bool on) override;
   void ApplyModeSwitch(shell::Mode to) override;
   void SetSliders(double volume, double pan) override;
   void SetMinDistanceText(const std::string& text) override;
@@ -96,7 +99,6 @@ class WindowCommands : public shell::ShellHost {
  private:
   void RegisterHandlers();
   void RunWindowCommand(int command);
-  void Zoom(bool in);
   wxSlider* Slider(shell::Child child) const;
   void OpenRecordControl();
   void SelectRecordingFolder();

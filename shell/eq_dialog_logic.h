@@ -41,7 +41,7 @@ int EqualizeRange(AppState& app, int slot, int32_t first, int32_t end, const eq:
 int UndoWaveformChange(AppState& app, WaveformUndo& undo);
 
 // "Graphic equalizer..." is offered only with a file open in Single mode and playback stopped.
-bool EqualizerAvailable(const AppState& app, int interfaceState);
+bool EqualizerAvailable(const AppState& app, InterfaceState interfaceState);
 
 // ---- The dialog's state -------------------------------------------------------------------
 

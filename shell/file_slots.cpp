@@ -186,7 +186,7 @@ void ListMixdown(ShellContext& ctx, int row, bool appended) {
   SelectFileRow(ctx, row);
 }
 
-void StartFreshHistory(ShellContext& ctx, int menuType, int interfaceState) {
+void StartFreshHistory(ShellContext& ctx, MenuType menuType, InterfaceState interfaceState) {
   ctx.app.historyState = 0;
   SetMenu(ctx, menuType, MenuNone, 0);
   DiscardWaveformUndo(ctx.state.waveformUndo);
@@ -464,7 +464,7 @@ void FileListNotify(ShellContext& ctx, FileListEvent event, int row) {
       UpdateHistoryState(app);
       // While playing the menus stay as playback set them: closing or replacing the file
       // being played is not offered.
-      const int type = ctx.host.Playing() ? MenuNone
+      const MenuType type = ctx.host.Playing() ? MenuNone
                        : AnyFileOpen(app) ? MenuFileOpen
                                           : MenuNothingOpen;
       SetMenu(ctx, type, MenuNone, app.historyState);

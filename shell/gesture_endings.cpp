@@ -7,7 +7,7 @@
 namespace vesk::shell {
 
 void FinishStripGesture(ShellContext& ctx, bool toggle) {
-  const int type = StripRelease(ctx.app, StripView(ctx.app, toggle));
+  const auto type = static_cast<MenuType>(StripRelease(ctx.app, StripView(ctx.app, toggle)));
   if (ctx.state.interfaceState != InterfacePlaying) {
     SetMenu(ctx, type, MenuNone, MenuNone);
     ctx.state.interfaceState =

@@ -162,7 +162,7 @@ bool AskFilePath(ShellContext& ctx, FileDialog which, std::string& path, int& fi
   return true;
 }
 
-void SetMenu(ShellContext& ctx, int type, int clipboard, int undo) {
+void SetMenu(ShellContext& ctx, MenuType type, int clipboard, int undo) {
   ApplyMenuState(ctx.state.menu, ctx.app, type, clipboard, undo);
   ctx.host.ApplyMenu(ctx.state.menu);
 }

@@ -69,7 +69,7 @@ inline constexpr char ProgramName[] = "Vesk";
 // ---- Shell state ------------------------------------------------------------------------
 
 struct ShellState {
-  int interfaceState = InterfaceNothingOpen;
+  InterfaceState interfaceState = InterfaceNothingOpen;
   RenderSettings settings;
   int clipboardFull = 0;
   int rememberedRow = 0;
@@ -147,8 +147,12 @@ class ShellHost {
   // The waveform view, location graph, waveform scroll bar, point-jump up-down and "P".
   virtual void EnableFileViews(bool /*on*/) {}
   virtual void SetWaveScroll(int /*position*/, int /*maximum*/) {}
+  virtual void SetMultiScroll(int /*position*/, int /*maximum*/) {}
   virtual void ApplyModeSwitch(Mode /*to*/) {}  // ModeSwitchChanges(to) on the children
   virtual void SetSliders(double /*volume*/, double /*pan*/) {}
+  // One of the two sliders (the volume's or the pan's) shows position.
+  virtual void SetSlider(bool /*volume*/, int /*position*/) {}
+  virtual void Show3D(bool /*on*/) {}  // the "3D" toggle's look
   // The minimum-distance box shows a value the program set (RenderSettings has it already).
   virtual void SetMinDistanceText(const std::string& /*text*/) {}
 
@@ -184,7 +188,7 @@ struct ShellContext {
 };
 
 // Applies the menu-state function to state.menu and hands the result to the host.
-void SetMenu(ShellContext& ctx, int type, int clipboard, int undo);
+void SetMenu(ShellContext& ctx, MenuType type, int clipboard, int undo);
 void SetStatus(ShellContext& ctx, int part, const std::string& text);
 
 // The folder last used for kind, when it still exists; else empty.

@@ -70,4 +70,39 @@ ScrollBarSetting ZoomOut(ViewState& view, int /*graphWidth*/) {
   return ScrollBarFor(view);
 }
 
+namespace {
+
+void SetBar(ShellContext& ctx, bool multitrack, const ScrollBarSetting& s) {
+  if (multitrack) {
+    ctx.host.SetMultiScroll(s.position, s.maximum);
+  } else {
+    ctx.host.SetWaveScroll(s.position, s.maximum);
+  }
+}
+
+}  // namespace
+
+void ScrollCommand(ShellContext& ctx, bool multitrack, ScrollRequest request, int barWidth,
+                   int pointerX) {
+  AppState& app = ctx.app;
+  if (multitrack != (app.multiMode != 0)) return;
+  const int slot = multitrack ? MultitrackSlot : app.currentSlot;
+  if (slot < 0 || slot >= SlotCount) return;
+  const ScrollBarSetting setting =
+      ScrollView(app.views[slot], app.graphWidth, request, barWidth, pointerX);
+  if (setting.set) SetBar(ctx, multitrack, setting);
+  ctx.host.Invalidate(false);
+}
+
+void ZoomCommand(ShellContext& ctx, bool in) {
+  AppState& app = ctx.app;
+  const bool multi = app.multiMode != 0;
+  const int slot = multi ? MultitrackSlot : app.currentSlot;
+  if (slot < 0 || slot >= SlotCount) return;
+  ViewState& view = app.views[slot];
+  SetBar(ctx, multi, in ? ZoomIn(view, app.graphWidth) : ZoomOut(view, app.graphWidth));
+  ctx.host.FocusMainWindow();
+  ctx.host.Invalidate(false);
+}
+
 }  // namespace vesk::shell

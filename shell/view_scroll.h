@@ -1,10 +1,10 @@
-// The scroll bars and the zoom buttons of the views as the model sees them: what a scroll
-// request or a zoom does to a view and the bar's setting that follows. Each is one call from
-// the wx handler, which then applies what it returns to the bar and repaints. GUI thread only;
-// no state of its own.
+// The scroll bars and the zoom buttons of the views: what a scroll request or a zoom does to a
+// view and the bar's setting that follows, and the two as the window's commands (the bar set
+// and the views repainted through the host). GUI thread only; no state of its own.
 #pragma once
 
 #include "location/model.h"
+#include "shell/shell_state.h"
 
 namespace vesk::shell {
 
@@ -35,5 +35,12 @@ ScrollBarSetting ScrollView(ViewState& view, int graphWidth, ScrollRequest reque
 // bar's new setting.
 ScrollBarSetting ZoomIn(ViewState& view, int graphWidth);
 ScrollBarSetting ZoomOut(ViewState& view, int graphWidth);
+
+// A scroll request on the wave view's bar (multitrack false) or the multitrack's, barWidth
+// pixels wide with the pointer at pointerX: a bar of the hidden group moves nothing.
+void ScrollCommand(ShellContext& ctx, bool multitrack, ScrollRequest request, int barWidth,
+                   int pointerX);
+// "+" (in) and "-" on the view shown; the keys go back to the main window.
+void ZoomCommand(ShellContext& ctx, bool in);
 
 }  // namespace vesk::shell
