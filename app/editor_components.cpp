@@ -10,7 +10,7 @@ EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
                                    const std::function<wxWindow*(shell::Child)>& child,
                                    platform::DeviceBackend backend,
                                    shell::Editor* editor)
-    : owner_(owner) {
+    : owner_(owner), editor_(editor) {
   using shell::Child;
   playback_ = std::make_unique<PlaybackController>(owner, ctx, set, backend,
                                                    editor ? &editor->playback : nullptr);
@@ -41,7 +41,7 @@ void EditorComponents::AttachHrtfSets(engine::HrtfSet& set, const std::string& r
   hrtf_ = std::make_unique<HrtfMenu>(dynamic_cast<wxFrame*>(owner_), set, runDirectory, [this] {
     // Streaming renders with the set too: it changes only when nothing renders.
     return playback_->Playing() || render_->Running() || (stream_ && stream_->Streaming());
-  });
+  }, editor_ ? &editor_->hrtfChoice : nullptr);
 }
 
 }  // namespace vesk::app

@@ -66,6 +66,7 @@ class EditorComponents {
   std::unique_ptr<HrtfMenu> hrtf_;
   std::unique_ptr<StreamDialogWindow> stream_;
   wxWindow* owner_;
+  shell::Editor* editor_;
 };
 
 }  // namespace vesk::app

@@ -11,6 +11,7 @@
 #include "engine/hrtf_set.h"
 #include "engine/renderer.h"
 #include "location/model.h"
+#include "shell/hrtf_choice.h"
 #include "shell/playback.h"
 #include "shell/recording.h"
 #include "shell/shell_state.h"
@@ -21,6 +22,7 @@ struct Editor {
   AppState app;
   // Large, and swapped in place when the user picks another set (never while it renders).
   std::unique_ptr<engine::HrtfSet> hrtf = std::make_unique<engine::HrtfSet>();
+  HrtfChoiceState hrtfChoice;  // the sets listed and the one in use
   ShellState shell;
   Playback playback;
   Recording recording;
