@@ -7,7 +7,7 @@
 // and the HRTF set exist):
 //   components_ = std::make_unique<EditorComponents>(
 //       this, commands_->Context(), hrtfSet, [this](shell::Child c) { return ChildWindow(c); });
-// The window's ShellHost forwards to it: Playing, StopForLoad, ResetOutputDevice
+// The window's Ports forwards to it: Playing, StopForLoad, ResetOutputDevice
 // (Playback().ResetDevice), EnableTransport, ClearExportTail (Render()), CloseLocationDialog
 // (LocationDialog().Hide), RefreshLocationDialog (LocationDialog().ShowCursorTime),
 // Recording (Recorder().Recording()) and DropOnMultitrack (Mouse()); the gauge paints

@@ -254,7 +254,7 @@ void WindowCommands::SelectRecordingFolder() {
   }
 }
 
-// ---- ShellHost ----------------------------------------------------------------------------
+// ---- Ports ----------------------------------------------------------------------------
 
 bool WindowCommands::AskPath(shell::FileDialog which, std::string& path, int& filterIndex) {
   if (pathChooser_) return pathChooser_(which, path);

@@ -1,4 +1,4 @@
-// The main window's side of the shell's procedures: it implements ShellHost over the wx
+// The main window's side of the shell's procedures: it implements Ports over the wx
 // widgets (dialogs, file list, menu bar, status bar, child controls) and hands every command
 // number, key, drop, arrow and scroll event to the one procedure that handles it. GUI thread
 // only.
@@ -23,7 +23,7 @@ namespace vesk::app {
 
 class MainWindow;
 
-class WindowCommands : public shell::ShellHost {
+class WindowCommands : public shell::Ports {
  public:
   explicit WindowCommands(MainWindow& window);
 
@@ -65,7 +65,7 @@ class WindowCommands : public shell::ShellHost {
   using PathChooser = std::function<bool(shell::FileDialog which, std::string& path)>;
   void SetPathChooser(PathChooser chooser) { pathChooser_ = std::move(chooser); }
 
-  // ShellHost.
+  // Ports.
   bool AskPath(shell::FileDialog which, std::string& path, int& filterIndex) override;
   void ListInsert(int row, const std::string& name) override;
   void ListDelete(int row) override;

@@ -65,7 +65,7 @@ int MixdownTracks(AppState& app, const engine::HrtfSet& set,
 // One render run under the progress dialog: returns one of the results above.
 using RenderRun = std::function<int(const engine::BlockCallback&)>;
 
-// What the two commands need of the window beside ShellHost: the progress dialog.
+// What the two commands need of the window beside Ports: the progress dialog.
 class ProgressPort {
  public:
   virtual ~ProgressPort() = default;

@@ -245,7 +245,7 @@ int SaveLocationCommand(ShellContext& ctx, bool saveAs) {
 int OpenLocationCommand(ShellContext& ctx) {
   AppState& app = ctx.app;
   ShellState& st = ctx.state;
-  ShellHost& host = ctx.host;
+  Ports& host = ctx.host;
   // A drop leaves its path in locationPath; take it before the prompt's save rewrites that.
   const bool dropped = st.pathGiven;
   st.pathGiven = false;

@@ -1,7 +1,8 @@
 // The shell's own state beside the AppState (interface state, file list rows, menu, paths,
-// the remembered dialog filters) and what the shell's procedures need of the window system,
-// injected as ShellHost. The wx main window implements ShellHost; tests implement it with
-// fakes. GUI thread only.
+// the remembered dialog filters) and the one window interface through which the shell's
+// procedures use the window system, Ports: questions, file dialogs, the controls, menus and
+// status, repaints and the output device. The wx main window implements Ports; tests implement
+// it with fakes. GUI thread only.
 #pragma once
 
 #include <array>
@@ -91,7 +92,7 @@ struct ShellState {
   int flagSlot = -1;
 
   // The file list as the program keeps it: one row per occupied slot, by name; the list
-  // widget mirrors it (ShellHost::List*).
+  // widget mirrors it (Ports::List*).
   std::vector<std::string> fileRows;
   int selectedRow = -1;
 
@@ -120,11 +121,11 @@ struct ShellState {
 
 // ---- The window system ------------------------------------------------------------------
 
-// Default implementations do nothing (and answer "cancel"), so a fake implements only what a
-// test looks at.
-class ShellHost {
+// The window as the shell sees it. Default implementations do nothing (and answer "cancel"),
+// so a fake implements only what a test looks at.
+class Ports {
  public:
-  virtual ~ShellHost() = default;
+  virtual ~Ports() = default;
 
   // A file dialog; path is the name buffer (its content is the initial name and receives the
   // choice), filterIndex the remembered filter (1-based), updated on OK. false: cancelled.
@@ -180,11 +181,12 @@ class ShellHost {
   // The close sequence's last step: the menu detached and the main window destroyed.
   virtual void DestroyMainWindow() {}
 };
+using ShellHost = Ports;  // its former name, for code not yet moved to it
 
 struct ShellContext {
   AppState& app;
   ShellState& state;
-  ShellHost& host;
+  Ports& host;
 };
 
 // Applies the menu-state function to state.menu and hands the result to the host.

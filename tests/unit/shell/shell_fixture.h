@@ -28,7 +28,7 @@ namespace vesk::shell::testing_support {
 
 namespace fs = std::filesystem;
 
-struct FakeHost : ShellHost {
+struct FakeHost : Ports {
   // Answers of the file dialogs in order; nullopt cancels. An unexpected dialog cancels and
   // fails the test.
   std::deque<std::optional<std::string>> dialogAnswers;
