@@ -9,8 +9,8 @@ EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
                                    const engine::HrtfSet& set,
                                    const std::function<wxWindow*(shell::Child)>& child,
                                    platform::DeviceBackend backend,
-                                   shell::EditorState* editor)
-    : owner_(owner) {
+                                   shell::Editor* editor)
+    : owner_(owner), editor_(editor) {
   using shell::Child;
   playback_ = std::make_unique<PlaybackController>(owner, ctx, set, backend,
                                                    editor ? &editor->playback : nullptr);
@@ -30,7 +30,8 @@ EditorComponents::EditorComponents(wxWindow* owner, shell::ShellContext& ctx,
                                                  child(Child::Stop),
                                                  editor ? &editor->recording : nullptr);
   recording_->SetGauge(child(Child::LevelGauge));
-  equalizer_ = std::make_unique<EqualizerWindow>(owner, ctx, backend);
+  equalizer_ = std::make_unique<EqualizerWindow>(owner, ctx, backend,
+                                                 editor ? &editor->equalizer : nullptr);
   playback_->OnWaveformUndoFlag([&ctx] { return ctx.state.waveformUndo.available ? 1 : 0; });
   stream_ = std::make_unique<StreamDialogWindow>(owner, set);
 }
@@ -41,7 +42,7 @@ void EditorComponents::AttachHrtfSets(engine::HrtfSet& set, const std::string& r
   hrtf_ = std::make_unique<HrtfMenu>(dynamic_cast<wxFrame*>(owner_), set, runDirectory, [this] {
     // Streaming renders with the set too: it changes only when nothing renders.
     return playback_->Playing() || render_->Running() || (stream_ && stream_->Streaming());
-  });
+  }, editor_ ? &editor_->hrtfChoice : nullptr);
 }
 
 }  // namespace vesk::app

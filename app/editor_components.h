@@ -7,7 +7,7 @@
 // and the HRTF set exist):
 //   components_ = std::make_unique<EditorComponents>(
 //       this, commands_->Context(), hrtfSet, [this](shell::Child c) { return ChildWindow(c); });
-// The window's ShellHost forwards to it: Playing, StopForLoad, ResetOutputDevice
+// The window's Ports forwards to it: Playing, StopForLoad, ResetOutputDevice
 // (Playback().ResetDevice), EnableTransport, ClearExportTail (Render()), CloseLocationDialog
 // (LocationDialog().Hide), RefreshLocationDialog (LocationDialog().ShowCursorTime),
 // Recording (Recorder().Recording()) and DropOnMultitrack (Mouse()); the gauge paints
@@ -39,7 +39,7 @@ class EditorComponents {
   EditorComponents(wxWindow* owner, shell::ShellContext& ctx, const engine::HrtfSet& set,
                    const std::function<wxWindow*(shell::Child)>& child,
                    platform::DeviceBackend backend = platform::DeviceBackend::Default,
-                   shell::EditorState* editor = nullptr);
+                   shell::Editor* editor = nullptr);
   ~EditorComponents();
 
   // The "HRTF set" submenu of owner (a frame) over the run folder's hrtf/. set is the object
@@ -66,6 +66,7 @@ class EditorComponents {
   std::unique_ptr<HrtfMenu> hrtf_;
   std::unique_ptr<StreamDialogWindow> stream_;
   wxWindow* owner_;
+  shell::Editor* editor_;
 };
 
 }  // namespace vesk::app

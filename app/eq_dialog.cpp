@@ -45,8 +45,13 @@ constexpr int IndexBits = 3;
 }  // namespace
 
 EqualizerWindow::EqualizerWindow(wxWindow* parent, shell::ShellContext& ctx,
-                                 platform::DeviceBackend backend)
-    : parent_(parent), ctx_(ctx), backend_(backend) {
+                                 platform::DeviceBackend backend,
+                                 shell::EqualizerState* state)
+    : parent_(parent),
+      ctx_(ctx),
+      backend_(backend),
+      ownState_(state ? nullptr : std::make_unique<shell::EqualizerState>()),
+      state_(state ? *state : *ownState_) {
   for (size_t i = 0; i < buffers_.size(); ++i) {
     buffers_[i].assign(2 * eq::PreviewFrames, 0);
     headers_[i].data = reinterpret_cast<uint8_t*>(buffers_[i].data());
@@ -101,8 +106,8 @@ void EqualizerWindow::Open() {
         dialog_, wxID_ANY, wxString(), wxPoint(r.x + r.width / 2 - 28, r.GetBottom() + 2),
         wxSize(56, -1), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
   }
-  Initialise(kept_);
-  kept_ = true;
+  Initialise(state_.kept);
+  state_.kept = true;
   SetPreviewLabel(false);
   dialog_->Show();
   dialog_->Raise();

@@ -15,6 +15,7 @@ class wxStaticText;
 #include <wx/weakref.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "app/platform/sound_device.h"
@@ -38,8 +39,10 @@ constexpr int Ok = 0, Preview = 16, Cancel = 17, Reset = 18;
 
 class EqualizerWindow {
  public:
+  // state: the editor's equalizer state (one of its own when null).
   EqualizerWindow(wxWindow* parent, shell::ShellContext& ctx,
-                  platform::DeviceBackend backend = platform::DeviceBackend::Default);
+                  platform::DeviceBackend backend = platform::DeviceBackend::Default,
+                  shell::EqualizerState* state = nullptr);
   ~EqualizerWindow();
   EqualizerWindow(const EqualizerWindow&) = delete;
   EqualizerWindow& operator=(const EqualizerWindow&) = delete;
@@ -82,10 +85,10 @@ class EqualizerWindow {
   shell::ShellContext& ctx_;
   platform::DeviceBackend backend_;
   wxDialog* dialog_ = nullptr;
-  shell::EqualizerState state_;
-  bool kept_ = false;
+  std::unique_ptr<shell::EqualizerState> ownState_;
+  shell::EqualizerState& state_;
   // The gain labels under the sliders (owned by the dialog).
-  std::array<wxStaticText*, eq::BandCount> gains_{};  // a dialog was shown before: its bands are kept
+  std::array<wxStaticText*, eq::BandCount> gains_{};
 
   platform::OutputDevice device_;
   std::array<platform::BufferHeader, eq::PreviewBuffers> headers_;

@@ -22,10 +22,10 @@ bool IsHrtfCommand(int command) {
 }  // namespace
 
 HrtfMenu::HrtfMenu(wxFrame* owner, engine::HrtfSet& set, const std::string& runDirectory,
-                   std::function<bool()> rendering)
+                   std::function<bool()> rendering, shell::HrtfChoiceState* state)
     : owner_(owner), rendering_(std::move(rendering)) {
   choice_ = std::make_unique<shell::HrtfChoice>(set, runDirectory, shell::UserConfigFolder(),
-                                                *this);
+                                                *this, state);
   // The items follow the rendering state whenever the window is idle (so they are greyed
   // before a menu opens) and when a menu opens.
   if (owner != nullptr) {

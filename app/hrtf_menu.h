@@ -27,9 +27,10 @@ namespace vesk::app {
 class HrtfMenu : public shell::HrtfHost {
  public:
   // owner: the frame with the menu bar (holding item 310) and the status bar. set: the set
-  // the editor renders with. rendering: true while the set is in use.
+  // the editor renders with. rendering: true while the set is in use. state: the editor's
+  // choice (one of the menu's own when null).
   HrtfMenu(wxFrame* owner, engine::HrtfSet& set, const std::string& runDirectory,
-           std::function<bool()> rendering);
+           std::function<bool()> rendering, shell::HrtfChoiceState* state = nullptr);
   ~HrtfMenu() override;
 
   // After the default set has been loaded: the remembered set, the items, the status text.

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <array>
 
-#include "app/platform/ui_text.h"
 #include "app/platform/resources.h"
+#include "app/platform/ui_text.h"
 #include "location/location_dialog.h"
-#include "shell/window_glue.h"
+#include "shell/curve_commands.h"
 
 namespace vesk::app {
 

@@ -5,8 +5,8 @@
 //
 // Attach (in the main window's constructor):
 //   locationDialog_ = std::make_unique<LocationDialogWindow>(this, ctx, ChildWindow(Child::Graph));
-// then command 1033 calls locationDialog_->Open(), command 100 (and ShellHost::
-// RefreshLocationDialog) ShowCursorTime(), ShellHost::CloseLocationDialog Hide().
+// then command 1033 calls locationDialog_->Open(), command 100 (and Ports::
+// RefreshLocationDialog) ShowCursorTime(), Ports::CloseLocationDialog Hide().
 #pragma once
 
 #include <wx/window.h>

@@ -28,7 +28,7 @@
 #include "app/platform/window_system.h"
 #include "app/startup.h"
 #include "app/window_commands.h"
-#include "shell/window_glue.h"
+#include "shell/view_scroll.h"
 #include "views/paint_all.h"
 
 namespace vesk::app {
@@ -86,10 +86,11 @@ wxString TitleFor(const AppState& app, const shell::ShellState& state) {
 
 }  // namespace
 
-MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
+MainWindow::MainWindow(shell::Editor& editor, const std::string& runDirectory)
     : wxFrame(nullptr, wxID_ANY, "Vesk", wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE, "win32app"),
-      app_(app) {
+      editor_(editor),
+      app_(editor.app) {
   startSize_ = std::make_unique<StartSize>(this, wxSize(950, 800));
   platform::LoadResources();
   SetIcon(platform::LoadProgramIcon());
@@ -113,11 +114,11 @@ MainWindow::MainWindow(AppState& app, const std::string& runDirectory)
   LoadTransportStrips();
   Transport(Child::Rec)->SetState(1);
   components_ = std::make_unique<EditorComponents>(
-      this, commands_->Context(), *TheProgram().hrtf,
+      this, commands_->Context(), *editor_.hrtf,
       [this](shell::Child c) { return ChildWindow(c); }, platform::DeviceBackend::Default,
-      editor_.get());
+      &editor_);
   components_->Recorder().SetFolderSource([this] { return commands_->RecordingFolder(); });
-  components_->AttachHrtfSets(*TheProgram().hrtf, runDirectory);
+  components_->AttachHrtfSets(*editor_.hrtf, runDirectory);
   components_->Playback().OnTransportChanged(
       [this](const std::array<int, shell::TransportCount>& states) {
         for (int i = shell::Bgn; i < shell::Rec; ++i)

@@ -35,13 +35,13 @@ class WindowCommands;
 
 class MainWindow : public wxFrame {
  public:
-  // app lives as long as the window. runDirectory holds template/ (the Template menu).
-  MainWindow(AppState& app, const std::string& runDirectory);
+  // editor lives as long as the window. runDirectory holds template/ (the Template menu).
+  MainWindow(shell::Editor& editor, const std::string& runDirectory);
   ~MainWindow() override;
 
   AppState& State() { return app_; }
-  // The editor's state beside the model: the shell's, playback's and the export's.
-  shell::EditorState& Editor() { return *editor_; }
+  // The editor's state: the model, the shell's, playback's, recording's and the export's.
+  shell::Editor& Editor() { return editor_; }
   WindowCommands& Commands() { return *commands_; }
   // Playback, export and mixdown, the mouse on the editing controls, the location dialog.
   EditorComponents* Components() { return components_.get(); }
@@ -99,7 +99,8 @@ class MainWindow : public wxFrame {
   void FocusHomeLater();
   void ApplyMinimumSize();
 
-  AppState& app_;
+  shell::Editor& editor_;
+  AppState& app_;  // editor_.app
   std::array<wxWindow*, shell::ChildCount> children_{};
   // A one-pixel child that holds the focus for the window: a frame itself cannot keep it under
   // GTK, which then hands it to the first control that takes it (the distance box).
@@ -112,7 +113,6 @@ class MainWindow : public wxFrame {
   std::unique_ptr<StartSize> startSize_;
   wxTimer listFocus_;  // gives the focus back after a click in the file list
   std::chrono::steady_clock::time_point listPressed_;  // the last press on the file list
-  std::unique_ptr<shell::EditorState> editor_ = std::make_unique<shell::EditorState>();
   std::unique_ptr<WindowCommands> commands_;
   // After commands_: destroyed first, since they act through its shell context.
   std::unique_ptr<EditorComponents> components_;

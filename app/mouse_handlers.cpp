@@ -11,7 +11,8 @@
 #include "location/graph_gesture.h"
 #include "location/message.h"
 #include "shell/commands.h"
-#include "shell/window_glue.h"
+#include "shell/curve_commands.h"
+#include "shell/gesture_endings.h"
 
 namespace vesk::app {
 

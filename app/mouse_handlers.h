@@ -17,7 +17,7 @@
 //   MouseTargets targets;
 //   targets.graph = ChildWindow(Child::Graph);  ... (one line per control)
 //   mouse_ = std::make_unique<MouseHandlers>(ctx, targets, playback_.get());
-// The file list's drop onto the multitrack (ShellHost::DropOnMultitrack) calls
+// The file list's drop onto the multitrack (Ports::DropOnMultitrack) calls
 // mouse_->DropOnMultitrack().
 #pragma once
 

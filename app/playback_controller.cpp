@@ -5,7 +5,7 @@
 
 #include "app/platform/sound_events.h"
 #include "shell/commands.h"
-#include "shell/window_glue.h"
+#include "shell/transport_states.h"
 
 namespace vesk::app {
 
@@ -25,15 +25,6 @@ class PlaybackController::Host : public shell::PlaybackHost {
   void Invalidate(bool erase) override { c_.ctx_.host.Invalidate(erase); }
   void SetScroll(int position, int rangeMax) override {
     c_.ctx_.host.SetWaveScroll(position, rangeMax);
-  }
-  double MinDistance() override {
-    return shell::MinDistanceFromText(c_.ctx_.state.settings.minDistanceText);
-  }
-  engine::EngineSettings Settings() override {
-    engine::EngineSettings s;
-    s.diffusionIndex = c_.ctx_.state.settings.diffusionIndex;
-    s.separationIndex = c_.ctx_.state.settings.separationIndex;
-    return s;
   }
   bool Recording() override { return c_.ctx_.host.Recording(); }
   void IssueCommand(int command) override { c_.ctx_.host.IssueCommand(command); }
@@ -89,7 +80,7 @@ PlaybackController::PlaybackController(wxEvtHandler* owner, shell::ShellContext&
       host_(std::make_unique<Host>(*this)),
       output_(std::make_unique<Output>(*this)) {
   pctx_ = std::make_unique<shell::PlaybackContext>(
-      shell::PlaybackContext{ctx_.app, set_, *host_, *output_});
+      shell::PlaybackContext{ctx_.app, set_, *host_, *output_, ctx_.state.settings});
   for (size_t i = 0; i < headers_.size(); ++i) {
     headers_[i].user = i;
     headers_[i].bytes = shell::OutputBufferSamples * sizeof(int16_t);

@@ -57,7 +57,7 @@ class PlaybackController {
   // The equalizer's undo flag, applied to "Undo waveform change" when playback stops.
   void OnWaveformUndoFlag(std::function<int()> f) { waveformUndoFlag_ = std::move(f); }
 
-  // What the ShellHost of the main window forwards here.
+  // What the Ports of the main window forwards here.
   // Rendering, playing out the rendered tail, or paused.
   bool Playing() const { return shell::PlaybackActive(pb_); }
   // A load replaces arrays that playback reads: playback ends at once, levels cleared.

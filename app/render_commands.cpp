@@ -35,10 +35,12 @@ RenderCommands::RenderCommands(wxWindow* owner, shell::ShellContext& ctx,
     : owner_(owner),
       ctx_(ctx),
       set_(set),
-      playback_(playback),
       ownExportTail_(exportTail ? nullptr : std::make_unique<engine::OverlapTail>()),
       exportTail_(exportTail ? exportTail : ownExportTail_.get()),
-      ownTrackTails_(std::make_unique<std::array<engine::OverlapTail, TrackCount>>()) {}
+      ownTrackTails_(playback ? nullptr
+                              : std::make_unique<std::array<engine::OverlapTail, TrackCount>>()),
+      rctx_{ctx_, set_, *exportTail_, playback ? playback->State().trackTails : *ownTrackTails_,
+            *this, running_} {}
 
 RenderCommands::~RenderCommands() = default;
 
@@ -54,100 +56,29 @@ bool RenderCommands::HandleCommand(int command) {
   return false;
 }
 
-engine::EngineSettings RenderCommands::Settings() const {
-  engine::EngineSettings s;
-  s.diffusionIndex = ctx_.state.settings.diffusionIndex;
-  s.separationIndex = ctx_.state.settings.separationIndex;
-  return s;
+int RenderCommands::RunWithProgress(const std::string& dialogName, int blocks,
+                                    const std::string& target, const shell::RenderRun& render) {
+  ProgressDialog progress(owner_.get(), dialogName, blocks, target);
+  wxWindowDisabler others(progress.Window());
+  auto lastPump = std::chrono::steady_clock::now();
+  const engine::BlockCallback callback = [&](const engine::LoopBlock& block) {
+    progress.Progress(block.blocksDone);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPump >= PumpInterval || block.nextBytes >= block.totalBytes) {
+      lastPump = now;
+      Pump();
+    }
+    if (onBlock_) {
+      onBlock_(block);
+      Pump();
+    }
+    return !progress.Cancelled();
+  };
+  return render(callback);
 }
 
-void RenderCommands::StopPlayback() {
-  // Playback would move the render slot's cursor under the loop.
-  if (playback_ && playback_->State().transport[shell::Stop] != 0)
-    playback_->HandleCommand(shell::CmdStop);
-}
+int RenderCommands::Export(const std::string* path) { return shell::ExportCommand(rctx_, path); }
 
-int RenderCommands::RunWithProgress(
-    const std::string& dialogName, int blocks, const std::string& target,
-    const std::function<int(const engine::BlockCallback&)>& render) {
-  running_ = true;
-  int result = shell::ExportNothing;
-  {
-    ProgressDialog progress(owner_.get(), dialogName, blocks, target);
-    wxWindowDisabler others(progress.Window());
-    auto lastPump = std::chrono::steady_clock::now();
-    const engine::BlockCallback callback = [&](const engine::LoopBlock& block) {
-      progress.Progress(block.blocksDone);
-      const auto now = std::chrono::steady_clock::now();
-      if (now - lastPump >= PumpInterval || block.nextBytes >= block.totalBytes) {
-        lastPump = now;
-        Pump();
-      }
-      if (onBlock_) {
-        onBlock_(block);
-        Pump();
-      }
-      return !progress.Cancelled();
-    };
-    result = render(callback);
-  }
-  running_ = false;
-  return result;
-}
-
-int RenderCommands::Export(const std::string* path) {
-  if (running_) return shell::ExportNothing;
-  const int slot = shell::CurrentFileSlot(ctx_.app);
-  if (slot < 0 || ctx_.app.multiMode) return shell::ExportNothing;
-  if (path) {
-    ctx_.state.audioPath = *path;
-  } else if (!shell::AskFilePath(ctx_, shell::FileDialog::Export, ctx_.state.audioPath,
-                                 ctx_.state.exportFilter)) {
-    return shell::ExportNothing;
-  }
-  StopPlayback();
-  const double minDistance = shell::MinDistanceFromText(ctx_.state.settings.minDistanceText);
-  const engine::EngineSettings settings = Settings();
-  const std::string target = ctx_.state.audioPath;
-  // A path given without the dialog (a test's) takes its type from its name.
-  const shell::ExportFormat format =
-      shell::ExportFormatFor(path ? 0 : ctx_.state.exportFilter, target);
-  const int blocks = ctx_.app.files[static_cast<size_t>(slot)].bytes / BlockBytes;
-  const int result = RunWithProgress("PROGDIAL", blocks, target, [&](const engine::BlockCallback& cb) {
-    return shell::ExportCurrentFile(ctx_.app, set_, settings, minDistance, *exportTail_,
-                                    target, cb, {}, format);
-  });
-  if (result == shell::ExportDone) shell::SetStatus(ctx_, 0, target);
-  ctx_.host.Invalidate(false);
-  return result;
-}
-
-int RenderCommands::Mixdown() {
-  if (running_) return shell::ExportNothing;
-  if (!ctx_.app.multiMode) return shell::ExportNothing;
-  const int32_t totalBytes = engine::MixdownBytes(ctx_.app.multitrack);
-  if (totalBytes <= 0) return shell::ExportNothing;
-  StopPlayback();
-  const double minDistance = shell::MinDistanceFromText(ctx_.state.settings.minDistanceText);
-  const engine::EngineSettings settings = Settings();
-  auto& tails = playback_ ? playback_->State().trackTails : *ownTrackTails_;
-  shell::MixdownListChange change;
-  const int blocks = (totalBytes + BlockBytes - 1) / BlockBytes;
-  const int result =
-      RunWithProgress("PROGDIAL_MIXDOWN", blocks, "Mixdown", [&](const engine::BlockCallback& cb) {
-        return shell::MixdownTracks(ctx_.app, set_, settings, minDistance, tails, cb, &change);
-      });
-  if (result != shell::ExportDone) {
-    ctx_.host.Invalidate(false);
-    return result;
-  }
-  shell::SetStatus(ctx_, 0, "");
-  const ViewState& view = ctx_.app.views[MixdownSlot];
-  ctx_.host.SetWaveScroll(view.viewStart, std::max(0, view.totalFrames - view.visibleFrames));
-  ctx_.state.audioPath.clear();
-  shell::ListMixdown(ctx_, change.row, change.appended);
-  ctx_.host.Invalidate(false);
-  return result;
-}
+int RenderCommands::Mixdown() { return shell::MixdownCommand(rctx_); }
 
 }  // namespace vesk::app

@@ -1,7 +1,7 @@
-// "Export to wav file..." (command 7) and "Audio mixdown..." (command 11) in the editor: the save
-// dialog, the progress dialog, the per-block callback that keeps the window alive, and the
-// window steps after the render. Rendering, writing and filling slot 8 are the shell's
-// (shell/export.h).
+// "Export to wav file..." (command 7) and "Audio mixdown..." (command 11) in the editor: the
+// progress dialog and the per-block callback that keeps the window alive. The commands (their
+// guards, the prompt, playback stopped, the status and the list afterwards), rendering, writing
+// and filling slot 8 are the shell's (shell/export.h).
 //
 // While a render runs every other top-level window is disabled (the progress dialog stays
 // usable), so no close, open, replace, edit or play can change or release the data being
@@ -25,20 +25,21 @@
 
 #include "engine/hrtf_set.h"
 #include "engine/render_loop.h"
+#include "shell/export.h"
 #include "shell/shell_state.h"
 
 namespace vesk::app {
 
 class PlaybackController;
 
-class RenderCommands {
+class RenderCommands : private shell::ProgressPort {
  public:
   // owner: the main window (dialogs' parent). playback may be null (then the mixdown keeps
   // its own six tail pairs). The settings come from the shell state.
   // exportTail: the editor's export tail pair (one of its own when null).
   RenderCommands(wxWindow* owner, shell::ShellContext& ctx, const engine::HrtfSet& set,
                  PlaybackController* playback, engine::OverlapTail* exportTail = nullptr);
-  ~RenderCommands();
+  ~RenderCommands() override;
 
   // Commands 7 and 11; false for any other number. A render asked for while one runs does
   // nothing.
@@ -57,21 +58,19 @@ class RenderCommands {
   void OnBlock(std::function<void(const engine::LoopBlock&)> f) { onBlock_ = std::move(f); }
 
  private:
-  engine::EngineSettings Settings() const;
-  void StopPlayback();
-  // Runs render(callback) under the progress dialog `dialogName` with the other windows off.
-  // target: what label 7003 names (the export's path; the mixdown's row).
+  // The progress dialog `dialogName` with the other windows off; target: what label 7003
+  // names (the export's path; the mixdown's row).
   int RunWithProgress(const std::string& dialogName, int blocks, const std::string& target,
-                      const std::function<int(const engine::BlockCallback&)>& render);
+                      const shell::RenderRun& render) override;
 
   wxWeakRef<wxWindow> owner_;
   shell::ShellContext& ctx_;
   const engine::HrtfSet& set_;
-  PlaybackController* playback_;
   std::unique_ptr<engine::OverlapTail> ownExportTail_;
   engine::OverlapTail* exportTail_;
   std::unique_ptr<std::array<engine::OverlapTail, TrackCount>> ownTrackTails_;
   bool running_ = false;
+  shell::RenderCommandContext rctx_;
   std::function<void(const engine::LoopBlock&)> onBlock_;
 };
 

@@ -13,26 +13,21 @@
 
 namespace vesk::app {
 
-Program& TheProgram() {
-  static Program program;
-  return program;
-}
-
-void InstallMessageBoxes() {
-  platform::InstallMessageBoxes([]() -> wxWindow* {
-    MainWindow* owner = TheProgram().window.get();
+void InstallMessageBoxes(const Program& program) {
+  platform::InstallMessageBoxes([&program]() -> wxWindow* {
+    MainWindow* owner = program.window.get();
     return owner != nullptr && owner->IsShown() ? owner : nullptr;
   });
 }
 
 bool StartEditor(Program& program) {
-  InitAppState(program.app);
+  InitAppState(program.editor->app);
   std::error_code ec;
   const std::filesystem::path here = std::filesystem::current_path(ec);
   platform::StartLanguage(ec ? std::filesystem::path(".") : here, shell::UserConfigFolder());
-  program.window = new MainWindow(program.app, ec ? std::string(".") : here.string());
+  program.window = new MainWindow(*program.editor, ec ? std::string(".") : here.string());
   // The set is read before the window is shown; its loader shows its own message.
-  if (engine::LoadHrtfSet(*program.hrtf) == engine::LoadFailed) {
+  if (engine::LoadHrtfSet(*program.editor->hrtf) == engine::LoadFailed) {
     program.window->Destroy();
     program.window.Release();
     return false;
@@ -46,7 +41,6 @@ bool StartEditor(Program& program) {
     engine::FilterSet filters;
     engine::LoadFilterSet(filters);
   }
-  program.workingDirectory = ec ? std::string(".") : here.string();
   program.window->Show();
   program.window->Update();
   return true;
@@ -54,8 +48,8 @@ bool StartEditor(Program& program) {
 
 bool VeskApp::OnInit() {
   SetAppName("Vesk");
-  InstallMessageBoxes();
-  started_ = StartEditor(TheProgram());
+  InstallMessageBoxes(program_);
+  started_ = StartEditor(program_);
   // Returning true either way: a refused start is a normal end (exit code 0), not a failed
   // initialisation.
   return true;

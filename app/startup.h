@@ -1,6 +1,6 @@
-// Start-up of the editor: the program-wide state, the main window, the HRTF set (without it
-// the program ends with exit code 0 before any window is shown), the filter set's load and the
-// working directory; then the message loop. GUI thread only.
+// Start-up of the editor: the editor's state, the main window, the HRTF set (without it the
+// program ends with exit code 0 before any window is shown) and the filter set's load; then the
+// message loop. GUI thread only.
 #pragma once
 
 #include <wx/app.h>
@@ -9,26 +9,20 @@
 #include <memory>
 #include <string>
 
-#include "engine/hrtf_set.h"
-#include "location/model.h"
-
 #include "app/main_window.h"
+#include "shell/editor_state.h"
 
 namespace vesk::app {
 
-// What start-up builds; it lives until the process ends.
+// What start-up builds; the application object keeps it until the process ends.
 struct Program {
-  AppState app;
-  std::unique_ptr<engine::HrtfSet> hrtf = std::make_unique<engine::HrtfSet>();
-  std::string workingDirectory;  // current at launch: the default recording folder
+  std::unique_ptr<shell::Editor> editor = std::make_unique<shell::Editor>();
   wxWeakRef<MainWindow> window;  // empty once the window is gone
 };
 
-Program& TheProgram();
-
-// Shows the core's messages in message boxes owned by the main window (none before it is
-// shown).
-void InstallMessageBoxes();
+// Shows the core's messages in message boxes owned by program's main window (none before it
+// is shown).
+void InstallMessageBoxes(const Program& program);
 
 // Runs start-up in the current directory. Returns false when the program must end at once
 // (no HRTF set); the window is then destroyed without having been shown.
@@ -40,6 +34,7 @@ class VeskApp : public wxApp {
   int OnRun() override;
 
  private:
+  Program program_;
   bool started_ = false;
 };
 

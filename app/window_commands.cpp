@@ -20,9 +20,11 @@
 #include "app/platform/window_system.h"
 #include "location/location_files.h"
 #include "location/message.h"
+#include "shell/curve_commands.h"
 #include "shell/file_slots.h"
 #include "shell/hrtf_choice.h"
 #include "shell/location_commands.h"
+#include "shell/mix_controls.h"
 #include "shell/shell_commands.h"
 
 namespace vesk::app {
@@ -52,7 +54,10 @@ int MenuIndex(wxMenuBar* bar, const wxMenu* popup) {
 }  // namespace
 
 WindowCommands::WindowCommands(MainWindow& window)
-    : window_(window), state_(window.Editor().shell), ctx_{window.State(), state_, *this},
+    : window_(window),
+      state_(window.Editor().shell),
+      ctx_{window.State(), state_, *this},
+      recordingFolder_(window.Editor().recordingFolder),
       configFolder_(shell::UserConfigFolder().string()) {
   RegisterHandlers();
 }
@@ -149,36 +154,11 @@ void WindowCommands::Run(int command) {
 }
 
 void WindowCommands::RunWindowCommand(int command) {
-  AppState& app = ctx_.app;
-  switch (command) {
-    case shell::cmd::Spatial3D: {
-      const bool on = shell::ToggleSpatial(app);
-      if (auto* toggle = dynamic_cast<wxToggleButton*>(window_.ChildWindow(Child::Spatial3D)))
-        toggle->SetValue(on);
-      FocusMainWindow();
-      return;
-    }
-    case shell::cmd::VolumeReset:
-    case shell::cmd::PanReset: {
-      const bool volume = command == shell::cmd::VolumeReset;
-      Slider(volume ? Child::VolumeSlider : Child::PanSlider)
-          ->SetValue(shell::ResetSetting(app, volume));
-      FocusMainWindow();
-      Invalidate(false);
-      return;
-    }
-    case shell::cmd::ClearSolos:
-      shell::ClearSolosAndMutes(app);
-      FocusMainWindow();
-      Invalidate(false);
-      return;
-    case shell::cmd::ZoomIn:
-    case shell::cmd::ZoomOut:
-      Zoom(command == shell::cmd::ZoomIn);
-      return;
-    default:
-      return;
+  if (command == shell::cmd::ZoomIn || command == shell::cmd::ZoomOut) {
+    shell::ZoomCommand(ctx_, command == shell::cmd::ZoomIn);
+    return;
   }
+  shell::MixControlCommand(ctx_, command);
 }
 
 bool WindowCommands::Key(int keyCode, bool ctrl, wxWindow* focus) {
@@ -223,50 +203,21 @@ void WindowCommands::Drop(const std::string& path) {
 bool WindowCommands::Close() { return shell::CloseMainWindow(ctx_); }
 
 void WindowCommands::Arrow(Child upDown, int delta) {
-  AppState& app = ctx_.app;
   switch (upDown) {
     case Child::PointJump:
       shell::PointJumpCommand(ctx_, delta);
       return;
     case Child::VolumeUpDown:
-    case Child::PanUpDown: {
-      const bool volume = upDown == Child::VolumeUpDown;
-      double& value = (volume ? app.volume : app.pan)[app.currentTrack];
-      value = shell::StepSetting(value, delta, volume ? shell::VolumeLimit : shell::PanLimit);
-      Slider(volume ? Child::VolumeSlider : Child::PanSlider)->SetValue(static_cast<int>(value));
-      Invalidate(false);
+    case Child::PanUpDown:
+      shell::StepMixCommand(ctx_, upDown == Child::VolumeUpDown, delta);
       return;
-    }
     default:
       return;
   }
 }
 
 void WindowCommands::Scroll(Child bar, shell::ScrollRequest request, int barWidth, int pointerX) {
-  AppState& app = ctx_.app;
-  const bool multi = bar == Child::MultiScroll;
-  // A bar of the hidden group does not move the view that is shown.
-  if (multi != (app.multiMode != 0)) return;
-  const int slot = multi ? MultitrackSlot : app.currentSlot;
-  if (slot < 0 || slot >= SlotCount) return;
-  const shell::ScrollBarSetting setting =
-      shell::ScrollView(app.views[slot], app.graphWidth, request, barWidth, pointerX);
-  if (setting.set) window_.SetScrollBar(bar, setting.maximum, setting.position);
-  Invalidate(false);
-}
-
-void WindowCommands::Zoom(bool in) {
-  AppState& app = ctx_.app;
-  const bool multi = app.multiMode != 0;
-  const int slot = multi ? MultitrackSlot : app.currentSlot;
-  if (slot < 0 || slot >= SlotCount) return;
-  ViewState& view = app.views[slot];
-  const shell::ScrollBarSetting setting =
-      in ? shell::ZoomIn(view, app.graphWidth) : shell::ZoomOut(view, app.graphWidth);
-  window_.SetScrollBar(multi ? Child::MultiScroll : Child::WaveScroll, setting.maximum,
-                       setting.position);
-  FocusMainWindow();
-  Invalidate(false);
+  shell::ScrollCommand(ctx_, bar == Child::MultiScroll, request, barWidth, pointerX);
 }
 
 void WindowCommands::OpenRecordControl() {
@@ -314,7 +265,7 @@ void WindowCommands::SelectRecordingFolder() {
   }
 }
 
-// ---- ShellHost ----------------------------------------------------------------------------
+// ---- Ports ----------------------------------------------------------------------------
 
 bool WindowCommands::AskPath(shell::FileDialog which, std::string& path, int& filterIndex) {
   if (pathChooser_) return pathChooser_(which, path);
@@ -408,6 +359,19 @@ void WindowCommands::EnableFileViews(bool on) {
 
 void WindowCommands::SetWaveScroll(int position, int maximum) {
   window_.SetScrollBar(Child::WaveScroll, maximum, position);
+}
+
+void WindowCommands::SetMultiScroll(int position, int maximum) {
+  window_.SetScrollBar(Child::MultiScroll, maximum, position);
+}
+
+void WindowCommands::SetSlider(bool volume, int position) {
+  Slider(volume ? Child::VolumeSlider : Child::PanSlider)->SetValue(position);
+}
+
+void WindowCommands::Show3D(bool on) {
+  if (auto* toggle = dynamic_cast<wxToggleButton*>(window_.ChildWindow(Child::Spatial3D)))
+    toggle->SetValue(on);
 }
 
 void WindowCommands::ApplyModeSwitch(shell::Mode to) { window_.ApplyModeSwitch(to); }

@@ -1,4 +1,4 @@
-// The main window's side of the shell's procedures: it implements ShellHost over the wx
+// The main window's side of the shell's procedures: it implements Ports over the wx
 // widgets (dialogs, file list, menu bar, status bar, child controls) and hands every command
 // number, key, drop, arrow and scroll event to the one procedure that handles it. GUI thread
 // only.
@@ -14,7 +14,7 @@
 #include "shell/file_slots.h"
 #include "shell/layout.h"
 #include "shell/shell_state.h"
-#include "shell/window_glue.h"
+#include "shell/view_scroll.h"
 #include "views/paint_all.h"
 
 class wxSlider;
@@ -27,7 +27,7 @@ namespace vesk::app {
 class MainWindow;
 class SoundDevicesDialog;
 
-class WindowCommands : public shell::ShellHost {
+class WindowCommands : public shell::Ports {
  public:
   explicit WindowCommands(MainWindow& window);
 
@@ -71,7 +71,7 @@ class WindowCommands : public shell::ShellHost {
   using PathChooser = std::function<bool(shell::FileDialog which, std::string& path)>;
   void SetPathChooser(PathChooser chooser) { pathChooser_ = std::move(chooser); }
 
-  // ShellHost.
+  // Ports.
   bool AskPath(shell::FileDialog which, std::string& path, int& filterIndex) override;
   void ListInsert(int row, const std::string& name) override;
   void ListDelete(int row) override;
@@ -83,6 +83,9 @@ class WindowCommands : public shell::ShellHost {
   void FocusMainWindow() override;
   void EnableFileViews(bool on) override;
   void SetWaveScroll(int position, int maximum) override;
+  void SetMultiScroll(int position, int maximum) override;
+  void SetSlider(bool volume, int position) override;
+  void Show3D(bool on) override;
   void ApplyModeSwitch(shell::Mode to) override;
   void SetSliders(double volume, double pan) override;
   void SetMinDistanceText(const std::string& text) override;
@@ -102,7 +105,6 @@ class WindowCommands : public shell::ShellHost {
  private:
   void RegisterHandlers();
   void RunWindowCommand(int command);
-  void Zoom(bool in);
   wxSlider* Slider(shell::Child child) const;
   void OpenRecordControl();
   void SelectRecordingFolder();
@@ -110,9 +112,9 @@ class WindowCommands : public shell::ShellHost {
   void ChooseLanguage(int command);
 
   MainWindow& window_;
-  shell::ShellState& state_;  // the main window's editor state
+  shell::ShellState& state_;  // the editor's shell state
   shell::ShellContext ctx_;
-  std::string recordingFolder_;
+  std::string& recordingFolder_;  // the editor's
   wxWeakRef<SoundDevicesDialog> soundDevices_;  // the open "Sound devices" dialog
   std::string configFolder_;
   PathChooser pathChooser_;

@@ -26,8 +26,6 @@ struct NullHost : shell::PlaybackHost {
   void EnterStoppedState() override {}
   void Invalidate(bool) override {}
   void SetScroll(int, int) override {}
-  double MinDistance() override { return 1.0; }
-  engine::EngineSettings Settings() override { return {0, 2}; }  // separation 30: two passes
 };
 
 void BM_RefillSixVoicesThreeIn3D(benchmark::State& state) {
@@ -67,7 +65,8 @@ void BM_RefillSixVoicesThreeIn3D(benchmark::State& state) {
   NullDevice device;
   NullHost host;
   auto pb = std::make_unique<shell::Playback>();
-  shell::PlaybackContext ctx{*app, *set, host, device};
+  const shell::RenderSettings settings;  // separation 30: two passes
+  shell::PlaybackContext ctx{*app, *set, host, device, settings};
   std::array<double, 2> peaks{};
   std::array<int16_t, shell::OutputBufferSamples> out{};
   ViewState& timeline = app->views[MultitrackSlot];

@@ -265,7 +265,8 @@ void MenuState::Set(int id, bool on) {
   if (i >= 0) enabled[static_cast<size_t>(i)] = on;
 }
 
-void ApplyMenuState(MenuState& m, const AppState& app, int type, int clipboard, int undo) {
+void ApplyMenuState(MenuState& m, const AppState& app, MenuType type, int clipboard,
+                    int undo) {
   const int slot = app.currentSlot;
   const bool selecting =
       slot >= 0 && slot < SlotCount && app.views[static_cast<size_t>(slot)].selecting == 1;

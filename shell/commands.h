@@ -145,21 +145,25 @@ struct MenuState {
   friend bool operator==(const MenuState&, const MenuState&) = default;
 };
 
-// Menu-state types and the value that changes nothing.
-constexpr int MenuNothingOpen = 0;
-constexpr int MenuFileOpen = 1;
-constexpr int MenuSelectionMade = 2;
-constexpr int MenuSelectionRemoved = 3;
-constexpr int MenuPlaying = 4;
-constexpr int MenuStopped = 5;
-constexpr int MenuNone = 100;
+// Menu-state types and the value that changes nothing (MenuNone also serves the clipboard and
+// undo arguments, which are counts of their own).
+enum MenuType : int {
+  MenuNothingOpen = 0,
+  MenuFileOpen = 1,
+  MenuSelectionMade = 2,
+  MenuSelectionRemoved = 3,
+  MenuPlaying = 4,
+  MenuStopped = 5,
+  MenuNone = 100,
+};
 
 // The menu-state function over the rows' rules: applies type, then the clipboard argument (0
 // disables cut, copy and paste; 1 enables paste), then the undo argument (0 neither, 1 undo, 2
 // redo, 3 both), then the mode rule (Multi mode disables the file and edit commands and the
 // Template popup and, for types 1 and 5, enables "Audio mixdown..."; Single mode disables it).
 // Reads multiMode and the current slot's selecting.
-void ApplyMenuState(MenuState& menu, const AppState& app, int type, int clipboard, int undo);
+void ApplyMenuState(MenuState& menu, const AppState& app, MenuType type, int clipboard,
+                    int undo);
 
 // "Undo waveform change" (110) follows the equalizer's undo flag.
 void SetUndoMenuState(MenuState& menu, int flag);
@@ -167,15 +171,17 @@ void SetUndoMenuState(MenuState& menu, int flag);
 // ---- Keyboard ---------------------------------------------------------------------------
 
 // Interface states.
-constexpr int InterfaceNothingOpen = 0;
-constexpr int InterfaceFileOpen = 1;
-constexpr int InterfaceSelectionMade = 2;
-constexpr int InterfaceSelectionChanged = 3;
-constexpr int InterfacePlaying = 4;
-constexpr int InterfaceStopped = 5;
+enum InterfaceState : int {
+  InterfaceNothingOpen = 0,
+  InterfaceFileOpen = 1,
+  InterfaceSelectionMade = 2,
+  InterfaceSelectionChanged = 3,
+  InterfacePlaying = 4,
+  InterfaceStopped = 5,
+};
 
 struct KeyContext {
-  int interfaceState = 0;
+  InterfaceState interfaceState = InterfaceNothingOpen;
   int multiMode = 0;
   int historyState = 0;
   int selecting = 0;       // of the current slot

@@ -75,7 +75,7 @@ int UndoWaveformChange(AppState& app, WaveformUndo& undo) {
   return result;
 }
 
-bool EqualizerAvailable(const AppState& app, int interfaceState) {
+bool EqualizerAvailable(const AppState& app, InterfaceState interfaceState) {
   return app.multiMode == 0 && HoldsFile(app, app.currentSlot) &&
          interfaceState != InterfaceNothingOpen && interfaceState != InterfacePlaying;
 }

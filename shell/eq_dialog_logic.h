@@ -41,7 +41,7 @@ int EqualizeRange(AppState& app, int slot, int32_t first, int32_t end, const eq:
 int UndoWaveformChange(AppState& app, WaveformUndo& undo);
 
 // "Graphic equalizer..." is offered only with a file open in Single mode and playback stopped.
-bool EqualizerAvailable(const AppState& app, int interfaceState);
+bool EqualizerAvailable(const AppState& app, InterfaceState interfaceState);
 
 // ---- The dialog's state -------------------------------------------------------------------
 
@@ -68,6 +68,7 @@ struct EqualizerState {
   int lastBuffer = 0;   // the preview buffer returned last, 0..4
   int slot = -1;        // the slot the preview reads
   int finalBuffer = -1;  // the buffer holding the range's last block, once it is queued
+  bool kept = false;     // a dialog was shown before: its bands are kept
 };
 
 // Initialisation (also Reset): every band 0 dB, the unit kernel, no preview; with no range

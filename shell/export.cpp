@@ -6,6 +6,7 @@
 #include "audio/wav_writer.h"
 #include "base/text.h"
 #include "location/message.h"
+#include "shell/file_slots.h"
 
 namespace vesk::shell {
 
@@ -152,6 +153,77 @@ int MixdownTracks(AppState& app, const engine::HrtfSet& set,
   }
   if (list) *list = change;
   return ExportDone;
+}
+
+namespace {
+
+// Playback would move the render slot's cursor under the loop; Stop ends a recording too.
+void StopPlayback(ShellContext& ctx) {
+  if (ctx.host.Playing() || ctx.host.Recording()) ctx.host.IssueCommand(cmd::Stop);
+}
+
+int RunWithProgress(RenderCommandContext& ctx, const std::string& dialogName, int blocks,
+                    const std::string& target, const RenderRun& render) {
+  ctx.running = true;
+  const int result = ctx.progress.RunWithProgress(dialogName, blocks, target, render);
+  ctx.running = false;
+  return result;
+}
+
+}  // namespace
+
+int ExportCommand(RenderCommandContext& ctx, const std::string* path) {
+  ShellContext& sc = ctx.shell;
+  if (ctx.running) return ExportNothing;
+  const int slot = CurrentFileSlot(sc.app);
+  if (slot < 0 || sc.app.multiMode) return ExportNothing;
+  if (path) {
+    sc.state.audioPath = *path;
+  } else if (!AskFilePath(sc, FileDialog::Export, sc.state.audioPath, sc.state.exportFilter)) {
+    return ExportNothing;
+  }
+  StopPlayback(sc);
+  const double minDistance = sc.state.settings.minDistance;
+  const engine::EngineSettings settings = sc.state.settings.Engine();
+  const std::string target = sc.state.audioPath;
+  const ExportFormat format = ExportFormatFor(path ? 0 : sc.state.exportFilter, target);
+  const int blocks = sc.app.files[static_cast<size_t>(slot)].bytes / BlockBytes;
+  const int result =
+      RunWithProgress(ctx, "PROGDIAL", blocks, target, [&](const engine::BlockCallback& cb) {
+        return ExportCurrentFile(sc.app, ctx.set, settings, minDistance, ctx.exportTail, target,
+                                 cb, {}, format);
+      });
+  if (result == ExportDone) SetStatus(sc, 0, target);
+  sc.host.Invalidate(false);
+  return result;
+}
+
+int MixdownCommand(RenderCommandContext& ctx) {
+  ShellContext& sc = ctx.shell;
+  if (ctx.running) return ExportNothing;
+  if (!sc.app.multiMode) return ExportNothing;
+  const int32_t totalBytes = engine::MixdownBytes(sc.app.multitrack);
+  if (totalBytes <= 0) return ExportNothing;
+  StopPlayback(sc);
+  const double minDistance = sc.state.settings.minDistance;
+  const engine::EngineSettings settings = sc.state.settings.Engine();
+  MixdownListChange change;
+  const int blocks = (totalBytes + BlockBytes - 1) / BlockBytes;
+  const int result = RunWithProgress(
+      ctx, "PROGDIAL_MIXDOWN", blocks, "Mixdown", [&](const engine::BlockCallback& cb) {
+        return MixdownTracks(sc.app, ctx.set, settings, minDistance, ctx.trackTails, cb, &change);
+      });
+  if (result != ExportDone) {
+    sc.host.Invalidate(false);
+    return result;
+  }
+  SetStatus(sc, 0, "");
+  const ViewState& view = sc.app.views[MixdownSlot];
+  sc.host.SetWaveScroll(view.viewStart, std::max(0, view.totalFrames - view.visibleFrames));
+  sc.state.audioPath.clear();
+  ListMixdown(sc, change.row, change.appended);
+  sc.host.Invalidate(false);
+  return result;
 }
 
 }  // namespace vesk::shell

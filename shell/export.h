@@ -1,9 +1,12 @@
 // "Export to wav file..." and "Audio mixdown...": the commands' work without the window. Both
 // run the engine's block loop with a per-block callback, in which the editor serves its
-// progress dialog and Cancel. GUI thread.
+// progress dialog and Cancel. The commands themselves (the guards, the prompt, playback
+// stopped, the status and the file list afterwards) are ExportCommand and MixdownCommand; the
+// window only runs the progress dialog around the render (ProgressPort). GUI thread.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "audio/rendered_output.h"
@@ -11,6 +14,7 @@
 #include "engine/render_loop.h"
 #include "engine/renderer.h"
 #include "location/model.h"
+#include "shell/shell_state.h"
 
 namespace vesk::shell {
 
@@ -55,5 +59,41 @@ int MixdownTracks(AppState& app, const engine::HrtfSet& set,
                   std::array<engine::OverlapTail, TrackCount>& trackTails,
                   const engine::BlockCallback& onBlock, MixdownListChange* list = nullptr,
                   const engine::LoopOptions& options = {});
+
+// ---- The commands -----------------------------------------------------------------------
+
+// One render run under the progress dialog: returns one of the results above.
+using RenderRun = std::function<int(const engine::BlockCallback&)>;
+
+// What the two commands need of the window beside Ports: the progress dialog.
+class ProgressPort {
+ public:
+  virtual ~ProgressPort() = default;
+  // Runs render under the progress dialog dialogName (blocks steps, naming target) with every
+  // other window disabled. The callback it hands the render shows each block's progress,
+  // keeps the windows painting and returns false once Cancel was pressed. Returns what render
+  // returned.
+  virtual int RunWithProgress(const std::string& dialogName, int blocks,
+                              const std::string& target, const RenderRun& render) = 0;
+};
+
+struct RenderCommandContext {
+  ShellContext& shell;
+  const engine::HrtfSet& set;
+  engine::OverlapTail& exportTail;
+  // Track t's pair for track t, shared with playback's Multi mode.
+  std::array<engine::OverlapTail, TrackCount>& trackTails;
+  ProgressPort& progress;
+  bool& running;  // a render runs: another one asked for meanwhile does nothing
+};
+
+// Command 7: in Single mode with a file current, asks for the target (unless path is given, a
+// test's, whose type then comes from its name), stops playback, renders under the progress
+// dialog "PROGDIAL" and on success shows the target in status part 0.
+int ExportCommand(RenderCommandContext& ctx, const std::string* path = nullptr);
+// Command 11: in Multi mode with a clip on a track, stops playback, renders under
+// "PROGDIAL_MIXDOWN" and on success lists slot 8 "Mixdown" once, selected, with its scroll bar
+// and an empty status part 0.
+int MixdownCommand(RenderCommandContext& ctx);
 
 }  // namespace vesk::shell

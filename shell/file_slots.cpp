@@ -186,7 +186,7 @@ void ListMixdown(ShellContext& ctx, int row, bool appended) {
   SelectFileRow(ctx, row);
 }
 
-void StartFreshHistory(ShellContext& ctx, int menuType, int interfaceState) {
+void StartFreshHistory(ShellContext& ctx, MenuType menuType, InterfaceState interfaceState) {
   ctx.app.historyState = 0;
   SetMenu(ctx, menuType, MenuNone, 0);
   DiscardWaveformUndo(ctx.state.waveformUndo);
@@ -207,7 +207,7 @@ void EnterFileOpenState(ShellContext& ctx, int slot) {
 int OpenAudioCommand(ShellContext& ctx) {
   AppState& app = ctx.app;
   ShellState& st = ctx.state;
-  ShellHost& host = ctx.host;
+  Ports& host = ctx.host;
   // Eight files and the mixdown: there is no slot to open into, and loading over the current
   // file would leave it listed with another file's samples.
   if (app.openCount > MaxOpenFiles) {
@@ -307,7 +307,7 @@ int OpenAudioCommand(ShellContext& ctx) {
 int ReplaceAudioCommand(ShellContext& ctx) {
   AppState& app = ctx.app;
   ShellState& st = ctx.state;
-  ShellHost& host = ctx.host;
+  Ports& host = ctx.host;
   const int slot = CurrentFileSlot(app);
   if (slot < 0) return 0;
   StopForLoad(ctx);
@@ -386,7 +386,7 @@ std::string ReplaceCutText(int count) {
 int CloseCommand(ShellContext& ctx) {
   AppState& app = ctx.app;
   ShellState& st = ctx.state;
-  ShellHost& host = ctx.host;
+  Ports& host = ctx.host;
   const int slot = CurrentFileSlot(app);
   if (slot < 0) return 0;
   const PromptAnswer answer = AskToSaveChanges(ctx);
@@ -464,7 +464,7 @@ void FileListNotify(ShellContext& ctx, FileListEvent event, int row) {
       UpdateHistoryState(app);
       // While playing the menus stay as playback set them: closing or replacing the file
       // being played is not offered.
-      const int type = ctx.host.Playing() ? MenuNone
+      const MenuType type = ctx.host.Playing() ? MenuNone
                        : AnyFileOpen(app) ? MenuFileOpen
                                           : MenuNothingOpen;
       SetMenu(ctx, type, MenuNone, app.historyState);

@@ -107,7 +107,7 @@ void ListMixdown(ShellContext& ctx, int row, bool appended);
 
 // A history that starts again: no Undo or Redo (the waveform's undo emptied too), the menus of
 // menuType applied, the interface in interfaceState.
-void StartFreshHistory(ShellContext& ctx, int menuType, int interfaceState);
+void StartFreshHistory(ShellContext& ctx, MenuType menuType, InterfaceState interfaceState);
 
 // The shell steps after a file became the only open one (views, transport, history, menus).
 void EnterFileOpenState(ShellContext& ctx, int slot);

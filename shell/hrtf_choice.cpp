@@ -111,8 +111,14 @@ bool RememberSet(const fs::path& configDir, const std::string& name) {
 std::string HrtfStatusText(const std::string& name) { return std::string(Caption) + ": " + name; }
 
 HrtfChoice::HrtfChoice(engine::HrtfSet& set, fs::path runDir, fs::path configDir,
-                       HrtfHost& host)
-    : set_(set), runDir_(std::move(runDir)), configDir_(std::move(configDir)), host_(host) {}
+                       HrtfHost& host, HrtfChoiceState* state)
+    : set_(set),
+      runDir_(std::move(runDir)),
+      configDir_(std::move(configDir)),
+      host_(host),
+      ownState_(state ? nullptr : std::make_unique<HrtfChoiceState>()),
+      sets_((state ? *state : *ownState_).sets),
+      current_((state ? *state : *ownState_).current) {}
 
 int HrtfChoice::CurrentIndex() const {
   const auto it = std::find(sets_.begin(), sets_.end(), current_);

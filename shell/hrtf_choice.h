@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,12 +63,19 @@ class HrtfHost {
   virtual void ShowStartNote(const std::string& text) = 0;
 };
 
+// What the choice holds: the sets listed and the one in use.
+struct HrtfChoiceState {
+  std::vector<std::string> sets;
+  std::string current = DefaultHrtfSet;
+};
+
 class HrtfChoice {
  public:
   // set: the editor's set (already loaded from head01); runDir holds hrtf/; configDir the
-  // settings file (empty: nothing is remembered).
+  // settings file (empty: nothing is remembered). state: the editor's (one of its own when
+  // null).
   HrtfChoice(engine::HrtfSet& set, std::filesystem::path runDir, std::filesystem::path configDir,
-             HrtfHost& host);
+             HrtfHost& host, HrtfChoiceState* state = nullptr);
 
   // At start-up, after the default set is loaded: lists the sets and puts the remembered one
   // in place; a remembered set that is missing or fails keeps head01 and says so in the status
@@ -97,8 +105,9 @@ class HrtfChoice {
   std::filesystem::path runDir_;
   std::filesystem::path configDir_;
   HrtfHost& host_;
-  std::vector<std::string> sets_;
-  std::string current_ = DefaultHrtfSet;
+  std::unique_ptr<HrtfChoiceState> ownState_;
+  std::vector<std::string>& sets_;
+  std::string& current_;
 };
 
 }  // namespace vesk::shell

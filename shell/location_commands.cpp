@@ -70,7 +70,7 @@ std::string FormatMinDistance(double metres) {
 }
 
 void ShowMinDistance(ShellContext& ctx, double metres) {
-  ctx.state.settings.minDistanceText = FormatMinDistance(metres);
+  UseMinDistance(ctx.state.settings, FormatMinDistance(metres));
   ctx.state.settings.minDistanceTyped = ctx.state.settings.minDistanceText;
   ctx.state.settings.minDistanceCommitted = ctx.state.settings.minDistanceText;
   ctx.host.SetMinDistanceText(ctx.state.settings.minDistanceText);
@@ -245,7 +245,7 @@ int SaveLocationCommand(ShellContext& ctx, bool saveAs) {
 int OpenLocationCommand(ShellContext& ctx) {
   AppState& app = ctx.app;
   ShellState& st = ctx.state;
-  ShellHost& host = ctx.host;
+  Ports& host = ctx.host;
   // A drop leaves its path in locationPath; take it before the prompt's save rewrites that.
   const bool dropped = st.pathGiven;
   st.pathGiven = false;

@@ -38,7 +38,7 @@ void MixFileVoice(Playback& pb, PlaybackContext& ctx, const engine::EngineSettin
                   int slot, int32_t pos, int settingsIndex, bool want3D,
                   engine::OverlapTail& tail, std::array<double, 2>& peaks) {
   AudioFile& file = ctx.app.files[slot];
-  file.minDistance = ctx.host.MinDistance();
+  file.minDistance = ctx.settings.minDistance;
   const int32_t remaining = file.bytes - pos;
   engine::Voice voice = engine::FileVoice(file, ctx.app, settingsIndex, tail);
   voice.frame = pos / BytesPerFrame;
@@ -88,7 +88,7 @@ void DisableTransport(Playback& pb) {
 void RenderPlaybackBlock(Playback& pb, PlaybackContext& ctx, int16_t* out,
                          std::array<double, 2>& peaks) {
   AppState& app = ctx.app;
-  const engine::EngineSettings settings = ctx.host.Settings();
+  const engine::EngineSettings settings = ctx.settings.Engine();
   pb.blocks.ClearMix();
   pb.voices3D = 0;
   const int32_t position = CurrentView(ctx).cursorBytes;

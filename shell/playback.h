@@ -25,6 +25,7 @@
 #include "engine/mixing.h"
 #include "engine/renderer.h"
 #include "location/model.h"
+#include "shell/render_settings.h"
 
 namespace vesk::shell {
 
@@ -54,8 +55,8 @@ class PlaybackOutput {
   virtual void Restart() = 0;
 };
 
-// What playback needs of the window: menu states, repaint, scroll bar and the settings that
-// live in controls.
+// What playback needs of the window: menu states, repaint and the scroll bar. The settings it
+// renders with are the editor's own (PlaybackContext::settings), read without the window.
 class PlaybackHost {
  public:
   virtual ~PlaybackHost() = default;
@@ -66,10 +67,6 @@ class PlaybackHost {
   virtual void Invalidate(bool erase) = 0;
   // The waveform scroll bar: position and range 0 .. rangeMax.
   virtual void SetScroll(int position, int rangeMax) = 0;
-  // The minimum-attenuation-distance edit box, converted to metres.
-  virtual double MinDistance() = 0;
-  // The diffusion and separation combo boxes.
-  virtual engine::EngineSettings Settings() = 0;
   // Recording (the REC command ends a recording when stop is pressed).
   virtual bool Recording() { return false; }
   virtual void IssueCommand(int /*command*/) {}
@@ -110,6 +107,8 @@ struct PlaybackContext {
   const engine::HrtfSet& set;
   PlaybackHost& host;
   PlaybackOutput& device;
+  // The rendering controls' values as they last changed.
+  const RenderSettings& settings;
 };
 
 // Playback is rendering, playing out its tail or paused; Stop alone may be enabled by a
@@ -158,10 +157,5 @@ int BuffersOut(const Playback& pb);
 // left running and empty, the levels are cleared and the transport is ready again. Returns
 // false when nothing was playing. The caller applies the stopped menu state.
 bool StopForLoad(Playback& pb, PlaybackContext& ctx);
-
-// The minimum-attenuation-distance box's text in metres: at most 29 characters read, leading
-// blanks skipped, the longest decimal number at the start (0 when there is none or it is not
-// finite), whatever the process's locale.
-double MinDistanceFromText(std::string_view text);
 
 }  // namespace vesk::shell

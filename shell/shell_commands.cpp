@@ -3,9 +3,9 @@
 #include "base/text.h"
 #include "location/history.h"
 #include "location/message.h"
+#include "shell/curve_commands.h"
 #include "shell/file_slots.h"
 #include "shell/location_commands.h"
-#include "shell/window_glue.h"
 
 namespace vesk::shell {
 

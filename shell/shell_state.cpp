@@ -162,7 +162,7 @@ bool AskFilePath(ShellContext& ctx, FileDialog which, std::string& path, int& fi
   return true;
 }
 
-void SetMenu(ShellContext& ctx, int type, int clipboard, int undo) {
+void SetMenu(ShellContext& ctx, MenuType type, int clipboard, int undo) {
   ApplyMenuState(ctx.state.menu, ctx.app, type, clipboard, undo);
   ctx.host.ApplyMenu(ctx.state.menu);
 }
@@ -191,7 +191,7 @@ void MinDistanceEdited(ShellContext& ctx, const std::string& text) {
   RenderSettings& s = ctx.state.settings;
   s.minDistanceTyped = text;
   double metres = 0;
-  if (ValidMinDistanceText(text, metres)) s.minDistanceText = text;
+  if (ValidMinDistanceText(text, metres)) UseMinDistance(s, text);
 }
 
 std::string MinDistanceRefusal(const std::string& typed, const std::string& restored) {
@@ -211,13 +211,15 @@ bool CommitMinDistance(ShellContext& ctx) {
   if (s.minDistanceTyped == s.minDistanceCommitted) return true;  // nothing new was typed
   const std::string refusal = MinDistanceRefusal(s.minDistanceTyped, s.minDistanceCommitted);
   if (refusal.empty()) {
-    s.minDistanceText = s.minDistanceCommitted = s.minDistanceTyped;
+    s.minDistanceCommitted = s.minDistanceTyped;
+    UseMinDistance(s, s.minDistanceTyped);
     // A refusal shown before is answered now.
     if (ctx.state.status[1].rfind(base::Tr("Minimum distance"), 0) == 0) SetStatus(ctx, 1, "");
     return true;
   }
   // Back to the value before this editing, also where a prefix of the text was a distance.
-  s.minDistanceText = s.minDistanceTyped = s.minDistanceCommitted;
+  s.minDistanceTyped = s.minDistanceCommitted;
+  UseMinDistance(s, s.minDistanceCommitted);
   ctx.host.SetMinDistanceText(s.minDistanceText);
   SetStatus(ctx, 1, refusal);
   return false;

@@ -1,7 +1,8 @@
 // The shell's own state beside the AppState (interface state, file list rows, menu, paths,
-// the remembered dialog filters) and what the shell's procedures need of the window system,
-// injected as ShellHost. The wx main window implements ShellHost; tests implement it with
-// fakes. GUI thread only.
+// the remembered dialog filters) and the one window interface through which the shell's
+// procedures use the window system, Ports: questions, file dialogs, the controls, menus and
+// status, repaints and the output device. The wx main window implements Ports; tests implement
+// it with fakes. GUI thread only.
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@
 #include "shell/commands.h"
 #include "shell/eq_dialog_logic.h"
 #include "shell/layout.h"
+#include "shell/render_settings.h"
 
 namespace vesk::shell {
 
@@ -67,20 +69,8 @@ inline constexpr char ProgramName[] = "Vesk";
 
 // ---- Shell state ------------------------------------------------------------------------
 
-// What the rendering controls hold: each control writes its value here when it changes, and
-// playback, export and mixdown read it from here, never from a widget.
-struct RenderSettings {
-  // The minimum-distance box's last valid text (a number above 0, at most 1000): what playback,
-  // export and saving use. The box may hold something else while it is being typed in.
-  std::string minDistanceText = "1.0";
-  std::string minDistanceTyped = "1.0";      // what the box holds
-  std::string minDistanceCommitted = "1.0";  // its text when its editing last ended
-  int diffusionIndex = DiffusionInitial;
-  int separationIndex = SeparationInitial;
-};
-
 struct ShellState {
-  int interfaceState = InterfaceNothingOpen;
+  InterfaceState interfaceState = InterfaceNothingOpen;
   RenderSettings settings;
   int clipboardFull = 0;
   int rememberedRow = 0;
@@ -102,7 +92,7 @@ struct ShellState {
   int flagSlot = -1;
 
   // The file list as the program keeps it: one row per occupied slot, by name; the list
-  // widget mirrors it (ShellHost::List*).
+  // widget mirrors it (Ports::List*).
   std::vector<std::string> fileRows;
   int selectedRow = -1;
 
@@ -131,11 +121,11 @@ struct ShellState {
 
 // ---- The window system ------------------------------------------------------------------
 
-// Default implementations do nothing (and answer "cancel"), so a fake implements only what a
-// test looks at.
-class ShellHost {
+// The window as the shell sees it. Default implementations do nothing (and answer "cancel"),
+// so a fake implements only what a test looks at.
+class Ports {
  public:
-  virtual ~ShellHost() = default;
+  virtual ~Ports() = default;
 
   // A file dialog; path is the name buffer (its content is the initial name and receives the
   // choice), filterIndex the remembered filter (1-based), updated on OK. false: cancelled.
@@ -158,8 +148,12 @@ class ShellHost {
   // The waveform view, location graph, waveform scroll bar, point-jump up-down and "P".
   virtual void EnableFileViews(bool /*on*/) {}
   virtual void SetWaveScroll(int /*position*/, int /*maximum*/) {}
+  virtual void SetMultiScroll(int /*position*/, int /*maximum*/) {}
   virtual void ApplyModeSwitch(Mode /*to*/) {}  // ModeSwitchChanges(to) on the children
   virtual void SetSliders(double /*volume*/, double /*pan*/) {}
+  // One of the two sliders (the volume's or the pan's) shows position.
+  virtual void SetSlider(bool /*volume*/, int /*position*/) {}
+  virtual void Show3D(bool /*on*/) {}  // the "3D" toggle's look
   // The minimum-distance box shows a value the program set (RenderSettings has it already).
   virtual void SetMinDistanceText(const std::string& /*text*/) {}
 
@@ -187,15 +181,16 @@ class ShellHost {
   // The close sequence's last step: the menu detached and the main window destroyed.
   virtual void DestroyMainWindow() {}
 };
+using ShellHost = Ports;  // its former name, for code not yet moved to it
 
 struct ShellContext {
   AppState& app;
   ShellState& state;
-  ShellHost& host;
+  Ports& host;
 };
 
 // Applies the menu-state function to state.menu and hands the result to the host.
-void SetMenu(ShellContext& ctx, int type, int clipboard, int undo);
+void SetMenu(ShellContext& ctx, MenuType type, int clipboard, int undo);
 void SetStatus(ShellContext& ctx, int part, const std::string& text);
 
 // The folder last used for kind, when it still exists; else empty.

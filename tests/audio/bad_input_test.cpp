@@ -112,7 +112,7 @@ class BadInput : public ::testing::Test {
     fs::remove_all(files_);
     fs::create_directories(files_);
     // The run folder of the build, with its HRTF set, so playback renders as in use.
-    vesk::engine::LoadHrtfSet(*vesk::app::TheProgram().hrtf, VESK_RUN_DIR);
+    vesk::engine::LoadHrtfSet(*editor_.hrtf, VESK_RUN_DIR);
     // The test's own sink, before the window opens its output device.
     sink_.emplace("vesk_bad_input_");
     vesk::InitAppState(app_);
@@ -122,7 +122,7 @@ class BadInput : public ::testing::Test {
       shown_.push_back({text, caption});
       return buttons == vesk::MessageButtons::Ok ? vesk::AnswerOk : vesk::AnswerNo;
     });
-    window_ = new MainWindow(app_, VESK_RUN_DIR);
+    window_ = new MainWindow(editor_, VESK_RUN_DIR);
     window_->Commands().SetPathChooser([this](FileDialog which, std::string& path) {
       asked_.push_back(which);
       if (paths_.empty()) return false;
@@ -212,7 +212,8 @@ class BadInput : public ::testing::Test {
   }
 
   std::optional<vesk::test_support::PrivateSink> sink_;
-  vesk::AppState app_;
+  vesk::shell::Editor editor_;
+  vesk::AppState& app_ = editor_.app;
   wxWeakRef<MainWindow> window_;
   fs::path files_;
   vesk::MessageFunction previous_;

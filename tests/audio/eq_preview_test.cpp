@@ -54,7 +54,7 @@ class EqualizerPreview : public ::testing::Test {
         [](const std::string&, const std::string&, vesk::MessageButtons, vesk::MessageIcon) {
           return vesk::AnswerOk;
         });
-    window_ = new vesk::app::MainWindow(app_, dir_.string());
+    window_ = new vesk::app::MainWindow(editor_, dir_.string());
     window_->Commands().SetPathChooser([this](vesk::shell::FileDialog, std::string& path) {
       path = audio_;
       return !audio_.empty();
@@ -114,7 +114,8 @@ class EqualizerPreview : public ::testing::Test {
   std::unique_ptr<vesk::test_support::PrivateSink> sink_;
   fs::path dir_;
   std::string audio_;
-  vesk::AppState app_;
+  vesk::shell::Editor editor_;
+  vesk::AppState& app_ = editor_.app;
   wxWeakRef<vesk::app::MainWindow> window_;
   vesk::MessageFunction previous_;
 };

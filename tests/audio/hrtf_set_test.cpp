@@ -43,7 +43,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using vesk::app::MainWindow;
-using vesk::app::TheProgram;
 using vesk::shell::Child;
 
 void Pump(std::chrono::milliseconds span = 30ms) { vesk::testing::PumpEvents(span); }
@@ -168,8 +167,8 @@ class HrtfSetInTheEditor : public ::testing::Test {
 
   // The editor's start-up in the run folder, as the program runs it.
   void Start() {
-    vesk::app::Program& program = TheProgram();
-    program.hrtf = std::make_unique<vesk::engine::HrtfSet>();
+    vesk::app::Program& program = program_;
+    program.editor = std::make_unique<vesk::shell::Editor>();
     ASSERT_TRUE(vesk::app::StartEditor(program));
     window_ = program.window.get();
     ASSERT_NE(window_, nullptr);
@@ -179,7 +178,7 @@ class HrtfSetInTheEditor : public ::testing::Test {
   }
 
   void Quit() {
-    vesk::app::Program& program = TheProgram();
+    vesk::app::Program& program = program_;
     if (MainWindow* w = program.window.get()) {
       w->Destroy();
       PumpUntil([&] { return program.window.get() == nullptr; }, 3000ms);
@@ -322,6 +321,7 @@ class HrtfSetInTheEditor : public ::testing::Test {
 
   fs::path root_, run_, files_, savedCwd_;
   std::optional<std::string> savedXdg_;
+  vesk::app::Program program_;  // what the start-up builds, as the application object keeps it
   MainWindow* window_ = nullptr;
   bool greyedWhilePlaying_ = false;
   std::vector<std::string> messages_;

@@ -334,7 +334,7 @@ TEST_F(LiveInput, TheChosenDevicesRouteStreamingAndItsGaugesShowTheLevels) {
   PumpFor(100);
   platform::ChooseSoundDevice(DeviceDirection::Input, "");
   platform::ChooseSoundDevice(DeviceDirection::Output, "");
-  window_ = new app::MainWindow(app_, VESK_RUN_DIR);
+  window_ = new app::MainWindow(editor_, VESK_RUN_DIR);
   window_->Show();
   ASSERT_TRUE(test_support::PumpUntil([this] { return window_->IsShownOnScreen(); }, 3000));
   window_->SetSize(0, 0, 950, 800);

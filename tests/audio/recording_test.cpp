@@ -131,9 +131,8 @@ class RecordingInTheEditor : public ::testing::Test {
     fs::create_directories(dir_ / "rec");
     sink_ = std::make_unique<test_support::PrivateSink>("vrec", true);
 
-    app::Program& program = app::TheProgram();
-    if (program.hrtf->rowCount == 0)
-      engine::ReadHrtfSet(fs::path(VESK_RUN_DIR) / "hrtf" / "head01.bir", *program.hrtf);
+    if (editor_.hrtf->rowCount == 0)
+      engine::ReadHrtfSet(fs::path(VESK_RUN_DIR) / "hrtf" / "head01.bir", *editor_.hrtf);
     InitAppState(app_);
     previous_ = SetMessageFunction([this](const std::string& text, const std::string& caption,
                                           MessageButtons buttons, MessageIcon icon) {
@@ -147,7 +146,7 @@ class RecordingInTheEditor : public ::testing::Test {
       answers_.pop_front();
       return a;
     });
-    window_ = new app::MainWindow(app_, VESK_RUN_DIR);
+    window_ = new app::MainWindow(editor_, VESK_RUN_DIR);
     window_->Commands().SetPathChooser([this](shell::FileDialog, std::string& path) {
       if (paths_.empty()) return false;
       path = paths_.front();
@@ -239,7 +238,8 @@ class RecordingInTheEditor : public ::testing::Test {
     MessageIcon icon;
   };
 
-  AppState app_;
+  shell::Editor editor_;
+  AppState& app_ = editor_.app;
   wxWeakRef<app::MainWindow> window_;
   fs::path dir_;
   fs::path folder_ = fs::path();

@@ -271,9 +271,8 @@ class Streaming : public ::testing::Test {
       std::atexit([] { End(openbox); });
       std::this_thread::sleep_for(500ms);
     }
-    auto& program = vesk::app::TheProgram();
-    if (program.hrtf->rowCount == 0) {
-      ASSERT_EQ(vesk::engine::ReadHrtfSet(fs::path(VESK_RUN_DIR) / "hrtf" / "head01.bir", *program.hrtf), 0);
+    if (editor_.hrtf->rowCount == 0) {
+      ASSERT_EQ(vesk::engine::ReadHrtfSet(fs::path(VESK_RUN_DIR) / "hrtf" / "head01.bir", *editor_.hrtf), 0);
     }
     previous_ = vesk::SetMessageFunction(
         [this](const std::string& text, const std::string&, vesk::MessageButtons, vesk::MessageIcon) {
@@ -281,7 +280,7 @@ class Streaming : public ::testing::Test {
           return vesk::AnswerOk;
         });
     vesk::InitAppState(app_);
-    window_ = new MainWindow(app_, fs::temp_directory_path().string());
+    window_ = new MainWindow(editor_, fs::temp_directory_path().string());
     window_->Show();
     ASSERT_TRUE(WaitFor([this] { return window_->IsShownOnScreen(); }));
 
@@ -386,7 +385,8 @@ class Streaming : public ::testing::Test {
     Keys(keys);
   }
 
-  vesk::AppState app_;
+  vesk::shell::Editor editor_;
+  vesk::AppState& app_ = editor_.app;
   wxWeakRef<MainWindow> window_;
   vesk::MessageFunction previous_;
   std::vector<std::string> messages_;
@@ -749,7 +749,7 @@ TEST_F(Streaming, WithApply3DOnTheOutputIsTheRenderOfTheReceivedBlocks) {
   vesk::engine::StreamState state;
   std::vector<int16_t> slot(2048);
   for (const Block& b : received) {
-    vesk::engine::ProcessStreamInput(*vesk::app::TheProgram().hrtf, state, b.samples.data(),
+    vesk::engine::ProcessStreamInput(*editor_.hrtf, state, b.samples.data(),
                                      slot.data(), {90, 0, 0.3}, b.processed);
     want.insert(want.end(), slot.begin(), slot.end());
   }

@@ -341,7 +341,7 @@ class DesktopWindow : public ::testing::Test {
                                             vesk::MessageButtons buttons, vesk::MessageIcon) {
       return buttons == vesk::MessageButtons::Ok ? vesk::AnswerOk : vesk::AnswerNo;
     });
-    window_ = new MainWindow(app_, VESK_RUN_DIR);
+    window_ = new MainWindow(editor_, VESK_RUN_DIR);
     window_->Commands().SetPathChooser([this](vesk::shell::FileDialog, std::string& path) {
       if (path_.empty()) return false;
       path = path_;
@@ -373,7 +373,8 @@ class DesktopWindow : public ::testing::Test {
     return canvas;
   }
 
-  vesk::AppState app_;
+  vesk::shell::Editor editor_;
+  vesk::AppState& app_ = editor_.app;
   wxWeakRef<MainWindow> window_;
   fs::path files_;
   std::string path_;

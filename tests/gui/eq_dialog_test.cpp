@@ -68,7 +68,7 @@ class EqualizerDialog : public ::testing::Test {
            vesk::MessageIcon) {
           return buttons == vesk::MessageButtons::Ok ? vesk::AnswerOk : vesk::AnswerNo;
         });
-    window_ = new MainWindow(app_, run_.string());
+    window_ = new MainWindow(editor_, run_.string());
     window_->Commands().SetPathChooser([this](vesk::shell::FileDialog, std::string& path) {
       if (paths_.empty()) return false;
       path = paths_.front();
@@ -220,7 +220,8 @@ class EqualizerDialog : public ::testing::Test {
     EXPECT_TRUE(image.SaveFile((dir / name).string(), wxBITMAP_TYPE_PNG));
   }
 
-  vesk::AppState app_;
+  vesk::shell::Editor editor_;
+  vesk::AppState& app_ = editor_.app;
   wxWeakRef<MainWindow> window_;
   fs::path run_, files_;
   vesk::MessageFunction previous_;

@@ -10,7 +10,8 @@
 
 #include "app/child_windows.h"
 #include "shell/file_slots.h"
-#include "shell/window_glue.h"
+#include "shell/gesture_endings.h"
+#include "shell/view_scroll.h"
 #include "tests/support/editor_window.h"
 #include "tests/support/menu_path.h"
 

@@ -103,7 +103,7 @@ class EditorWindow : public ::testing::Test {
       }
       return buttons == vesk::MessageButtons::Ok ? vesk::AnswerOk : vesk::AnswerNo;
     });
-    window_ = new MainWindow(app_, runDir_.string());
+    window_ = new MainWindow(editor_, runDir_.string());
     window_->Commands().SetPathChooser([this](vesk::shell::FileDialog which, std::string& path) {
       dialogs_.push_back(which);
       if (paths_.empty()) return false;
@@ -172,7 +172,8 @@ class EditorWindow : public ::testing::Test {
     return shot;
   }
 
-  vesk::AppState app_;
+  vesk::shell::Editor editor_;
+  vesk::AppState& app_ = editor_.app;
   wxWeakRef<MainWindow> window_;
   fs::path runDir_, files_;
   vesk::MessageFunction previous_;

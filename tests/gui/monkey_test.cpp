@@ -112,7 +112,7 @@ class Monkey : public ::testing::Test {
     fs::create_directories(dir_);
     // Whatever the monkey does, GTK and pixman have nothing to complain about.
     stderr_ = std::make_unique<vesk::test_support::StderrCapture>(dir_ / "stderr.txt");
-    vesk::engine::LoadHrtfSet(*vesk::app::TheProgram().hrtf, VESK_RUN_DIR);
+    vesk::engine::LoadHrtfSet(*editor_.hrtf, VESK_RUN_DIR);
     // The files the monkey chooses from: good ones of several lengths and layouts, and
     // damaged ones.
     const char* sox[] = {"-c 2 -b 16 a.wav synth 0.6 sine 440", "-c 1 -b 16 b.wav synth 1.3 sine 300",
@@ -153,7 +153,7 @@ class Monkey : public ::testing::Test {
       const int answers[] = {vesk::AnswerYes, vesk::AnswerNo, vesk::AnswerCancel};
       return answers[Pick(buttons == vesk::MessageButtons::YesNo ? 2 : 3)];
     });
-    window_ = new MainWindow(app_, VESK_RUN_DIR);
+    window_ = new MainWindow(editor_, VESK_RUN_DIR);
     // A click on REC records, into the monkey's own folder.
     fs::create_directories(dir_ / "recordings");
     window_->Components()->Recorder().SetFolderSource(
@@ -354,7 +354,8 @@ class Monkey : public ::testing::Test {
   std::mt19937 rng_;
   fs::path dir_;
   std::vector<std::string> audio_, location_;
-  vesk::AppState app_;
+  vesk::shell::Editor editor_;
+  vesk::AppState& app_ = editor_.app;
   wxWeakRef<MainWindow> window_;
   vesk::MessageFunction previous_;
   wxTimer watchdog_;

@@ -1,5 +1,5 @@
 // A plain frame with the editor's editing controls (named as the main window names them), a
-// recording ShellHost, and the helpers the wiring tests share: event pumping, WAV fixtures made
+// recording Ports, and the helpers the wiring tests share: event pumping, WAV fixtures made
 // by sox, the HRTF set of the run folder.
 #pragma once
 
@@ -82,7 +82,7 @@ inline const engine::HrtfSet* Hrtf() {
 }
 
 // What the components ask of the main window, recorded.
-class FakeHost : public shell::ShellHost {
+class FakeHost : public shell::Ports {
  public:
   bool AskPath(shell::FileDialog which, std::string& path, int& filterIndex) override {
     ++askCalls;

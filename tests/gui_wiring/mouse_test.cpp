@@ -10,7 +10,7 @@
 #include "location/conversion.h"
 #include "location/curve_edit.h"
 #include "shell/commands.h"
-#include "shell/window_glue.h"
+#include "shell/gesture_endings.h"
 
 namespace vesk::app::testing {
 namespace {

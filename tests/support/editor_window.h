@@ -69,9 +69,8 @@ class EditorUnderHands : public ::testing::Test {
     files_ = fs::temp_directory_path() / ("vesk-hands-" + std::to_string(::getpid()) + "-" + test);
     fs::remove_all(files_);
     fs::create_directories(files_);
-    app::Program& program = app::TheProgram();
-    if (program.hrtf->rowCount == 0)
-      engine::ReadHrtfSet(fs::path(VESK_RUN_DIR) / "hrtf" / "head01.bir", *program.hrtf);
+    if (editor_.hrtf->rowCount == 0)
+      engine::ReadHrtfSet(fs::path(VESK_RUN_DIR) / "hrtf" / "head01.bir", *editor_.hrtf);
     BeforeWindow();
     if (IsSkipped()) return;
     InitAppState(app_);
@@ -85,7 +84,7 @@ class EditorUnderHands : public ::testing::Test {
       }
       return buttons == MessageButtons::Ok ? AnswerOk : AnswerNo;
     });
-    window_ = new app::MainWindow(app_, VESK_RUN_DIR);
+    window_ = new app::MainWindow(editor_, VESK_RUN_DIR);
     // A click on REC records into the test's own folder, not the shared run folder.
     fs::create_directories(files_ / "recordings");
     window_->Components()->Recorder().SetFolderSource(
@@ -201,7 +200,8 @@ class EditorUnderHands : public ::testing::Test {
   }
 
   RunFolderRecordings runFolder_{VESK_RUN_DIR};
-  AppState app_;
+  shell::Editor editor_;
+  AppState& app_ = editor_.app;
   wxWeakRef<app::MainWindow> window_;
   fs::path files_;
   MessageFunction previous_;

@@ -29,7 +29,7 @@ MenuState AllOff() {
 }
 
 struct TypeCase {
-  int type;
+  MenuType type;
   std::set<int> enables;
   std::set<int> disables;
 };
@@ -44,7 +44,7 @@ const TypeCase Types[] = {
     {MenuPlaying, {302, 303}, {1, 2, 3, 4, 5, 11, 7, 9, 10, 107, 301, 401, 402, 701, 500, 602}},
     {MenuStopped, {1, 2, 3, 4, 5, 7, 9, 10, 107, 301, 401, 402, 701, 602}, {302, 303}},
     {MenuNone, {}, {}},
-    {-1, {}, {}},
+    {static_cast<MenuType>(-1), {}, {}},
 };
 
 class MenuStateTest : public testing::Test {
@@ -108,7 +108,7 @@ TEST_F(MenuStateTest, ClipboardAndUndoArguments) {
 TEST_F(MenuStateTest, MultiModeRuleComesLast) {
   app.multiMode = 1;
   const std::set<int> singleOnly = {3, 4, 5, 9, 10, 7, 101, 102, 103, 104, 105, 107, 602, 500};
-  for (int type : {MenuFileOpen, MenuStopped, MenuSelectionMade, MenuPlaying}) {
+  for (MenuType type : {MenuFileOpen, MenuStopped, MenuSelectionMade, MenuPlaying}) {
     MenuState m;
     // Even arguments that enable them lose against the mode rule.
     ApplyMenuState(m, app, type, 1, 3);

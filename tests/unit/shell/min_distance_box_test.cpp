@@ -53,6 +53,8 @@ TEST_F(MinDistanceBox, RefusesWhatIsNoDistanceWhenTheEditingEnds) {
       EXPECT_NE(host.status[1].find("（3.0 に戻しました）"), std::string::npos) << host.status[1];
     }
     EXPECT_TRUE(MinDistanceInRange(MinDistanceFromText(state.settings.minDistanceText)));
+    EXPECT_EQ(state.settings.minDistance, MinDistanceFromText(state.settings.minDistanceText))
+        << "the number in use is the text in use";
   }
   // Typed key by key, a distance passes through texts that are none ("", "0", "0."): they
   // are not used, and the distance is taken once it is whole.

@@ -39,8 +39,6 @@ struct FakeHost : PlaybackHost {
   void EnterStoppedState() override { ++stoppedStates; }
   void Invalidate(bool) override { ++invalidations; }
   void SetScroll(int position, int) override { scrollPosition = position; }
-  double MinDistance() override { return 1.0; }
-  engine::EngineSettings Settings() override { return {}; }
 };
 
 struct PlaybackTest : ::testing::Test {
@@ -49,7 +47,8 @@ struct PlaybackTest : ::testing::Test {
   FakeDevice device;
   FakeHost host;
   Playback pb;
-  PlaybackContext ctx{app, *set, host, device};
+  RenderSettings settings{.separationIndex = 0};
+  PlaybackContext ctx{app, *set, host, device, settings};
 
   void SetUp() override { InitAppState(app); }
 
@@ -111,6 +110,19 @@ TEST_F(PlaybackTest, PlaysFileToItsNaturalEnd) {
   EXPECT_EQ(pb.transport[Stop], 0);
   EXPECT_EQ(host.stoppedStates, 1);
   EXPECT_EQ(pb.drain, OutputBufferCount);
+}
+
+// A refill renders with the editor's settings as they are at that block: a distance changed
+// while playing reaches the next refill without any question to the window.
+TEST_F(PlaybackTest, RefillsRenderWithTheSettingsInUse) {
+  OpenFile(0, 40);
+  settings.minDistance = 2.5;
+  PlayCommand(pb, ctx, false);
+  ASSERT_TRUE(ReturnOne());
+  EXPECT_EQ(app.files[0].minDistance, 2.5);
+  settings.minDistance = 7.0;
+  ASSERT_TRUE(ReturnOne());
+  EXPECT_EQ(app.files[0].minDistance, 7.0);
 }
 
 TEST_F(PlaybackTest, StopReturnsCursorToPlayStart) {

@@ -87,8 +87,6 @@ struct QuietPlayback : PlaybackHost {
   void EnterStoppedState() override {}
   void Invalidate(bool) override {}
   void SetScroll(int, int) override {}
-  double MinDistance() override { return 1.0; }
-  engine::EngineSettings Settings() override { return {}; }
   bool Recording() override { return recording && *recording; }
   void IssueCommand(int command) override { if (issue) issue(command); }
   const int* recording = nullptr;
@@ -112,7 +110,7 @@ struct RecordingTest : ShellTest {
     fs::create_directories(folder);
     recHost.folder = folder.string();
     rctx = std::make_unique<RecordingContext>(RecordingContext{*ctx, *pb, recorder, recHost});
-    pctx = std::make_unique<PlaybackContext>(PlaybackContext{*app, set, playbackHost, device});
+    pctx = std::make_unique<PlaybackContext>(PlaybackContext{*app, set, playbackHost, device, settings});
     playbackHost.recording = &rec.flag;
     playbackHost.issue = [this](int c) { window.IssueCommand(c); };
   }
@@ -150,6 +148,7 @@ struct RecordingTest : ShellTest {
   engine::HrtfSet set;
   QuietPlayback playbackHost;
   SilentDevice device;
+  RenderSettings settings{.separationIndex = 0};
   std::unique_ptr<PlaybackContext> pctx;  // made once the model exists
 };
 

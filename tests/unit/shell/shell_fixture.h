@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "location/message.h"
@@ -27,7 +28,7 @@ namespace vesk::shell::testing_support {
 
 namespace fs = std::filesystem;
 
-struct FakeHost : ShellHost {
+struct FakeHost : Ports {
   // Answers of the file dialogs in order; nullopt cancels. An unexpected dialog cancels and
   // fails the test.
   std::deque<std::optional<std::string>> dialogAnswers;
@@ -49,6 +50,11 @@ struct FakeHost : ShellHost {
   int stopsForLoad = 0;
   bool pointerInMultitrack = false;
   int multitrackDrops = 0;
+  int waveScrollMaximum = -1;
+  std::vector<std::pair<bool, int>> bars;     // (multitrack, position) of each bar set
+  std::vector<std::pair<bool, int>> sliders;  // (volume, position) of each slider set
+  std::optional<bool> shown3D;
+  int focusReturns = 0;
 
   bool AskPath(FileDialog which, std::string& path, int& /*filterIndex*/) override {
     dialogsShown.push_back(which);
@@ -76,6 +82,14 @@ struct FakeHost : ShellHost {
   void SetStatus(int part, const std::string& text) override { status[part] = text; }
   void Invalidate(bool) override { ++invalidations; }
   void EnableFileViews(bool on) override { fileViews = on; }
+  void SetWaveScroll(int position, int maximum) override {
+    waveScrollMaximum = maximum;
+    bars.push_back({false, position});
+  }
+  void SetMultiScroll(int position, int) override { bars.push_back({true, position}); }
+  void SetSlider(bool volume, int position) override { sliders.push_back({volume, position}); }
+  void Show3D(bool on) override { shown3D = on; }
+  void FocusMainWindow() override { ++focusReturns; }
   void ApplyModeSwitch(Mode to) override { modeSwitches.push_back(to); }
   void SetMinDistanceText(const std::string& text) override { minDistanceText = text; }
   bool Playing() override { return playing; }

@@ -78,8 +78,6 @@ struct ModelHost : PlaybackHost {
   void EnterStoppedState() override { menu = 2; }
   void Invalidate(bool) override {}
   void SetScroll(int, int) override {}
-  double MinDistance() override { return 1.0; }
-  engine::EngineSettings Settings() override { return {}; }
   bool Recording() override { return recording; }
   // REC while recording, as Stop issues it: the recording ends, and Stop with it unless
   // playback still runs.
@@ -266,7 +264,8 @@ class TransportModel : public ::testing::Test {
   ModelHost host;
   std::unique_ptr<Playback> pbStorage = std::make_unique<Playback>();
   Playback& pb = *pbStorage;
-  PlaybackContext ctx{app, *set, host, device};
+  RenderSettings settings{.separationIndex = 0};
+  PlaybackContext ctx{app, *set, host, device, settings};
   int32_t playStart = 0;
 };
 

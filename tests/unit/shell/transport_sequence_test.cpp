@@ -53,8 +53,6 @@ struct NullHost : PlaybackHost {
   void EnterStoppedState() override {}
   void Invalidate(bool) override {}
   void SetScroll(int, int) override {}
-  double MinDistance() override { return 1.0; }
-  engine::EngineSettings Settings() override { return {}; }
 };
 
 struct Sequence {
@@ -95,7 +93,8 @@ class TransportSequences : public ::testing::TestWithParam<Sequence> {
   NullHost host;
   std::unique_ptr<Playback> pbStorage = std::make_unique<Playback>();
   Playback& pb = *pbStorage;
-  PlaybackContext ctx{app, *set, host, device};
+  RenderSettings settings{.separationIndex = 0};
+  PlaybackContext ctx{app, *set, host, device, settings};
 };
 
 TEST_P(TransportSequences, TheFinalPlayIsHeard) {

@@ -12,7 +12,8 @@
 #include "location/graph_gesture.h"
 #include "location/history.h"
 #include "location/resample.h"
-#include "shell/window_glue.h"
+#include "shell/curve_commands.h"
+#include "shell/gesture_endings.h"
 #include "shell_fixture.h"
 
 namespace vesk::shell::testing_support {

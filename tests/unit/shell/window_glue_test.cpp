@@ -1,9 +1,14 @@
 // What the small controls and the end of a mouse gesture do to the shell: the range strip's
-// release, the clip removal question, the reset buttons, the menu after a curve edit.
+// release, the clip removal question, the reset buttons, the arrows, "3D", "All", the scroll
+// bars and zoom as commands, the menu after a curve edit.
 #include <gtest/gtest.h>
 
 #include "location/history.h"
-#include "shell/window_glue.h"
+#include "shell/curve_commands.h"
+#include "shell/gesture_endings.h"
+#include "shell/mix_controls.h"
+#include "shell/transport_states.h"
+#include "shell/view_scroll.h"
 #include "shell_fixture.h"
 
 namespace vesk::shell::testing_support {
@@ -22,9 +27,9 @@ TEST_F(WindowGlue, AStripReleaseOrdersTheSelectionAndSetsTheMenuOnlyWhileStopped
   const struct {
     const char* what;
     int selecting;
-    int interfaceBefore;
+    InterfaceState interfaceBefore;
     bool copyOffered;
-    int interfaceAfter;
+    InterfaceState interfaceAfter;
   } cases[] = {
       {"a drag while stopped", 1, InterfaceFileOpen, true, InterfaceSelectionMade},
       {"a click while stopped", 0, InterfaceSelectionMade, false, InterfaceSelectionChanged},
@@ -84,6 +89,55 @@ TEST_F(WindowGlue, TheResetButtonsClearOnlyTheSelectedEntry) {
   EXPECT_EQ(ResetSetting(*app, false), 0);
   EXPECT_EQ(app->pan[3], 0);
   EXPECT_EQ(app->volume[SingleModeSettings], 15);
+}
+
+// The controls as the window hands them over: each changes the model, sets its own control
+// through the host and no other.
+TEST_F(WindowGlue, TheMixControlsSetTheirOwnControl) {
+  host.bars.clear();  // the open set the wave view's bar
+  app->currentTrack = SingleModeSettings;
+  app->volume[SingleModeSettings] = 195;
+  StepMixCommand(*ctx, true, -10);  // the upper arrow: up, to the limit
+  EXPECT_EQ(app->volume[SingleModeSettings], 200);
+  StepMixCommand(*ctx, false, 3);
+  EXPECT_EQ(app->pan[SingleModeSettings], -3);
+  EXPECT_TRUE(MixControlCommand(*ctx, cmd::VolumeReset));
+  EXPECT_EQ(app->volume[SingleModeSettings], 0);
+  EXPECT_EQ(host.sliders,
+            (std::vector<std::pair<bool, int>>{{true, 200}, {false, -3}, {true, 0}}));
+  const int spatial = app->spatial[SingleModeSettings];
+  EXPECT_TRUE(MixControlCommand(*ctx, cmd::Spatial3D));
+  EXPECT_EQ(app->spatial[SingleModeSettings], spatial ? 0 : 1);
+  EXPECT_EQ(host.shown3D, spatial == 0);
+  app->multitrack.tracks[2].solo = 1;
+  app->multitrack.tracks[2].audible = 0;
+  EXPECT_TRUE(MixControlCommand(*ctx, cmd::ClearSolos));
+  EXPECT_EQ(app->multitrack.tracks[2].solo, 2);
+  EXPECT_EQ(app->multitrack.tracks[2].audible, 1);
+  EXPECT_EQ(host.focusReturns, 3) << "3D, the reset and All give the keys back";
+  EXPECT_FALSE(MixControlCommand(*ctx, cmd::Play));
+  EXPECT_TRUE(host.bars.empty());
+}
+
+TEST_F(WindowGlue, TheBarsMoveTheViewShownOnly) {
+  host.bars.clear();  // the open set the wave view's bar
+  ViewState& wave = View();
+  ZoomCommand(*ctx, true);
+  ASSERT_EQ(host.bars.size(), 1u);
+  EXPECT_FALSE(host.bars[0].first) << "Single mode zooms the wave view";
+  const int start = wave.viewStart;
+  ScrollCommand(*ctx, false, ScrollRequest::PageRight, 0, 0);
+  EXPECT_GT(wave.viewStart, start);
+  ASSERT_EQ(host.bars.size(), 2u);
+  EXPECT_EQ(host.bars[1], (std::pair<bool, int>{false, wave.viewStart}));
+  // The multitrack's bar is hidden in Single mode: it moves nothing.
+  ScrollCommand(*ctx, true, ScrollRequest::PageRight, 0, 0);
+  EXPECT_EQ(host.bars.size(), 2u);
+  EXPECT_EQ(wave.viewStart, host.bars[1].second);
+  app->multiMode = 1;
+  ZoomCommand(*ctx, false);
+  ASSERT_EQ(host.bars.size(), 3u);
+  EXPECT_TRUE(host.bars[2].first) << "Multi mode zooms the multitrack";
 }
 
 TEST_F(WindowGlue, TheHistoryMenuFollowsAnEditUnlessPlaying) {
