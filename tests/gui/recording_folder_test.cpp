@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/editor_window.h"
-#include "tests/support/menu_path.h"
+#include "tests/support/menu_keys.h"
 
 namespace vesk {
 namespace {
@@ -102,14 +102,11 @@ TEST_F(RecordingFolderChooser, OpensInTheFolderAndATypedFolderIsEnteredThenChose
     timer.Stop();
   });
   timer.Start(600);
-  const test_support::MenuPath path = test_support::FindMenuPath(
-      window_->GetMenuBar(), platform::WxIdOf(shell::cmd::RecordingFolder));
-  ASSERT_GE(path.popup, 0);
-  Key(WXK_F10);
-  PumpFor(100);
-  for (int i = 0; i < path.popup; ++i) Key(WXK_RIGHT);
-  for (int i = 0; i < path.downs; ++i) Key(WXK_DOWN);
-  Key(WXK_RETURN);
+  Activate();
+  const std::string failure =
+      test_support::ChooseFromMenuByKeys(window_, platform::WxIdOf(shell::cmd::RecordingFolder));
+  if (!failure.empty()) timer.Stop();
+  ASSERT_EQ(failure, "");
   test_support::PumpUntil([&] { return !timer.IsRunning() || window_->Commands().RecordingFolder() != start_.string(); }, 10000);
   timer.Stop();
   EXPECT_EQ(openedIn, start_.string()) << "the chooser did not open in the recording folder";
