@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "shell/commands.h"
@@ -22,13 +23,17 @@ class wxMenu;
 namespace vesk::app {
 
 class MainWindow;
+class PositionWindow;
 
 class WindowCommands : public shell::ShellHost {
  public:
   explicit WindowCommands(MainWindow& window);
+  ~WindowCommands() override;
 
   shell::ShellState& State() { return state_; }
   shell::ShellContext& Context() { return ctx_; }
+  // The Position window (Playback > "Position window"); null before Create.
+  PositionWindow* Position() { return position_.get(); }
 
   // Creation, once the menu bar and the status bar exist: the Template menu from
   // runDirectory/template, the menu states of a window with nothing open, empty status parts.
@@ -96,6 +101,7 @@ class WindowCommands : public shell::ShellHost {
  private:
   void RegisterHandlers();
   void RunWindowCommand(int command);
+  void CreatePositionWindow();
   void Zoom(bool in);
   wxSlider* Slider(shell::Child child) const;
   void OpenRecordControl();
@@ -110,6 +116,7 @@ class WindowCommands : public shell::ShellHost {
   PathChooser pathChooser_;
   wxMenu* templatePopup_ = nullptr;  // the menu bar's Template menu
   shell::CommandRouter router_;
+  std::unique_ptr<PositionWindow> position_;
 };
 
 }  // namespace vesk::app
