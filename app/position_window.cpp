@@ -163,6 +163,12 @@ head::PositionLayout PositionWindow::Layout() const {
 void PositionWindow::Tick() {
   if (!frame_ || !frame_->IsShown()) return;
   if (steer_.active && steer_.playing) SteerAt(dragPoint_);
+  // An edit made while playing offers Undo once playback has stopped (the stopped menu state
+  // alone leaves the item as playback set it).
+  if (menuAfterPlay_ && ctx_.state.interfaceState != shell::InterfacePlaying) {
+    menuAfterPlay_ = false;
+    shell::ApplyHistoryMenu(ctx_);
+  }
   Repaint();
 }
 
@@ -259,6 +265,7 @@ void PositionWindow::EndDrag() {
 
 void PositionWindow::AfterEdit(int slot, bool changed) {
   if (changed) shell::MarkSteered(ctx_.app, ctx_.state, slot);
+  if (ctx_.state.interfaceState == shell::InterfacePlaying) menuAfterPlay_ = true;
   shell::ApplyHistoryMenu(ctx_);
   ctx_.host.Invalidate(false);
   Repaint();

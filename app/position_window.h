@@ -91,6 +91,7 @@ class PositionWindow {
   SteerSession steer_;
   int dragView_ = 0;  // 1 top view, 2 side view
   wxPoint dragPoint_;
+  bool menuAfterPlay_ = false;  // an edit while playing: Undo offered once it stops
 };
 
 }  // namespace vesk::app

@@ -72,6 +72,7 @@ const MenuItemCase MenuItems[] = {
     {306, "Skip to &zero", "先頭へ移動"},
     {307, "Skip to &end", "末尾へ移動"},
     {309, "St&reaming...", "ストリーミング..."},
+    {390, "P&osition window\tCtrl+P", "位置ウィンドウ\tCtrl+P"},
     {310, "&Import SOFA file...", "SOFAファイルのインポート..."},
     {401, "Select recording &folder...", "録音フォルダの選択..."},
     {402, "Open record &control", "録音コントロールを開く"},
@@ -281,7 +282,7 @@ TEST_P(MenusByHand, EveryRowsKeyRunsItsCommandWhileItsRuleHolds) {
   }
   presses.push_back({WXK_RETURN, wxMOD_NONE, shell::cmd::Play});
   presses.push_back({WXK_SPACE, wxMOD_NONE, shell::cmd::Play});
-  ASSERT_EQ(presses.size(), 11u + 4u) << "eleven Ctrl letters, Home, End, Enter and Space";
+  ASSERT_EQ(presses.size(), 12u + 4u) << "twelve Ctrl letters, Home, End, Enter and Space";
   for (const Press& p : presses) {
     ran.clear();
     Activate();
