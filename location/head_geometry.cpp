@@ -92,13 +92,13 @@ PositionLayout LayoutPosition(int width, int height) {
   l.top = MakeDisc(square / 2.0, CaptionHeight + (height - CaptionHeight) / 2.0,
                    topInner / 2.0 - LabelMargin);
   // The side view shows the front half only: the head sits near the view's left edge.
+  const double headRadius = l.top.headRadius;
   const double sideWidth = width - square;
-  const double sideRadius =
-      std::min(sideWidth - 2.0 * LabelMargin, (height - CaptionHeight) / 2.0 - LabelMargin);
-  l.side = MakeDisc(square + LabelMargin, CaptionHeight + (height - CaptionHeight) / 2.0,
-                    sideRadius);
-  l.side.headRadius = l.top.headRadius * std::min(1.0, l.side.radius / l.top.radius);
-  l.side.headRadius = std::max(l.side.headRadius, 5.0);
+  const double sideRadius = std::min(sideWidth - 2.0 * LabelMargin - headRadius,
+                                     (height - CaptionHeight) / 2.0 - LabelMargin);
+  l.side = MakeDisc(square + LabelMargin + headRadius,
+                    CaptionHeight + (height - CaptionHeight) / 2.0, sideRadius);
+  l.side.headRadius = headRadius;
   return l;
 }
 

@@ -34,6 +34,6 @@ void MarkSteered(AppState& app, ShellState& state, int slot);
 // Texts of the window.
 inline constexpr base::CatalogText PositionTitle{base::TrNoop("Position")};
 inline constexpr base::CatalogText PositionTopCaption{base::TrNoop("Seen from above")};
-inline constexpr base::CatalogText PositionSideCaption{base::TrNoop("Seen from the side (elevation)")};
+inline constexpr base::CatalogText PositionSideCaption{base::TrNoop("Side (elevation)")};
 
 }  // namespace vesk::shell

@@ -356,7 +356,7 @@ TEST_P(PositionWindowPicture, ShowsTheHeadTheRingsAndTheDotAtTwoSizes) {
   EXPECT_NEAR(metres, 1.04, 0.05);
   EXPECT_EQ(Pos().Scene().topCaption, english ? "Seen from above" : "上から見た位置");
   EXPECT_EQ(Pos().Scene().sideCaption,
-            english ? "Seen from the side (elevation)" : "横から見た位置（高度）");
+            english ? "Side (elevation)" : "横から（高度）");
 
   struct Size {
     int w, h, x, y;

@@ -121,6 +121,7 @@ TEST(HeadGeometry, HitTestsAndDots) {
     EXPECT_GE(a.top.cy - a.top.radius, 0);
     EXPECT_LE(a.top.cy + a.top.radius, h);
     EXPECT_LE(a.side.cx + a.side.radius, a.sideArea.right);
+    EXPECT_GE(a.side.cx - a.side.headRadius, a.sideArea.left) << "the side view's head whole";
     EXPECT_LE(a.side.cy + a.side.radius, h);
     EXPECT_GT(a.top.radius, a.top.headRadius * 3);
   }
