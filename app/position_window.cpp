@@ -1,5 +1,6 @@
 #include "app/position_window.h"
 
+#include <wx/cursor.h>
 #include <wx/dcclient.h>
 #include <wx/frame.h>
 
@@ -162,6 +163,7 @@ head::PositionLayout PositionWindow::Layout() const {
 
 void PositionWindow::Tick() {
   if (!frame_ || !frame_->IsShown()) return;
+  ++ticks_;
   if (steer_.active && steer_.playing) SteerAt(dragPoint_);
   // An edit made while playing offers Undo once playback has stopped (the stopped menu state
   // alone leaves the item as playback set it).
@@ -176,9 +178,15 @@ void PositionWindow::Repaint() {
   if (!view_) return;
   views::PositionScene scene = shell::BuildPositionScene(ctx_.app);
   scene.steering = steer_.active;
+  // The title follows a change of the interface language.
+  const wxString title = platform::AppText(shell::PositionTitle.English());
+  if (frame_ && frame_->GetTitle() != title) frame_->SetTitle(title);
   if (painted_ && scene == scene_) return;
   scene_ = std::move(scene);
+  // Painted now: a refresh left to the toolkit's frame clock waits behind the main window's
+  // own painting while playing, and the dot would lag the cursor.
   view_->Refresh(false);
+  view_->Update();
 }
 
 void PositionWindow::OnPaint(wxPaintEvent&) {
@@ -193,6 +201,7 @@ void PositionWindow::OnPaint(wxPaintEvent&) {
   views::PaintPosition(canvas_, scene_, head::LayoutPosition(s.x, s.y));
   canvas_.Present(dc);
   painted_ = true;
+  ++paints_;
 }
 
 void PositionWindow::OnMouse(wxMouseEvent& e) {
@@ -231,6 +240,20 @@ void PositionWindow::OnMouse(wxMouseEvent& e) {
     dragPoint_ = p;
     SteerAt(p);
     EndDrag();
+  } else if (e.Moving()) {
+    // Over the steered dot the pointer says it can be taken; elsewhere in a view it aims.
+    const head::PositionLayout layout = Layout();
+    bool onDot = false;
+    for (const views::PositionDot& dot : scene_.dots) {
+      if (!dot.current) continue;
+      onDot = head::HitsDot(head::TopPoint(layout.top, dot.place.azimuthDeg, dot.place.metres),
+                            head::DotRadius(dot.place.rate3D), p.x, p.y) ||
+              head::HitsDot(head::SidePoint(layout.side, dot.place.elevationDeg, dot.place.metres),
+                            head::DotRadius(dot.place.rate3D), p.x, p.y);
+    }
+    const bool inView = head::ViewAt(layout, p.x, p.y) != 0 && !scene_.dots.empty();
+    view_->SetCursor(onDot ? wxCursor(wxCURSOR_HAND)
+                           : inView ? wxCursor(wxCURSOR_CROSS) : wxNullCursor);
   }
 }
 

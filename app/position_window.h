@@ -59,8 +59,11 @@ class PositionWindow {
   // The painted area (its client coordinates are the layout's).
   wxWindow* View() const { return view_; }
   head::PositionLayout Layout() const;
-  // The scene as last painted.
+  // The scene as last painted, and how many paints there have been.
   const views::PositionScene& Scene() const { return scene_; }
+  int Paints() const { return paints_; }
+  // How many times the window has read the model on its timer.
+  int Refreshes() const { return ticks_; }
 
  private:
   void Create();
@@ -88,6 +91,8 @@ class PositionWindow {
   wxTimer placeTimer_;  // writes the place once the window has stopped moving
   views::PositionScene scene_;
   bool painted_ = false;
+  int paints_ = 0;
+  int ticks_ = 0;
   SteerSession steer_;
   int dragView_ = 0;  // 1 top view, 2 side view
   wxPoint dragPoint_;

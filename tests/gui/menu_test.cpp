@@ -109,8 +109,9 @@ TEST(MenuBar, HoldsEveryCommandWithItsCaptionInOrderInBothLanguages) {
     // Order and separators.
     EXPECT_EQ(ItemIds(bar->GetMenu(0)), (std::vector<int>{1, 2, 0, 5, 0, 4, 3, 0, 9, 10, 0, 11, 7, 0, 99}));
     EXPECT_EQ(ItemIds(bar->GetMenu(1)), (std::vector<int>{101, 102, 0, 110, 0, 103, 104, 105, 0, 107}));
-    EXPECT_EQ(ItemIds(bar->GetMenu(2)), (std::vector<int>{301, 308, 303, 302, 306, 307, 0, 309, 0, -1}));
-    const wxMenuItem* hrtf = bar->GetMenu(2)->FindItemByPosition(9);
+    EXPECT_EQ(ItemIds(bar->GetMenu(2)),
+              (std::vector<int>{301, 308, 303, 302, 306, 307, 0, 309, 0, 390, 0, -1}));
+    const wxMenuItem* hrtf = bar->GetMenu(2)->FindItemByPosition(11);
     ASSERT_TRUE(hrtf->IsSubMenu());
     EXPECT_EQ(Utf8(hrtf->GetItemLabel()), english ? "&HRTF set" : "頭部伝達関数");
     EXPECT_EQ(ItemIds(hrtf->GetSubMenu()), (std::vector<int>{310}));

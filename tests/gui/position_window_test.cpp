@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -154,7 +155,8 @@ class PositionWindowUse : public test_support::EditorAtOwnSink {
 };
 
 TEST_F(PositionWindowUse, ACircleDraggedWhilePlayingGoesOnceRoundExportsAsVeskRenderAndUndoesInOneStep) {
-  OpenFile(6.0);
+  // Long enough to play on through the drag on a loaded machine.
+  OpenFile(12.0);
   OpenByCtrlP();
   Place(480, 320, 780, 420);
   const Curve azimuthBefore = Take(Azimuth), distanceBefore = Take(Distance);
@@ -166,7 +168,8 @@ TEST_F(PositionWindowUse, ACircleDraggedWhilePlayingGoesOnceRoundExportsAsVeskRe
     return OnScreen(l.top.cx - r * std::sin(a), l.top.cy - r * std::cos(a));
   };
   PlayFromMainWindow();
-  PumpFor(300);
+  // Pressed once the play cursor is seen moving, as a user would.
+  ASSERT_TRUE(PumpUntil([&] { return FileView().cursor > 4096; }, 3000));
   MoveTo(at(0));
   sim_.MouseDown();
   PumpFor(40);
@@ -194,7 +197,15 @@ TEST_F(PositionWindowUse, ACircleDraggedWhilePlayingGoesOnceRoundExportsAsVeskRe
     turned += step;
     last = Block(Azimuth, f);
   }
-  EXPECT_NEAR(turned, 360, 30);
+  auto written = [&] {
+    std::string text;
+    const Curve c = Take(Azimuth);
+    for (size_t i = 0; i < c.times.size(); ++i)
+      text += " " + std::to_string(c.times[i]) + ":" + std::to_string(static_cast<int>(c.values[i]));
+    return text;
+  };
+  EXPECT_NEAR(turned, 360, 30) << "pressed at " << pressed << ", released at " << released
+                               << "; azimuth breakpoints" << written();
   const double nearM = head::MetresAtRadius(l.top, 40), farM = head::MetresAtRadius(l.top, 100);
   EXPECT_NEAR(Block(Distance, pressed + BlockFrames), nearM, nearM * 0.2);
   EXPECT_NEAR(Block(Distance, released - 2 * BlockFrames), farM, farM * 0.2);
@@ -235,8 +246,8 @@ TEST_F(PositionWindowUse, ACircleDraggedWhilePlayingGoesOnceRoundExportsAsVeskRe
 }
 
 TEST_F(PositionWindowUse, TheDotFollowsPlaybackOnTheScreen) {
-  OpenFile(6.0);
-  // A source that turns from straight ahead to straight behind over the file, 2 m away.
+  OpenFile(10.0);
+  // A source that turns from straight ahead to straight behind over the file.
   LocationInfo& loc = app_.files[0].location;
   const int32_t end = FileView().totalFrames;
   auto put = [&](int param, double first, double last) {
@@ -249,28 +260,51 @@ TEST_F(PositionWindowUse, TheDotFollowsPlaybackOnTheScreen) {
     RebuildBlocks(param, loc.points, loc.blocks);
   };
   put(Azimuth, 5000, 270);
-  const double two = ParamToGraph(Distance, 2.0f);
-  put(Distance, two, two);
+  // Farther all the time, so that the picture changes with every block played.
+  put(Distance, ParamToGraph(Distance, 1.0f), ParamToGraph(Distance, 4.0f));
   OpenByCtrlP();
   Place(480, 320, 780, 420);
   const head::PositionLayout l = Pos().Layout();
   PlayFromMainWindow();
+  // The model read at least 20 times a second while playing; the picture painted whenever
+  // what it shows changed (the displayed cursor moves as the sound server takes buffers).
+  PumpFor(200);
+  const int paintsBefore = Pos().Paints(), refreshesBefore = Pos().Refreshes();
+  int moves = 0;
+  int32_t cursor = FileView().cursor;
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+       std::chrono::steady_clock::now() < until;) {
+    PumpFor(5);
+    if (FileView().cursor != cursor) ++moves;
+    cursor = FileView().cursor;
+  }
+  const int paints = Pos().Paints() - paintsBefore;
+  const int refreshes = Pos().Refreshes() - refreshesBefore;
+  EXPECT_GE(refreshes, 20) << "the model read in one second of playback";
+  EXPECT_GE(paints, moves * 7 / 10) << "paints in one second in which the cursor moved " << moves
+                                    << " times";
+  RecordProperty("refreshes_per_second", std::to_string(refreshes));
+  RecordProperty("paints_per_second", std::to_string(paints));
+  RecordProperty("cursor_moves_per_second", std::to_string(moves));
   std::vector<double> seen;
-  for (int when : {900, 2200}) {
-    PumpFor(when - (seen.empty() ? 0 : 900));
+  for (int when : {1500, 2800}) {
+    PumpFor(seen.empty() ? 100 : 1300);
     const double before = Block(Azimuth, FileView().cursor);
+    const double nearer = Block(Distance, FileView().cursor);
     const wxImage shot = Grab();
     const double after = Block(Azimuth, FileView().cursor);
+    const double farther = Block(Distance, FileView().cursor);
     const auto dot = FindColour(shot, l, views::PositionDotColour);
     ASSERT_TRUE(dot.has_value()) << "no dot on the screen";
     const head::TopPolar polar = head::TopPolarAt(l.top, dot->x, dot->y);
     EXPECT_GE(polar.azimuthDeg, before - 6) << "read from the pixels at " << when << " ms";
     EXPECT_LE(polar.azimuthDeg, after + 6) << "read from the pixels at " << when << " ms";
-    EXPECT_NEAR(polar.metres, 2.0, 0.35);
+    EXPECT_GE(polar.metres, nearer * 0.9);
+    EXPECT_LE(polar.metres, farther * 1.1);
     seen.push_back(polar.azimuthDeg);
   }
   StopFromMainWindow();
-  EXPECT_GT(seen[1] - seen[0], 25) << "the dot moved round with the play cursor";
+  EXPECT_GT(seen[1] - seen[0], 15) << "the dot moved round with the play cursor";
 }
 
 TEST_F(PositionWindowUse, RemembersOpenOrClosedAndItsPlace) {
