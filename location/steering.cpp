@@ -119,7 +119,14 @@ int WriteSteering(LocationInfo& loc, int param, int32_t from, int32_t to,
   t.push_back(end);
   v.push_back(lastValue);
   PutCurve(loc, param, t, v);
-  RebuildBlocks(param, loc.points, loc.blocks);
+  // The blocks from the breakpoint before the span to the one after it, in order (a drag
+  // rewrites its span many times a second: the rest of a long file stays as it is).
+  const int n = static_cast<int>(t.size());
+  const int first = std::max(0, static_cast<int>(std::lower_bound(t.begin(), t.end(), from) -
+                                                 t.begin()) - 1);
+  const int last = std::min(n - 1, static_cast<int>(std::upper_bound(t.begin(), t.end(), to) -
+                                                    t.begin()));
+  for (int k = first; k <= last; ++k) ResampleAround(k, param, loc.points, loc.blocks);
   return written;
 }
 

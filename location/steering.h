@@ -39,7 +39,8 @@ std::vector<LocationPoint> ThinSteering(int param, std::span<const SteerSample> 
 // Writes pts (ascending times) into curve param over the span from..to (frames): the curve's
 // breakpoints inside the span are replaced by pts; the first and the last breakpoint stay
 // where they are (a point at their time sets their value); the curve stays in time order and
-// within MaxPoints (points that do not fit are left out). Rebuilds the curve's blocks.
+// within MaxPoints (points that do not fit are left out). Recomputes the blocks from the
+// breakpoint before the span to the one after it.
 // Returns the number of breakpoints written.
 int WriteSteering(LocationInfo& loc, int param, int32_t from, int32_t to,
                   std::span<const LocationPoint> pts);
