@@ -174,9 +174,13 @@ TEST_F(PositionWindowUse, ACircleDraggedWhilePlayingGoesOnceRoundExportsAsVeskRe
   sim_.MouseDown();
   PumpFor(40);
   const int32_t pressed = FileView().cursor;
-  for (int i = 1; i <= 100; ++i) {
-    sim_.MouseMove(at(i / 100.0));
-    PumpFor(25);
+  // Round at a hand's pace by the clock, however fast this build handles the moves.
+  const auto start = std::chrono::steady_clock::now();
+  for (double turn = 0; turn < 1;) {
+    turn = std::min(1.0, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                             .count() / 2.5);
+    sim_.MouseMove(at(turn));
+    PumpFor(20);
   }
   const int32_t released = FileView().cursor;
   sim_.MouseUp();
