@@ -317,14 +317,30 @@ TEST_F(PositionWindowUse, RemembersOpenOrClosedAndItsPlace) {
   const test_support::MenuPath path =
       test_support::FindMenuPath(window_->GetMenuBar(), platform::WxIdOf(shell::cmd::PositionWindow));
   ASSERT_GE(path.popup, 0);
+  // Each popup is waited for before the next key: on a loaded machine a key sent before the
+  // menu is up goes nowhere.
+  int opened = 0;
+  auto count = [&opened](wxMenuEvent& e) {
+    e.Skip();
+    ++opened;
+  };
+  window_->Bind(wxEVT_MENU_OPEN, count);
   Activate();
   Key(WXK_F10);
-  PumpFor(150);
-  for (int i = 0; i < path.popup; ++i) Key(WXK_RIGHT);
+  EXPECT_TRUE(PumpUntil([&] { return opened >= 1; }, 2000)) << "F10 opened the menu";
+  for (int i = 0; i < path.popup; ++i) {
+    Key(WXK_RIGHT);
+    EXPECT_TRUE(PumpUntil([&] { return opened >= i + 2; }, 2000)) << "Right opened the next one";
+  }
+  PumpFor(100);
   for (int i = 0; i < path.downs; ++i) Key(WXK_DOWN);
   Key(WXK_RETURN);
+  window_->Unbind(wxEVT_MENU_OPEN, count);
   ASSERT_TRUE(PumpUntil([&] { return Pos().Shown() && Pos().Frame()->IsShownOnScreen(); }, 3000))
-      << "the menu item opened the window";
+      << "the menu item opened the window (popup " << path.popup << ", " << path.downs
+      << " down, " << opened << " popups opened, focus on "
+      << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName().utf8_string() : "nothing")
+      << ", language " << (base::CurrentLanguage() == base::Language::English ? "en" : "ja") << ")";
   shell::ShellState& state = window_->Commands().State();
   EXPECT_EQ(state.remembered.Get("position.open"), "1");
   Place(420, 300, 800, 450);
