@@ -208,6 +208,7 @@ TEST_F(PositionWindowUse, ACircleDraggedWhilePlayingGoesOnceRoundExportsAsVeskRe
       text += " " + std::to_string(c.times[i]) + ":" + std::to_string(static_cast<int>(c.values[i]));
     return text;
   };
+  RecordProperty("azimuth_turned_deg", std::to_string(std::lround(turned)));
   EXPECT_NEAR(turned, 360, 30) << "pressed at " << pressed << ", released at " << released
                                << "; azimuth breakpoints" << written();
   const double nearM = head::MetresAtRadius(l.top, 40), farM = head::MetresAtRadius(l.top, 100);
