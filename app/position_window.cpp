@@ -165,6 +165,11 @@ void PositionWindow::Tick() {
   if (!frame_ || !frame_->IsShown()) return;
   ++ticks_;
   if (steer_.active && steer_.playing) SteerAt(dragPoint_);
+  // The main window's graph shows what the drag wrote, as often as this window repaints.
+  if (steered_) {
+    steered_ = false;
+    ctx_.host.Invalidate(false);
+  }
   // An edit made while playing offers Undo once playback has stopped (the stopped menu state
   // alone leaves the item as playback set it).
   if (menuAfterPlay_ && ctx_.state.interfaceState != shell::InterfacePlaying) {
@@ -233,9 +238,9 @@ void PositionWindow::OnMouse(wxMouseEvent& e) {
     SteerAt(p);
     Repaint();
   } else if (e.Dragging() && steer_.active) {
+    // The curves follow every move; the pictures follow on the timer.
     dragPoint_ = p;
     SteerAt(p);
-    Repaint();
   } else if (e.LeftUp() && steer_.active) {
     dragPoint_ = p;
     SteerAt(p);
@@ -273,8 +278,7 @@ void PositionWindow::SteerAt(wxPoint p) {
         ParamToGraph(Elevation, static_cast<float>(head::SideElevationAt(layout.side, p.x, p.y)));
   }
   SteerTo(steer_, ctx_.app, target.frame, values);
-  ctx_.app.views[static_cast<size_t>(steer_.slot)].dirty = 1;
-  ctx_.host.Invalidate(false);
+  steered_ = true;
 }
 
 void PositionWindow::EndDrag() {

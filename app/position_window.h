@@ -96,7 +96,8 @@ class PositionWindow {
   SteerSession steer_;
   int dragView_ = 0;  // 1 top view, 2 side view
   wxPoint dragPoint_;
-  bool menuAfterPlay_ = false;  // an edit while playing: Undo offered once it stops
+  bool menuAfterPlay_ = false;
+  bool steered_ = false;  // the curves changed since the last tick  // an edit while playing: Undo offered once it stops
 };
 
 }  // namespace vesk::app

@@ -199,10 +199,8 @@ int EndSteer(SteerSession& s, AppState& app) {
     if (s.writes[p])
       changed += RecordCurveChange(file.history.rings[p], s.before[p], file.location.points,
                                    p + 1, stamp);
-  if (changed > 0) {
-    if (s.slot == app.currentSlot) app.locationSaved = 0;
-    app.views[static_cast<size_t>(s.slot)].dirty = 1;
-  }
+  // (The views' caches hold samples, not curves: nothing to mark dirty.)
+  if (changed > 0 && s.slot == app.currentSlot) app.locationSaved = 0;
   UpdateHistoryState(app);
   return changed;
 }

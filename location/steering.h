@@ -70,7 +70,7 @@ bool BeginSteer(SteerSession& s, const AppState& app, int slot,
 void SteerTo(SteerSession& s, AppState& app, int32_t frame,
              const std::array<std::optional<int>, ParamCount>& values);
 // Ends the drag: one undo step for everything it changed (the curves it wrote share a
-// stamp), locationSaved 0 and the views marked dirty when something changed, historyState
+// stamp), locationSaved 0 when something changed in the current file, historyState
 // recomputed. Returns the number of curves changed.
 int EndSteer(SteerSession& s, AppState& app);
 

@@ -107,7 +107,7 @@ TEST(Steering, APlayedCircleGoesOnceRoundAndUndoesInOneStep) {
   }
   EXPECT_EQ(EndSteer(s, *app), 2);
   EXPECT_EQ(app->locationSaved, 0);
-  EXPECT_EQ(app->views[0].dirty, 1);
+  EXPECT_EQ(app->views[0].dirty, 0) << "the waveform's caches are not rebuilt for a curve";
   EXPECT_TRUE(CurveWhole(*app, Azimuth));
   EXPECT_TRUE(CurveWhole(*app, Distance));
   // At most one breakpoint per block.
