@@ -18,6 +18,7 @@
 #include "app/platform/ui_text.h"
 #include "app/platform/resources.h"
 #include "app/platform/window_system.h"
+#include "app/position_window.h"
 #include "location/location_files.h"
 #include "location/message.h"
 #include "shell/curve_commands.h"
@@ -62,6 +63,8 @@ WindowCommands::WindowCommands(MainWindow& window)
   RegisterHandlers();
 }
 
+WindowCommands::~WindowCommands() = default;
+
 void WindowCommands::Create(const std::string& runDirectory) {
   state_.remembered = base::Settings(base::Settings::DefaultPath());
   UseRememberedSoundDevices(state_.remembered, &window_,
@@ -71,7 +74,10 @@ void WindowCommands::Create(const std::string& runDirectory) {
   shell::InitShell(ctx_, runDirectory);
   wxMenuBar* bar = window_.GetMenuBar();
   wxMenu* popup = nullptr;
-  if (bar == nullptr || bar->FindItem(shell::cmd::TemplatePlaceholder, &popup) == nullptr) return;
+  if (bar == nullptr || bar->FindItem(shell::cmd::TemplatePlaceholder, &popup) == nullptr) {
+    CreatePositionWindow();
+    return;
+  }
   templatePopup_ = popup;
   // Top to bottom above the placeholder; the blank placeholder goes once templates stand in
   // its place, and says that there are none otherwise.
@@ -86,6 +92,15 @@ void WindowCommands::Create(const std::string& runDirectory) {
   }
   // Items inserted after the states were applied start enabled: apply them again.
   ApplyMenu(state_.menu);
+  CreatePositionWindow();
+}
+
+void WindowCommands::CreatePositionWindow() {
+  position_ = std::make_unique<PositionWindow>(&window_, ctx_);
+  // Open again once the main window stands on the screen, if it was open at the last end.
+  window_.CallAfter([this] {
+    if (position_) position_->RestoreRemembered();
+  });
 }
 
 void WindowCommands::RegisterHandlers() {
@@ -156,6 +171,10 @@ void WindowCommands::Run(int command) {
 void WindowCommands::RunWindowCommand(int command) {
   if (command == shell::cmd::ZoomIn || command == shell::cmd::ZoomOut) {
     shell::ZoomCommand(ctx_, command == shell::cmd::ZoomIn);
+    return;
+  }
+  if (command == shell::cmd::PositionWindow) {
+    if (position_) position_->Open();
     return;
   }
   shell::MixControlCommand(ctx_, command);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 // wx/weakref.h uses std::is_base_of without including its header.
 #include <type_traits>
@@ -26,13 +27,17 @@ namespace vesk::app {
 
 class MainWindow;
 class SoundDevicesDialog;
+class PositionWindow;
 
 class WindowCommands : public shell::Ports {
  public:
   explicit WindowCommands(MainWindow& window);
+  ~WindowCommands() override;
 
   shell::ShellState& State() { return state_; }
   shell::ShellContext& Context() { return ctx_; }
+  // The Position window (Playback > "Position window"); null before Create.
+  PositionWindow* Position() { return position_.get(); }
 
   // Creation, once the menu bar and the status bar exist: the Template menu from
   // runDirectory/template, the menu states of a window with nothing open, empty status parts.
@@ -105,6 +110,7 @@ class WindowCommands : public shell::Ports {
  private:
   void RegisterHandlers();
   void RunWindowCommand(int command);
+  void CreatePositionWindow();
   wxSlider* Slider(shell::Child child) const;
   void OpenRecordControl();
   void SelectRecordingFolder();
@@ -120,6 +126,7 @@ class WindowCommands : public shell::Ports {
   PathChooser pathChooser_;
   wxMenu* templatePopup_ = nullptr;  // the menu bar's Template menu
   shell::CommandRouter router_;
+  std::unique_ptr<PositionWindow> position_;
 };
 
 }  // namespace vesk::app

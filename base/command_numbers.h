@@ -38,6 +38,7 @@ constexpr int Streaming = 309;
 constexpr int HrtfImport = 310;     // "Import SOFA file..." of the "HRTF set" submenu
 constexpr int FirstHrtfSet = 311;   // the submenu's sets, in list order
 constexpr int LastHrtfSet = 374;
+constexpr int PositionWindow = 390;  // "Position window": the head seen from above and the side
 constexpr int RecordingFolder = 401;
 constexpr int RecordControl = 402;
 constexpr int SoundDevices = 403;

@@ -98,6 +98,8 @@ constexpr CommandRow Commands[] = {
      R(On(1), On(0))},
     {cmd::Streaming, cmd::Streaming, TrNoop("St&reaming..."), H::Streaming, E::MenuItem,
      cmd::Streaming, 0, K::None, P::Playback, true},
+    {cmd::PositionWindow, cmd::PositionWindow, TrNoop("P&osition window\tCtrl+P"), H::Window,
+     E::Always, 0, 'P', K::None, P::Playback, true},
     {cmd::HrtfImport, cmd::HrtfImport, TrNoop("&Import SOFA file..."), H::HrtfSets, E::Always,
      0, 0, K::None, P::HrtfSet},
     {cmd::FirstHrtfSet, cmd::LastHrtfSet, "HRTF set item", H::HrtfSets, E::Always, 0, 0},

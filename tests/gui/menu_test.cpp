@@ -85,6 +85,7 @@ const MenuItemCase MenuItems[] = {
     {306, "Skip to &zero", "先頭へ移動"},
     {307, "Skip to &end", "末尾へ移動"},
     {309, "St&reaming...", "ストリーミング..."},
+    {390, "P&osition window\tCtrl+P", "位置ウィンドウ\tCtrl+P"},
     {310, "&Import SOFA file...", "SOFAファイルのインポート..."},
     {401, "Select recording &folder...", "録音フォルダの選択..."},
     {402, "Open record &control", "録音コントロールを開く"},
@@ -122,8 +123,9 @@ TEST(MenuBar, HoldsEveryCommandWithItsCaptionInOrderInBothLanguages) {
     // Order and separators.
     EXPECT_EQ(ItemIds(bar->GetMenu(0)), (std::vector<int>{1, 2, 0, 5, 0, 4, 3, 0, 9, 10, 0, 11, 7, 0, 99}));
     EXPECT_EQ(ItemIds(bar->GetMenu(1)), (std::vector<int>{101, 102, 0, 110, 0, 103, 104, 105, 0, 107}));
-    EXPECT_EQ(ItemIds(bar->GetMenu(2)), (std::vector<int>{301, 308, 303, 302, 306, 307, 0, 309, 0, -1}));
-    const wxMenuItem* hrtf = bar->GetMenu(2)->FindItemByPosition(9);
+    EXPECT_EQ(ItemIds(bar->GetMenu(2)),
+              (std::vector<int>{301, 308, 303, 302, 306, 307, 0, 309, 0, 390, 0, -1}));
+    const wxMenuItem* hrtf = bar->GetMenu(2)->FindItemByPosition(11);
     ASSERT_TRUE(hrtf->IsSubMenu());
     EXPECT_EQ(Utf8(hrtf->GetItemLabel()), english ? "&HRTF set" : "頭部伝達関数");
     EXPECT_EQ(ItemIds(hrtf->GetSubMenu()), (std::vector<int>{310}));
@@ -349,7 +351,7 @@ TEST_P(MenusByHand, EveryRowsKeyRunsItsCommandWhileItsRuleHolds) {
   }
   presses.push_back({WXK_RETURN, wxMOD_NONE, shell::cmd::Play});
   presses.push_back({WXK_SPACE, wxMOD_NONE, shell::cmd::Play});
-  ASSERT_EQ(presses.size(), 11u + 4u) << "eleven Ctrl letters, Home, End, Enter and Space";
+  ASSERT_EQ(presses.size(), 12u + 4u) << "twelve Ctrl letters, Home, End, Enter and Space";
   for (const Press& p : presses) {
     ran.clear();
     Activate();

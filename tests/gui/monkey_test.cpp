@@ -213,13 +213,14 @@ class Monkey : public ::testing::Test {
   size_t Pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
 
   // Commands a user cannot end from this test (modal system dialogs, other programs, quitting),
-  // that need a sound input or that write the user's settings (the language, the devices).
+  // that need a sound input or that write the user's settings (the language, the devices, the
+  // Position window remembered open).
   static bool Excluded(int id) {
     using namespace vesk::shell::cmd;
     return id == Quit || id == VersionInfo || id == RecordingFolder || id == RecordControl ||
            id == Streaming || id == TransportRec || id == Equalizer || id == OpenAudioDropped ||
            id == TemplatePopup || id == TemplatePlaceholder || id == LanguageEnglish ||
-           id == LanguageJapanese || id == SoundDevices;
+           id == LanguageJapanese || id == SoundDevices || id == PositionWindow;
   }
 
   bool MenuAllows(const vesk::shell::CommandRow& row) {
