@@ -12,7 +12,7 @@
 #include "location/history.h"
 #include "shell/position_scene.h"
 #include "shell/shell_commands.h"
-#include "shell/window_glue.h"
+#include "shell/curve_commands.h"
 
 namespace vesk::app {
 

@@ -5,7 +5,7 @@
 // cursor on a timer of its own, reading the model (never the device's thread).
 //
 // It needs of the rest of the editor only the shell context (the model, the shell's state
-// with the remembered settings, and ShellHost for playing, repaints, the menus and commands),
+// with the remembered settings, and Ports for playing, repaints, the menus and commands),
 // so it moves with that interface. Open or closed and its place are remembered in the
 // settings ("position.open", "position.place").
 //

@@ -181,7 +181,6 @@ class Ports {
   // The close sequence's last step: the menu detached and the main window destroyed.
   virtual void DestroyMainWindow() {}
 };
-using ShellHost = Ports;  // its former name, for code not yet moved to it
 
 struct ShellContext {
   AppState& app;

@@ -25,7 +25,7 @@
 #include "location/head_geometry.h"
 #include "location/resample.h"
 #include "tests/support/editor_window.h"
-#include "tests/support/menu_path.h"
+#include "tests/support/menu_keys.h"
 #include "tests/support/screenshot.h"
 #include "views/position_view.h"
 
@@ -329,49 +329,12 @@ TEST_F(PositionWindowUse, TheDotFollowsPlaybackOnTheScreen) {
 TEST_F(PositionWindowUse, RemembersOpenOrClosedAndItsPlace) {
   OpenFile(2.0);
   // Playback > "Position window" by F10 and the arrows.
-  const test_support::MenuPath path =
-      test_support::FindMenuPath(window_->GetMenuBar(), platform::WxIdOf(shell::cmd::PositionWindow));
-  ASSERT_GE(path.popup, 0);
-  // Each popup is waited for before the next key (on a loaded machine a key sent before the
-  // menu is up goes nowhere), and Down is pressed until the item is highlighted, as a user
-  // watches the highlight.
-  const int wanted = platform::WxIdOf(shell::cmd::PositionWindow);
-  int opened = 0, highlighted = 0, downs = 0;
-  auto count = [&opened](wxMenuEvent& e) {
-    e.Skip();
-    ++opened;
-  };
-  auto highlight = [&highlighted](wxMenuEvent& e) {
-    e.Skip();
-    highlighted = e.GetMenuId();
-  };
-  window_->Bind(wxEVT_MENU_OPEN, count);
-  window_->Bind(wxEVT_MENU_HIGHLIGHT, highlight);
   Activate();
-  // The pointer away from where the popups open: an item under it would be selected first.
-  MoveTo(wxPoint(1270, 1010));
-  Key(WXK_F10);
-  EXPECT_TRUE(PumpUntil([&] { return opened >= 1; }, 2000)) << "F10 opened the menu";
-  for (int i = 0; i < path.popup; ++i) {
-    Key(WXK_RIGHT);
-    EXPECT_TRUE(PumpUntil([&] { return opened >= i + 2; }, 2000)) << "Right opened the next one";
-  }
-  PumpFor(100);
-  while (highlighted != wanted && downs < 16) {
-    Key(WXK_DOWN);
-    ++downs;
-    PumpUntil([&] { return highlighted == wanted; }, 100);
-  }
-  EXPECT_EQ(highlighted, wanted) << "Down reached the item";
-  EXPECT_LE(downs, path.downs + 1);
-  Key(WXK_RETURN);
-  window_->Unbind(wxEVT_MENU_OPEN, count);
-  window_->Unbind(wxEVT_MENU_HIGHLIGHT, highlight);
+  ASSERT_EQ(
+      test_support::ChooseFromMenuByKeys(window_, platform::WxIdOf(shell::cmd::PositionWindow)),
+      "");
   ASSERT_TRUE(PumpUntil([&] { return Pos().Shown() && Pos().Frame()->IsShownOnScreen(); }, 3000))
-      << "the menu item opened the window (popup " << path.popup << ", " << downs
-      << " down, " << opened << " popups opened, focus on "
-      << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName().utf8_string() : "nothing")
-      << ", language " << (base::CurrentLanguage() == base::Language::English ? "en" : "ja") << ")";
+      << "the menu item opened the window";
   shell::ShellState& state = window_->Commands().State();
   EXPECT_EQ(state.remembered.Get("position.open"), "1");
   Place(420, 300, 800, 450);
