@@ -1,5 +1,6 @@
-// The recording-folder chooser by real input: it opens in the recording folder itself, a
-// folder typed into its location and Return enters that folder, and Return again chooses it.
+// The recording-folder chooser by real input: it opens in the recording folder itself, and a
+// folder typed into its location is entered (as the chooser follows the typing, or on Return)
+// and chosen.
 #include <gtk/gtk.h>
 #include <wx/timer.h>
 
@@ -64,53 +65,77 @@ class RecordingFolderChooser : public test_support::EditorUnderHands {
 
 TEST_F(RecordingFolderChooser, OpensInTheFolderAndATypedFolderIsEnteredThenChosen) {
   ASSERT_EQ(window_->Commands().RecordingFolder(), start_.string());
-  // The chooser is modal: what the user does in it runs from a timer inside its loop.
+  // The chooser is modal: what the user does in it runs from a timer inside its loop. Each step
+  // waits for what the user would see before the next key (a busy machine is slow to show it).
   std::string openedIn, enteredIn;
-  bool typedIn = false;
-  int step = 0;
+  enum class Step { Open, Location, Typed, Entered, Done } step = Step::Open;
+  int ticks = 0;
+  const std::string typed = typed_.string() + "/";
   wxTimer timer;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     GtkWidget* chooser = nullptr;
     const std::string shown = ChooserFolder(&chooser);
-    if (!chooser) {
-      if (++step > 40) timer.Stop();  // it never opened
+    if (++ticks > 200) {  // 30 s: report what was reached
+      if (chooser) gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+      timer.Stop();
       return;
     }
-    if (openedIn.empty()) {
-      // Ctrl+L opens the chooser's location entry, as a user who types paths does.
-      openedIn = shown;
-      sim_.Char('L', wxMOD_CONTROL);
-      return;
+    if (!chooser) return;
+    // The typed folder is entered once the chooser shows it, as it follows the typing or on
+    // the first Return.
+    if (step >= Step::Typed && shown == typed_.string()) enteredIn = shown;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(chooser));
+    const std::string entry =
+        focus && GTK_IS_ENTRY(focus) ? gtk_entry_get_text(GTK_ENTRY(focus)) : std::string();
+    switch (step) {
+      case Step::Open:
+        // Ctrl+L opens the chooser's location entry, as a user who types paths does.
+        if (shown.empty()) return;
+        openedIn = shown;
+        sim_.Char('L', wxMOD_CONTROL);
+        step = Step::Location;
+        return;
+      case Step::Location:
+        if (!focus || !GTK_IS_ENTRY(focus)) return;
+        sim_.Text(typed.c_str());
+        step = Step::Typed;
+        return;
+      case Step::Typed:
+        // All of it typed, or the chooser already gone into the folder as it followed the typing.
+        if (entry != typed && shown != typed_.string()) return;
+        sim_.Char(WXK_RETURN);
+        step = Step::Entered;
+        return;
+      case Step::Entered:
+        // Still open in the typed folder: Return again chooses it.
+        if (shown != typed_.string() && ticks < 150) return;
+        sim_.Char(WXK_RETURN);
+        step = Step::Done;
+        return;
+      case Step::Done:
+        // Still open some time after the second Return: end it so that the test can report.
+        if (ticks < 190) return;
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+        timer.Stop();
+        return;
     }
-    if (!typedIn) {
-      typedIn = true;
-      sim_.Text((typed_.string() + "/").c_str());
-      return;
-    }
-    if (enteredIn.empty()) {
-      sim_.Char(WXK_RETURN);
-      enteredIn = "?";
-      return;
-    }
-    if (enteredIn == "?") {
-      enteredIn = shown;
-      sim_.Char(WXK_RETURN);
-      return;
-    }
-    // Still open after the second Return: end it so that the test can report.
-    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
-    timer.Stop();
   });
-  timer.Start(600);
+  timer.Start(150);
   Activate();
   const std::string failure =
       test_support::ChooseFromMenuByKeys(window_, platform::WxIdOf(shell::cmd::RecordingFolder));
   if (!failure.empty()) timer.Stop();
   ASSERT_EQ(failure, "");
-  test_support::PumpUntil([&] { return !timer.IsRunning() || window_->Commands().RecordingFolder() != start_.string(); }, 10000);
+  test_support::PumpUntil([&] {
+    return !timer.IsRunning() || window_->Commands().RecordingFolder() != start_.string();
+  }, 10000);
   timer.Stop();
   EXPECT_EQ(openedIn, start_.string()) << "the chooser did not open in the recording folder";
-  EXPECT_EQ(enteredIn, typed_.string()) << "Return on a typed folder did not enter it";
+  // Return taken by the entry's completion list chooses the typed folder at once; taken by the
+  // chooser, it enters the folder and the second Return chooses it.
+  if (step == Step::Done) {
+    EXPECT_EQ(enteredIn, typed_.string()) << "Return on a typed folder did not enter it";
+  }
   EXPECT_EQ(window_->Commands().RecordingFolder(), typed_.string());
   EXPECT_EQ(ChooserFolder(), "") << "the chooser is still open";
 }
