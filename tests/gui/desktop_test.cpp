@@ -261,13 +261,14 @@ TEST(DesktopStart, FileDialogsRememberTheirFoldersAndExportOffersAName) {
   const std::string keepConfig = oldConfig ? oldConfig : "";
   setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-  // A file dialog takes its time to appear on a busy machine: the keys wait until it has the
-  // keyboard, and the next step until the main window has it back.
-  auto waitActive = [&](const std::string& main, bool mainActive) {
+  // A file dialog takes its time to appear on a busy machine: the keys wait until it is on the
+  // screen (a second titled window of the editor's), and the next step until it has gone.
+  pid_t editor = 0;
+  auto waitDialog = [&](bool shown) {
     for (int i = 0; i < 200; ++i) {
-      std::string active = Shell("xdotool getactivewindow 2>/dev/null");
-      active.erase(active.find_last_not_of("\n") + 1);
-      if (!active.empty() && (active == main) == mainActive) break;
+      const std::string list = Shell("xdotool search --onlyvisible --pid " +
+                                     std::to_string(editor) + " --name '.+' 2>/dev/null");
+      if ((std::count(list.begin(), list.end(), '\n') >= 2) == shown) break;
       pause(50);
     }
     pause(300);
@@ -275,22 +276,22 @@ TEST(DesktopStart, FileDialogsRememberTheirFoldersAndExportOffersAName) {
   // Ctrl+I, then the name typed into the dialog's location box.
   auto openByName = [&](const std::string& main, const std::string& name) {
     Shell("xdotool windowfocus --sync " + main + " key ctrl+i 2>/dev/null");
-    waitActive(main, false);
+    waitDialog(true);
     Shell("xdotool key ctrl+l 2>/dev/null");
     pause(300);
     Shell("xdotool type --delay 20 '" + name + "' 2>/dev/null");
     Shell("xdotool key Return 2>/dev/null");
-    waitActive(main, true);
+    waitDialog(false);
     pause(1000);
   };
   // With File open: eight enabled items down to "Export to wav file..." (mixdown is greyed).
-  auto exportWithReturn = [&](const std::string& main) {
+  auto exportWithReturn = [&] {
     for (int i = 0; i < 8; ++i) {
       Shell("xdotool key Down 2>/dev/null");
       pause(100);
     }
     Shell("xdotool key Return 2>/dev/null");
-    waitActive(main, false);
+    waitDialog(true);
     pause(700);
     const fs::path shot = ArtifactDir() / "desktop-export-dialog.png";
     Shell("ffmpeg -loglevel error -y -f x11grab -i \"$DISPLAY\" -frames:v 1 '" + shot.string() +
@@ -300,11 +301,12 @@ TEST(DesktopStart, FileDialogsRememberTheirFoldersAndExportOffersAName) {
     pause(300);
   };
 
-  StartResult first = StartEditorOnce(dir / "err1.txt", [&](pid_t, const std::string& main) {
+  StartResult first = StartEditorOnce(dir / "err1.txt", [&](pid_t pid, const std::string& main) {
+    editor = pid;
     openByName(main, wav.string());
     Shell("xdotool windowfocus --sync " + main + " key F10 2>/dev/null");
     pause(300);
-    exportWithReturn(main);
+    exportWithReturn();
   });
   ASSERT_TRUE(first.shown) << first.stderrText;
   EXPECT_TRUE(fs::exists(exported)) << "Return in the export dialog wrote the offered name";
@@ -314,13 +316,14 @@ TEST(DesktopStart, FileDialogsRememberTheirFoldersAndExportOffersAName) {
   EXPECT_NE(text.find("folder.export=" + (dir / "music").string() + "\n"), std::string::npos) << text;
 
   fs::remove(exported);
-  StartResult second = StartEditorOnce(dir / "err2.txt", [&](pid_t, const std::string& main) {
+  StartResult second = StartEditorOnce(dir / "err2.txt", [&](pid_t pid, const std::string& main) {
+    editor = pid;
     openByName(main, "pluck.wav");
     // The File title is at the left of the menu bar, the window's top row.
     Shell("xdotool windowfocus --sync " + main + " mousemove --window " + main +
           " 30 12 mousedown 1 sleep 0.06 mouseup 1 2>/dev/null");
     pause(400);
-    exportWithReturn(main);
+    exportWithReturn();
   });
   ASSERT_TRUE(second.shown) << second.stderrText;
   EXPECT_TRUE(fs::exists(exported)) << "the bare name opened from the remembered folder, and "
