@@ -229,12 +229,17 @@ TEST_F(LiveInput, TheGaugeShowsTheInputWhileRecordingAndAFullScalePeakLightsTheC
   }
 
   PlayInto(*default_, loud_);
-  PumpFor(600);
-  r = reading();
+  // The sound server takes its time on a busy machine: each reading is waited for.
+  test_support::PumpUntil([&] {
+    r = reading();
+    return r.clip[0] && r.clip[1];
+  }, 3000);
   EXPECT_TRUE(r.clip[0] && r.clip[1]) << "a full-scale peak left the clip marks dark";
-  // The loud part is over; the quiet one plays on: the marks stay.
-  PumpFor(600);
-  r = reading();
+  // Once the loud part is over and the quiet one plays on, the marks stay.
+  test_support::PumpUntil([&] {
+    r = reading();
+    return EndShowsPeak(r.end[0], 3277, onScreen.width);
+  }, 3000);
   EXPECT_TRUE(EndShowsPeak(r.end[0], 3277, onScreen.width)) << r.end[0];
   EXPECT_TRUE(r.clip[0] && r.clip[1]) << "the clip marks went out by themselves";
   Click(gauge);

@@ -226,7 +226,13 @@ TEST_F(PositionWindowUse, ACircleDraggedWhilePlayingGoesOnceRoundExportsAsVeskRe
                                  << "; azimuth breakpoints" << written();
     const double nearM = head::MetresAtRadius(l.top, 40), farM = head::MetresAtRadius(l.top, 100);
     EXPECT_NEAR(Block(Distance, pressed + BlockFrames), nearM, nearM * 0.2);
-    EXPECT_NEAR(Block(Distance, released - 2 * BlockFrames), farM, farM * 0.2);
+    // The drag's last sample, at the frame the displayed cursor stood at when it was taken (on
+    // a busy machine the cursor may jump on past it before the release is seen).
+    int32_t lastSample = pressed;
+    const Curve d = Take(Distance);
+    for (size_t i = 0; i < d.times.size(); ++i)
+      if (d.times[i] >= pressed && d.times[i] <= released) lastSample = d.times[i];
+    EXPECT_NEAR(Block(Distance, lastSample), farM, farM * 0.2) << "last sample at " << lastSample;
     const double mid = Block(Distance, (pressed + released) / 2);
     EXPECT_GT(mid, nearM * 1.1);
     EXPECT_LT(mid, farM * 0.9);
@@ -362,6 +368,11 @@ TEST_F(PositionWindowUse, RemembersOpenOrClosedAndItsPlace) {
     ASSERT_TRUE(PumpUntil([&] { return again.Shown() && again.Frame()->IsShownOnScreen(); }, 3000));
     PumpUntil([&] { return again.View()->GetClientSize() == wxSize(420, 300); }, 2000);
     EXPECT_EQ(again.View()->GetClientSize(), wxSize(420, 300));
+    // The window manager's move may be seen after the size on a busy machine.
+    PumpUntil([&] {
+      const wxPoint at = again.Frame()->GetPosition();
+      return std::abs(at.x - placed.x) <= 30 && std::abs(at.y - placed.y) <= 30;
+    }, 2000);
     EXPECT_NEAR(again.Frame()->GetPosition().x, placed.x, 30);
     EXPECT_NEAR(again.Frame()->GetPosition().y, placed.y, 30);
     again.Hide();
