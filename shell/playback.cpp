@@ -62,7 +62,7 @@ void AutoScroll(PlaybackContext& ctx) {
       v.viewStart = std::max(v.totalFrames - v.visibleFrames - 1, 0);
     v.viewStartBytes = v.viewStart * BytesPerFrame;
     v.dirty = 1;
-    ctx.host.SetScroll(v.viewStart, std::max(0, v.totalFrames - v.visibleFrames));
+    ctx.host.SetWaveScroll(v.viewStart, std::max(0, v.totalFrames - v.visibleFrames));
   }
 }
 

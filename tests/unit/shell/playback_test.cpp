@@ -32,13 +32,13 @@ struct FakeDevice : PlaybackOutput {
   void Restart() override { paused = false; }
 };
 
-struct FakeHost : PlaybackHost {
+struct FakeHost : Ports {
   int playing = 0, stoppedStates = 0, invalidations = 0;
   int scrollPosition = -1;
   void EnterPlayingState() override { ++playing; }
   void EnterStoppedState() override { ++stoppedStates; }
   void Invalidate(bool) override { ++invalidations; }
-  void SetScroll(int position, int) override { scrollPosition = position; }
+  void SetWaveScroll(int position, int) override { scrollPosition = position; }
 };
 
 struct PlaybackTest : ::testing::Test {

@@ -53,7 +53,7 @@ class FileRecorder : public Recorder {
   int tail = -1;
 };
 
-class FakeRecordingHost : public RecordingHost {
+class FakeRecordingHost : public Ports {
  public:
   std::string Folder() override { return folder; }
   audio::RecordingTime Now() override { return now; }
@@ -82,11 +82,11 @@ class WindowHost : public testing_support::FakeHost {
   RecordingTest& t_;
 };
 
-struct QuietPlayback : PlaybackHost {
+struct QuietPlayback : Ports {
   void EnterPlayingState() override {}
   void EnterStoppedState() override {}
   void Invalidate(bool) override {}
-  void SetScroll(int, int) override {}
+  void SetWaveScroll(int, int) override {}
   bool Recording() override { return recording && *recording; }
   void IssueCommand(int command) override { if (issue) issue(command); }
   const int* recording = nullptr;
