@@ -151,11 +151,8 @@ void WindowCommands::RegisterHandlers() {
   });
   router_.Register(Handler::Recording, [this, record](int c) {
     if (c == shell::cmd::TransportRec) return record(c);
-    if (c == shell::cmd::RecordingFolder) {
-      // Greyed while recording; a stray command changes nothing then either.
-      EditorComponents* comp = window_.Components();
-      if (!comp || !comp->Recorder().Recording()) SelectRecordingFolder();
-    } else if (c == shell::cmd::RecordControl) OpenRecordControl();
+    if (c == shell::cmd::RecordingFolder) shell::SelectRecordingFolder(ctx_, recordingFolder_);
+    else if (c == shell::cmd::RecordControl) shell::OpenRecordControl(ctx_);
     else if (c == shell::cmd::SoundDevices) ChooseSoundDevices();
     else return false;
     return true;
@@ -239,12 +236,6 @@ void WindowCommands::Scroll(Child bar, shell::ScrollRequest request, int barWidt
   shell::ScrollCommand(ctx_, bar == Child::MultiScroll, request, barWidth, pointerX);
 }
 
-void WindowCommands::OpenRecordControl() {
-  // The desktop's recording-level program: PulseAudio's volume control on its input tab.
-  if (platform::StartProcess({"pavucontrol", "--tab=4"})) return;
-  ShowMessage(platform::AppTextUtf8("Cannot open the record control. Please install pavucontrol."),
-              platform::AppTextUtf8("Record control"), MessageButtons::Ok, MessageIcon::Warning);
-}
 
 void WindowCommands::ChooseLanguage(int command) {
   // The window and its open dialogs change at once; the choice is remembered for the next
@@ -275,13 +266,13 @@ void WindowCommands::ChooseSoundDevices() {
   soundDevices_->Raise();
 }
 
-void WindowCommands::SelectRecordingFolder() {
-  std::string folder = recordingFolder_;
-  if (platform::BrowseForFolder(&window_, platform::AppTextUtf8("Please select a folder"),
-                               folder)) {
-    recordingFolder_ = folder;
-    shell::RememberFolder(state_, shell::FileKind::Recording, folder);
-  }
+bool WindowCommands::AskFolder(std::string& folder) {
+  return platform::BrowseForFolder(&window_, platform::AppTextUtf8("Please select a folder"),
+                                   folder);
+}
+
+bool WindowCommands::StartProgram(const std::vector<std::string>& argv) {
+  return platform::StartProcess(argv);
 }
 
 // ---- Ports ----------------------------------------------------------------------------
@@ -311,10 +302,7 @@ void WindowCommands::ListEvent(shell::FileListEvent event) {
   shell::FileListNotify(ctx_, event, row);
 }
 
-void WindowCommands::ListRelease() {
-  if (ctx_.app.multiMode && ctx_.app.draggedSlot != -1 && PointerInMultitrack())
-    DropOnMultitrack();
-}
+void WindowCommands::ListRelease() { shell::FileListNotify(ctx_, shell::FileListEvent::Released); }
 
 void WindowCommands::ListInsert(int row, const std::string& name) {
   wxListBox* list = window_.FileList();

@@ -66,6 +66,17 @@ struct RecordingContext {
   Ports& host;  // the folder, the clock, the timer, REC and Stop
 };
 
+// "Recording folder...": the chooser starts from the folder recordings go to; a folder chosen
+// becomes it and is remembered for the next run. Cancel, or a recording running, changes
+// nothing.
+void SelectRecordingFolder(ShellContext& ctx, std::string& recordingFolder);
+// "Record control": the desktop's recording-level program, PulseAudio's volume control on its
+// input tab; a warning when it cannot be started.
+void OpenRecordControl(ShellContext& ctx);
+inline constexpr base::CatalogText RecordControlMissingText{
+    base::TrNoop("Cannot open the record control. Please install pavucontrol.")};
+inline constexpr base::CatalogText RecordControlCaption{base::TrNoop("Record control")};
+
 // The recorder started and the clock running: 1; -1 after its message (nothing recorded).
 int StartRecording(Recording& rec, RecordingContext& ctx);
 // The tail recorded, the device stopped, the file finished; the clock killed.

@@ -202,6 +202,11 @@ class Ports {
   virtual void KillTimer() {}
   virtual void ShowRecButton(bool /*pressed*/) {}
   virtual void ShowStop(int /*state*/) {}
+  // The folder chooser, starting from folder (which receives the choice); false: cancelled.
+  virtual bool AskFolder(std::string& /*folder*/) { return false; }
+  // Starts a program of the desktop (argv[0] looked up on the path) without waiting for it;
+  // false when it cannot be started.
+  virtual bool StartProgram(const std::vector<std::string>& /*argv*/) { return false; }
 
   // The HRTF choice: the open dialog for ".sofa" files (false when cancelled); whether
   // playback, an export or a mixdown runs (the set must not change now); the list or the
