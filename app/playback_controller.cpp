@@ -140,11 +140,11 @@ void PlaybackController::ReopenDevice() {
   for (platform::BufferHeader& h : headers_) device_.Prepare(h);
 }
 
-void PlaybackController::EnableTransport(bool on) {
+void PlaybackController::EnableTransport(bool on, bool recording) {
   if (on) {
     shell::EnableTransport(pb_);
   } else {
-    shell::DisableTransport(pb_);
+    shell::DisableTransport(pb_, recording);
   }
   NotifyTransport();
 }

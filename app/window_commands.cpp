@@ -401,12 +401,8 @@ void WindowCommands::EnableTransport(bool on) {
   }
   EditorComponents* c = window_.Components();
   if (c == nullptr) return;
-  c->Playback().EnableTransport(on);
-  // Stop still ends a recording after the last file has gone.
-  if (!on && c->Recorder().Recording()) {
-    c->Playback().State().transport[shell::Stop] = 1;
-    window_.Transport(Child::Stop)->SetState(1);
-  }
+  c->Playback().EnableTransport(on, c->Recorder().Recording());
+  if (!on) window_.Transport(Child::Stop)->SetState(c->Playback().State().transport[shell::Stop]);
 }
 
 bool WindowCommands::Playing() {

@@ -80,9 +80,10 @@ void EnableTransport(Playback& pb) {
   if (pb.transport[Rep] == 0) pb.transport[Rep] = 1;
 }
 
-void DisableTransport(Playback& pb) {
+void DisableTransport(Playback& pb, bool recording) {
   for (int c = 0; c < TransportCount; ++c)
     if (c != Rec) pb.transport[c] = 0;
+  if (recording) pb.transport[Stop] = 1;
 }
 
 void RenderPlaybackBlock(Playback& pb, PlaybackContext& ctx, int16_t* out,

@@ -101,8 +101,9 @@ bool PlaybackActive(const Playback& pb);
 
 // The first file was opened: Play 1, play mode 1, Bgn/Rew/Fwd/End 1.
 void EnableTransport(Playback& pb);
-// The last file was closed: the transport goes back to disabled (REC keeps its state).
-void DisableTransport(Playback& pb);
+// The last file was closed: the transport goes back to disabled (REC keeps its state). While
+// recording Stop stays enabled: it still ends the recording after the last file has gone.
+void DisableTransport(Playback& pb, bool recording = false);
 
 // Play (loopCommand false) and loop (true): commands 301/5002 and 308/5007.
 void PlayCommand(Playback& pb, PlaybackContext& ctx, bool loopCommand);

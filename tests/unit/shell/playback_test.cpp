@@ -141,6 +141,22 @@ TEST_F(PlaybackTest, StopReturnsCursorToPlayStart) {
   EXPECT_EQ(device.played.size(), before);
 }
 
+// The last file closed: every control but REC goes off; while recording Stop stays on, since
+// it still ends the recording.
+TEST_F(PlaybackTest, ClosingTheLastFileLeavesStopOnlyToARecording) {
+  for (const bool recording : {false, true}) {
+    Playback p;
+    EnableTransport(p);
+    p.transport[Rec] = 2;
+    DisableTransport(p, recording);
+    for (int c = 0; c < TransportCount; ++c) {
+      const int expected = c == Rec ? 2 : c == Stop && recording ? 1 : 0;
+      EXPECT_EQ(p.transport[static_cast<size_t>(c)], expected)
+          << "control " << c << (recording ? " while recording" : "");
+    }
+  }
+}
+
 TEST_F(PlaybackTest, PlayIsRefusedWithoutFileOrAtTheEnd) {
   PlayCommand(pb, ctx, false);
   EXPECT_TRUE(device.played.empty());
