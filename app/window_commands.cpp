@@ -142,7 +142,7 @@ void WindowCommands::RegisterHandlers() {
                    }));
   auto record = modules([](EditorComponents& m, int c) { return m.Recorder().HandleCommand(c); });
   router_.Register(Handler::Language, [this](int c) {
-    ChooseLanguage(c);
+    shell::ChooseLanguage(ctx_, c);
     return true;
   });
   router_.Register(Handler::Window, [this](int c) {
@@ -237,24 +237,16 @@ void WindowCommands::Scroll(Child bar, shell::ScrollRequest request, int barWidt
 }
 
 
-void WindowCommands::ChooseLanguage(int command) {
-  // The window and its open dialogs change at once; the choice is remembered for the next
-  // start. One that cannot be remembered still applies to this run, and the user is told.
-  const base::Language chosen = command == shell::cmd::LanguageJapanese
-                                    ? base::Language::Japanese
-                                    : base::Language::English;
-  const bool remembered = platform::RememberLanguage(configFolder_, chosen);
-  ApplyLanguageAtOnce(window_, chosen);
-  if (!remembered)
-    ShowMessage(platform::AppTextUtf8(
-                    "The language could not be remembered: the settings file cannot be written."),
-                platform::AppTextUtf8("Language"), MessageButtons::Ok, MessageIcon::Warning);
-  // A radio item is checked by the click itself: the language in use is the one checked.
-  if (wxMenuBar* bar = window_.GetMenuBar())
-    bar->Check(platform::WxIdOf(base::CurrentLanguage() == base::Language::Japanese
-                                    ? shell::cmd::LanguageJapanese
-                                    : shell::cmd::LanguageEnglish),
-               true);
+bool WindowCommands::RememberLanguage(base::Language language) {
+  return platform::RememberLanguage(configFolder_, language);
+}
+
+void WindowCommands::ApplyLanguage(base::Language language) {
+  ApplyLanguageAtOnce(window_, language);
+}
+
+void WindowCommands::CheckMenuItem(int command) {
+  if (wxMenuBar* bar = window_.GetMenuBar()) bar->Check(platform::WxIdOf(command), true);
 }
 
 void WindowCommands::ChooseSoundDevices() {

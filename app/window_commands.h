@@ -109,6 +109,9 @@ class WindowCommands : public shell::Ports {
   void DestroyMainWindow() override;
   bool AskFolder(std::string& folder) override;
   bool StartProgram(const std::vector<std::string>& argv) override;
+  bool RememberLanguage(base::Language language) override;
+  void ApplyLanguage(base::Language language) override;
+  void CheckMenuItem(int command) override;
 
  private:
   void RegisterHandlers();
@@ -116,7 +119,6 @@ class WindowCommands : public shell::Ports {
   void CreatePositionWindow();
   wxSlider* Slider(shell::Child child) const;
   void ChooseSoundDevices();
-  void ChooseLanguage(int command);
 
   MainWindow& window_;
   shell::ShellState& state_;  // the editor's shell state

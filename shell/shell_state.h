@@ -204,6 +204,12 @@ class Ports {
   virtual void ShowStop(int /*state*/) {}
   // The folder chooser, starting from folder (which receives the choice); false: cancelled.
   virtual bool AskFolder(std::string& /*folder*/) { return false; }
+  // Help > the interface language: remembered for the next start (false when the settings
+  // file cannot be written); applied at once to the window and its open dialogs; the menu
+  // item of the language in use checked.
+  virtual bool RememberLanguage(base::Language /*language*/) { return false; }
+  virtual void ApplyLanguage(base::Language /*language*/) {}
+  virtual void CheckMenuItem(int /*command*/) {}
   // Starts a program of the desktop (argv[0] looked up on the path) without waiting for it;
   // false when it cannot be started.
   virtual bool StartProgram(const std::vector<std::string>& /*argv*/) { return false; }
