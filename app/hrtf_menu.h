@@ -24,7 +24,7 @@ class wxMenuEvent;
 
 namespace vesk::app {
 
-class HrtfMenu : public shell::HrtfHost {
+class HrtfMenu : public shell::Ports {
  public:
   // owner: the frame with the menu bar (holding item 310) and the status bar. set: the set
   // the editor renders with. rendering: true while the set is in use. state: the editor's
@@ -40,7 +40,7 @@ class HrtfMenu : public shell::HrtfHost {
 
   shell::HrtfChoice& Choice() { return *choice_; }
 
-  // HrtfHost.
+  // shell::Ports, the HRTF choice.
   bool AskSofaPath(std::string& path) override;
   bool Rendering() override { return rendering_ && rendering_(); }
   void SetsChanged() override;

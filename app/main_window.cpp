@@ -134,12 +134,8 @@ MainWindow::MainWindow(shell::Editor& editor, const std::string& runDirectory)
   auto notify = [this](shell::FileListEvent e) {
     if (!destroying_) commands_->ListEvent(e);
   };
-  // A click on a row, or Up/Down in the list: in Single mode the file is shown at once (Multi
-  // mode keeps the row as the file the next click on a track places).
-  list->Bind(wxEVT_LISTBOX, [this, notify](wxCommandEvent&) {
-    notify(shell::FileListEvent::SelectionChanged);
-    if (!destroying_ && app_.multiMode == 0) notify(shell::FileListEvent::DoubleClick);
-  });
+  list->Bind(wxEVT_LISTBOX,
+             [notify](wxCommandEvent&) { notify(shell::FileListEvent::RowChosen); });
   list->Bind(wxEVT_LISTBOX_DCLICK, [this, notify](wxCommandEvent&) {
     // GTK's list turns Return into a double click and keeps the key from the window: one that
     // no press on the list has just made is Enter, which plays and stops as everywhere.

@@ -10,7 +10,7 @@
 namespace vesk::app {
 
 // The window side of playback: the shell context's menus and controls.
-class PlaybackController::Host : public shell::PlaybackHost {
+class PlaybackController::Host : public shell::Ports {
  public:
   explicit Host(PlaybackController& owner) : c_(owner) {}
 
@@ -23,7 +23,7 @@ class PlaybackController::Host : public shell::PlaybackHost {
     c_.NotifyTransport();
   }
   void Invalidate(bool erase) override { c_.ctx_.host.Invalidate(erase); }
-  void SetScroll(int position, int rangeMax) override {
+  void SetWaveScroll(int position, int rangeMax) override {
     c_.ctx_.host.SetWaveScroll(position, rangeMax);
   }
   bool Recording() override { return c_.ctx_.host.Recording(); }
@@ -140,11 +140,11 @@ void PlaybackController::ReopenDevice() {
   for (platform::BufferHeader& h : headers_) device_.Prepare(h);
 }
 
-void PlaybackController::EnableTransport(bool on) {
+void PlaybackController::EnableTransport(bool on, bool recording) {
   if (on) {
     shell::EnableTransport(pb_);
   } else {
-    shell::DisableTransport(pb_);
+    shell::DisableTransport(pb_, recording);
   }
   NotifyTransport();
 }

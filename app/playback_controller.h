@@ -66,7 +66,8 @@ class PlaybackController {
   // The output chosen anew (Recording > Sound devices...): playback stops as for a load and the
   // device is opened again, on the new choice.
   void ReopenDevice();
-  void EnableTransport(bool on);  // first file opened / last file closed
+  // First file opened / last file closed (while recording Stop stays on).
+  void EnableTransport(bool on, bool recording = false);
   // A press on a time ruler during playback: playback goes on from the pressed position.
   void RestartDrain() {
     shell::RestartDrain(pb_, *pctx_);

@@ -25,7 +25,7 @@ namespace vesk::app {
 
 class PlaybackController;
 
-class RecordingWindow : public shell::RecordingHost {
+class RecordingWindow : public shell::Ports {
  public:
   // owner: the main window (its timer events); rec, stop: the transport controls; state: the
   // editor's recording state (one of its own when null).
@@ -61,7 +61,7 @@ class RecordingWindow : public shell::RecordingHost {
   // How often the gauge has been given fresh input peaks (tests measure the refresh rate).
   int GaugeRefreshes() const { return gaugeRefreshes_; }
 
-  // shell::RecordingHost.
+  // shell::Ports, recording.
   std::string Folder() override;
   audio::RecordingTime Now() override;
   void StartTimer() override;

@@ -32,7 +32,7 @@ namespace vesk::app {
 
 class PlaybackController;
 
-class RenderCommands : private shell::ProgressPort {
+class RenderCommands : private shell::Ports {
  public:
   // owner: the main window (dialogs' parent). playback may be null (then the mixdown keeps
   // its own six tail pairs). The settings come from the shell state.

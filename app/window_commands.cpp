@@ -142,7 +142,7 @@ void WindowCommands::RegisterHandlers() {
                    }));
   auto record = modules([](EditorComponents& m, int c) { return m.Recorder().HandleCommand(c); });
   router_.Register(Handler::Language, [this](int c) {
-    ChooseLanguage(c);
+    shell::ChooseLanguage(ctx_, c);
     return true;
   });
   router_.Register(Handler::Window, [this](int c) {
@@ -151,11 +151,8 @@ void WindowCommands::RegisterHandlers() {
   });
   router_.Register(Handler::Recording, [this, record](int c) {
     if (c == shell::cmd::TransportRec) return record(c);
-    if (c == shell::cmd::RecordingFolder) {
-      // Greyed while recording; a stray command changes nothing then either.
-      EditorComponents* comp = window_.Components();
-      if (!comp || !comp->Recorder().Recording()) SelectRecordingFolder();
-    } else if (c == shell::cmd::RecordControl) OpenRecordControl();
+    if (c == shell::cmd::RecordingFolder) shell::SelectRecordingFolder(ctx_, recordingFolder_);
+    else if (c == shell::cmd::RecordControl) shell::OpenRecordControl(ctx_);
     else if (c == shell::cmd::SoundDevices) ChooseSoundDevices();
     else return false;
     return true;
@@ -239,31 +236,17 @@ void WindowCommands::Scroll(Child bar, shell::ScrollRequest request, int barWidt
   shell::ScrollCommand(ctx_, bar == Child::MultiScroll, request, barWidth, pointerX);
 }
 
-void WindowCommands::OpenRecordControl() {
-  // The desktop's recording-level program: PulseAudio's volume control on its input tab.
-  if (platform::StartProcess({"pavucontrol", "--tab=4"})) return;
-  ShowMessage(platform::AppTextUtf8("Cannot open the record control. Please install pavucontrol."),
-              platform::AppTextUtf8("Record control"), MessageButtons::Ok, MessageIcon::Warning);
+
+bool WindowCommands::RememberLanguage(base::Language language) {
+  return platform::RememberLanguage(configFolder_, language);
 }
 
-void WindowCommands::ChooseLanguage(int command) {
-  // The window and its open dialogs change at once; the choice is remembered for the next
-  // start. One that cannot be remembered still applies to this run, and the user is told.
-  const base::Language chosen = command == shell::cmd::LanguageJapanese
-                                    ? base::Language::Japanese
-                                    : base::Language::English;
-  const bool remembered = platform::RememberLanguage(configFolder_, chosen);
-  ApplyLanguageAtOnce(window_, chosen);
-  if (!remembered)
-    ShowMessage(platform::AppTextUtf8(
-                    "The language could not be remembered: the settings file cannot be written."),
-                platform::AppTextUtf8("Language"), MessageButtons::Ok, MessageIcon::Warning);
-  // A radio item is checked by the click itself: the language in use is the one checked.
-  if (wxMenuBar* bar = window_.GetMenuBar())
-    bar->Check(platform::WxIdOf(base::CurrentLanguage() == base::Language::Japanese
-                                    ? shell::cmd::LanguageJapanese
-                                    : shell::cmd::LanguageEnglish),
-               true);
+void WindowCommands::ApplyLanguage(base::Language language) {
+  ApplyLanguageAtOnce(window_, language);
+}
+
+void WindowCommands::CheckMenuItem(int command) {
+  if (wxMenuBar* bar = window_.GetMenuBar()) bar->Check(platform::WxIdOf(command), true);
 }
 
 void WindowCommands::ChooseSoundDevices() {
@@ -275,13 +258,13 @@ void WindowCommands::ChooseSoundDevices() {
   soundDevices_->Raise();
 }
 
-void WindowCommands::SelectRecordingFolder() {
-  std::string folder = recordingFolder_;
-  if (platform::BrowseForFolder(&window_, platform::AppTextUtf8("Please select a folder"),
-                               folder)) {
-    recordingFolder_ = folder;
-    shell::RememberFolder(state_, shell::FileKind::Recording, folder);
-  }
+bool WindowCommands::AskFolder(std::string& folder) {
+  return platform::BrowseForFolder(&window_, platform::AppTextUtf8("Please select a folder"),
+                                   folder);
+}
+
+bool WindowCommands::StartProgram(const std::vector<std::string>& argv) {
+  return platform::StartProcess(argv);
 }
 
 // ---- Ports ----------------------------------------------------------------------------
@@ -311,10 +294,7 @@ void WindowCommands::ListEvent(shell::FileListEvent event) {
   shell::FileListNotify(ctx_, event, row);
 }
 
-void WindowCommands::ListRelease() {
-  if (ctx_.app.multiMode && ctx_.app.draggedSlot != -1 && PointerInMultitrack())
-    DropOnMultitrack();
-}
+void WindowCommands::ListRelease() { shell::FileListNotify(ctx_, shell::FileListEvent::Released); }
 
 void WindowCommands::ListInsert(int row, const std::string& name) {
   wxListBox* list = window_.FileList();
@@ -413,12 +393,8 @@ void WindowCommands::EnableTransport(bool on) {
   }
   EditorComponents* c = window_.Components();
   if (c == nullptr) return;
-  c->Playback().EnableTransport(on);
-  // Stop still ends a recording after the last file has gone.
-  if (!on && c->Recorder().Recording()) {
-    c->Playback().State().transport[shell::Stop] = 1;
-    window_.Transport(Child::Stop)->SetState(1);
-  }
+  c->Playback().EnableTransport(on, c->Recorder().Recording());
+  if (!on) window_.Transport(Child::Stop)->SetState(c->Playback().State().transport[shell::Stop]);
 }
 
 bool WindowCommands::Playing() {

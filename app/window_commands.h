@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 // wx/weakref.h uses std::is_base_of without including its header.
 #include <type_traits>
 #include <wx/weakref.h>
@@ -106,16 +107,18 @@ class WindowCommands : public shell::Ports {
   void IssueCommand(int command) override;
   bool PointerInMultitrack() override;
   void DestroyMainWindow() override;
+  bool AskFolder(std::string& folder) override;
+  bool StartProgram(const std::vector<std::string>& argv) override;
+  bool RememberLanguage(base::Language language) override;
+  void ApplyLanguage(base::Language language) override;
+  void CheckMenuItem(int command) override;
 
  private:
   void RegisterHandlers();
   void RunWindowCommand(int command);
   void CreatePositionWindow();
   wxSlider* Slider(shell::Child child) const;
-  void OpenRecordControl();
-  void SelectRecordingFolder();
   void ChooseSoundDevices();
-  void ChooseLanguage(int command);
 
   MainWindow& window_;
   shell::ShellState& state_;  // the editor's shell state

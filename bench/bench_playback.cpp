@@ -21,11 +21,11 @@ struct NullDevice : shell::PlaybackOutput {
   void Restart() override {}
 };
 
-struct NullHost : shell::PlaybackHost {
+struct NullHost : shell::Ports {
   void EnterPlayingState() override {}
   void EnterStoppedState() override {}
   void Invalidate(bool) override {}
-  void SetScroll(int, int) override {}
+  void SetWaveScroll(int, int) override {}
 };
 
 void BM_RefillSixVoicesThreeIn3D(benchmark::State& state) {

@@ -2,7 +2,7 @@
 // run the engine's block loop with a per-block callback, in which the editor serves its
 // progress dialog and Cancel. The commands themselves (the guards, the prompt, playback
 // stopped, the status and the file list afterwards) are ExportCommand and MixdownCommand; the
-// window only runs the progress dialog around the render (ProgressPort). GUI thread.
+// window only runs the progress dialog around the render (Ports::RunWithProgress). GUI thread.
 #pragma once
 
 #include <array>
@@ -62,28 +62,13 @@ int MixdownTracks(AppState& app, const engine::HrtfSet& set,
 
 // ---- The commands -----------------------------------------------------------------------
 
-// One render run under the progress dialog: returns one of the results above.
-using RenderRun = std::function<int(const engine::BlockCallback&)>;
-
-// What the two commands need of the window beside Ports: the progress dialog.
-class ProgressPort {
- public:
-  virtual ~ProgressPort() = default;
-  // Runs render under the progress dialog dialogName (blocks steps, naming target) with every
-  // other window disabled. The callback it hands the render shows each block's progress,
-  // keeps the windows painting and returns false once Cancel was pressed. Returns what render
-  // returned.
-  virtual int RunWithProgress(const std::string& dialogName, int blocks,
-                              const std::string& target, const RenderRun& render) = 0;
-};
-
 struct RenderCommandContext {
   ShellContext& shell;
   const engine::HrtfSet& set;
   engine::OverlapTail& exportTail;
   // Track t's pair for track t, shared with playback's Multi mode.
   std::array<engine::OverlapTail, TrackCount>& trackTails;
-  ProgressPort& progress;
+  Ports& progress;  // its progress dialog
   bool& running;  // a render runs: another one asked for meanwhile does nothing
 };
 

@@ -481,6 +481,14 @@ void FileListNotify(ShellContext& ctx, FileListEvent event, int row) {
     case FileListEvent::Other:
       if (ctx.host.PointerInMultitrack()) ctx.host.DropOnMultitrack();
       return;
+    case FileListEvent::RowChosen:
+      FileListNotify(ctx, FileListEvent::SelectionChanged, row);
+      if (!app.multiMode) FileListNotify(ctx, FileListEvent::DoubleClick);
+      return;
+    case FileListEvent::Released:
+      if (app.multiMode && app.draggedSlot != -1 && ctx.host.PointerInMultitrack())
+        ctx.host.DropOnMultitrack();
+      return;
   }
 }
 

@@ -48,10 +48,23 @@ inline constexpr base::CatalogText ReplaceCaption{base::TrNoop("Replace wav audi
 // next one current. Returns 1 when a file was closed.
 int CloseCommand(ShellContext& ctx);
 
-enum class FileListEvent { FocusGained, FocusLost, DoubleClick, SelectionChanged, Other };
+enum class FileListEvent {
+  FocusGained,
+  FocusLost,
+  DoubleClick,
+  SelectionChanged,
+  // A click on a row, or Up/Down in the list: the selection changed and, in Single mode, the
+  // file is shown at once (Multi mode keeps the row as the file the next click on a track
+  // places).
+  RowChosen,
+  // The left button let go after a press in the list: in Multi mode over a track it places
+  // the file pressed (a drag from the list).
+  Released,
+  Other
+};
 
 // A notification of the file list (id 10016). row is the widget's selected row for
-// SelectionChanged (the user clicked a row), ignored otherwise.
+// SelectionChanged and RowChosen, ignored otherwise.
 void FileListNotify(ShellContext& ctx, FileListEvent event, int row = -1);
 
 // Files dropped on the main window: the first one only. ".bbi" opens location info, ".wav" and

@@ -111,7 +111,7 @@ bool RememberSet(const fs::path& configDir, const std::string& name) {
 std::string HrtfStatusText(const std::string& name) { return std::string(Caption) + ": " + name; }
 
 HrtfChoice::HrtfChoice(engine::HrtfSet& set, fs::path runDir, fs::path configDir,
-                       HrtfHost& host, HrtfChoiceState* state)
+                       Ports& host, HrtfChoiceState* state)
     : set_(set),
       runDir_(std::move(runDir)),
       configDir_(std::move(configDir)),

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/hrtf_set.h"
+#include "shell/shell_state.h"
 
 namespace vesk::shell {
 
@@ -47,22 +48,6 @@ bool RememberSet(const std::filesystem::path& configDir, const std::string& name
 // Status-bar text naming the set in use.
 std::string HrtfStatusText(const std::string& name);
 
-// What the choice needs of the window.
-class HrtfHost {
- public:
-  virtual ~HrtfHost() = default;
-  // The open dialog for ".sofa" files; false when cancelled.
-  virtual bool AskSofaPath(std::string& path) = 0;
-  // Playback, an export or a mixdown runs: the set must not change now.
-  virtual bool Rendering() = 0;
-  // The list or the current set changed: rebuild the submenu.
-  virtual void SetsChanged() = 0;
-  // Status bar, third part: the set in use.
-  virtual void SetHrtfStatus(const std::string& text) = 0;
-  // Status bar, first part: a remark at start-up (the remembered set could not be used).
-  virtual void ShowStartNote(const std::string& text) = 0;
-};
-
 // What the choice holds: the sets listed and the one in use.
 struct HrtfChoiceState {
   std::vector<std::string> sets;
@@ -75,7 +60,7 @@ class HrtfChoice {
   // settings file (empty: nothing is remembered). state: the editor's (one of its own when
   // null).
   HrtfChoice(engine::HrtfSet& set, std::filesystem::path runDir, std::filesystem::path configDir,
-             HrtfHost& host, HrtfChoiceState* state = nullptr);
+             Ports& host, HrtfChoiceState* state = nullptr);
 
   // At start-up, after the default set is loaded: lists the sets and puts the remembered one
   // in place; a remembered set that is missing or fails keeps head01 and says so in the status
@@ -104,7 +89,7 @@ class HrtfChoice {
   engine::HrtfSet& set_;
   std::filesystem::path runDir_;
   std::filesystem::path configDir_;
-  HrtfHost& host_;
+  Ports& host_;
   std::unique_ptr<HrtfChoiceState> ownState_;
   std::vector<std::string>& sets_;
   std::string& current_;

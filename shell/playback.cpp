@@ -62,7 +62,7 @@ void AutoScroll(PlaybackContext& ctx) {
       v.viewStart = std::max(v.totalFrames - v.visibleFrames - 1, 0);
     v.viewStartBytes = v.viewStart * BytesPerFrame;
     v.dirty = 1;
-    ctx.host.SetScroll(v.viewStart, std::max(0, v.totalFrames - v.visibleFrames));
+    ctx.host.SetWaveScroll(v.viewStart, std::max(0, v.totalFrames - v.visibleFrames));
   }
 }
 
@@ -80,9 +80,10 @@ void EnableTransport(Playback& pb) {
   if (pb.transport[Rep] == 0) pb.transport[Rep] = 1;
 }
 
-void DisableTransport(Playback& pb) {
+void DisableTransport(Playback& pb, bool recording) {
   for (int c = 0; c < TransportCount; ++c)
     if (c != Rec) pb.transport[c] = 0;
+  if (recording) pb.transport[Stop] = 1;
 }
 
 void RenderPlaybackBlock(Playback& pb, PlaybackContext& ctx, int16_t* out,

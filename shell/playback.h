@@ -26,6 +26,7 @@
 #include "engine/renderer.h"
 #include "location/model.h"
 #include "shell/render_settings.h"
+#include "shell/shell_state.h"
 
 namespace vesk::shell {
 
@@ -53,23 +54,6 @@ class PlaybackOutput {
   virtual void Reset() = 0;
   virtual void Pause() = 0;
   virtual void Restart() = 0;
-};
-
-// What playback needs of the window: menu states, repaint and the scroll bar. The settings it
-// renders with are the editor's own (PlaybackContext::settings), read without the window.
-class PlaybackHost {
- public:
-  virtual ~PlaybackHost() = default;
-  // Playing menu state, "Undo waveform change" disabled, interface state 4, menu bar redrawn.
-  virtual void EnterPlayingState() = 0;
-  // Stopped menu state, undo menu state from the equalizer's undo flag, interface state 5.
-  virtual void EnterStoppedState() = 0;
-  virtual void Invalidate(bool erase) = 0;
-  // The waveform scroll bar: position and range 0 .. rangeMax.
-  virtual void SetScroll(int position, int rangeMax) = 0;
-  // Recording (the REC command ends a recording when stop is pressed).
-  virtual bool Recording() { return false; }
-  virtual void IssueCommand(int /*command*/) {}
 };
 
 // Where the transport is (paused and looping are flags beside it).
@@ -105,7 +89,7 @@ struct Playback {
 struct PlaybackContext {
   AppState& app;
   const engine::HrtfSet& set;
-  PlaybackHost& host;
+  Ports& host;  // the menu states, repaints, the scroll bar and recording
   PlaybackOutput& device;
   // The rendering controls' values as they last changed.
   const RenderSettings& settings;
@@ -117,8 +101,9 @@ bool PlaybackActive(const Playback& pb);
 
 // The first file was opened: Play 1, play mode 1, Bgn/Rew/Fwd/End 1.
 void EnableTransport(Playback& pb);
-// The last file was closed: the transport goes back to disabled (REC keeps its state).
-void DisableTransport(Playback& pb);
+// The last file was closed: the transport goes back to disabled (REC keeps its state). While
+// recording Stop stays enabled: it still ends the recording after the last file has gone.
+void DisableTransport(Playback& pb, bool recording = false);
 
 // Play (loopCommand false) and loop (true): commands 301/5002 and 308/5007.
 void PlayCommand(Playback& pb, PlaybackContext& ctx, bool loopCommand);

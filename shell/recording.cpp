@@ -24,6 +24,21 @@ std::string KeptAtText(const std::string& what, const std::string& tempPath) {
 
 }  // namespace
 
+void SelectRecordingFolder(ShellContext& ctx, std::string& recordingFolder) {
+  // Greyed while recording; a stray command changes nothing then either.
+  if (ctx.host.Recording()) return;
+  std::string folder = recordingFolder;
+  if (!ctx.host.AskFolder(folder)) return;
+  recordingFolder = folder;
+  RememberFolder(ctx.state, FileKind::Recording, folder);
+}
+
+void OpenRecordControl(ShellContext& ctx) {
+  if (ctx.host.StartProgram({"pavucontrol", "--tab=4"})) return;
+  ShowMessage(RecordControlMissingText, RecordControlCaption, MessageButtons::Ok,
+              MessageIcon::Warning);
+}
+
 int StartRecording(Recording& rec, RecordingContext& ctx) {
   const std::string folder = ctx.host.Folder();
   std::string error;

@@ -51,19 +51,6 @@ class Recorder {
   virtual int Status() = 0;
 };
 
-// What the control needs of the window.
-class RecordingHost {
- public:
-  virtual ~RecordingHost() = default;
-  virtual std::string Folder() = 0;  // the recording folder
-  virtual audio::RecordingTime Now() { return audio::RecordingTimeNow(); }  // UTC
-  virtual void StartTimer() {}  // RecordingTimerId every RecordingTickMs
-  virtual void KillTimer() {}
-  virtual void ShowRecButton(bool /*pressed*/) {}
-  // The Stop control follows Playback::transport[Stop].
-  virtual void ShowStop(int /*state*/) {}
-};
-
 struct Recording {
   int flag = 0;     // 0 idle, 1 recording
   int counter = 0;  // the run's recording counter
@@ -76,8 +63,19 @@ struct RecordingContext {
   ShellContext& shell;
   Playback& pb;
   Recorder& recorder;
-  RecordingHost& host;
+  Ports& host;  // the folder, the clock, the timer, REC and Stop
 };
+
+// "Recording folder...": the chooser starts from the folder recordings go to; a folder chosen
+// becomes it and is remembered for the next run. Cancel, or a recording running, changes
+// nothing.
+void SelectRecordingFolder(ShellContext& ctx, std::string& recordingFolder);
+// "Record control": the desktop's recording-level program, PulseAudio's volume control on its
+// input tab; a warning when it cannot be started.
+void OpenRecordControl(ShellContext& ctx);
+inline constexpr base::CatalogText RecordControlMissingText{
+    base::TrNoop("Cannot open the record control. Please install pavucontrol.")};
+inline constexpr base::CatalogText RecordControlCaption{base::TrNoop("Record control")};
 
 // The recorder started and the clock running: 1; -1 after its message (nothing recorded).
 int StartRecording(Recording& rec, RecordingContext& ctx);

@@ -53,6 +53,20 @@ void SingleCommand(ShellContext& ctx) {
   ctx.host.Invalidate(false);
 }
 
+void ChooseLanguage(ShellContext& ctx, int command) {
+  const base::Language chosen =
+      command == cmd::LanguageJapanese ? base::Language::Japanese : base::Language::English;
+  const bool remembered = ctx.host.RememberLanguage(chosen);
+  ctx.host.ApplyLanguage(chosen);
+  if (!remembered)
+    ShowMessage(LanguageNotRememberedText, LanguageCaption, MessageButtons::Ok,
+                MessageIcon::Warning);
+  // A radio item is checked by the click itself: the language in use is the one checked.
+  ctx.host.CheckMenuItem(base::CurrentLanguage() == base::Language::Japanese
+                             ? cmd::LanguageJapanese
+                             : cmd::LanguageEnglish);
+}
+
 void MultiCommand(ShellContext& ctx) {
   AppState& app = ctx.app;
   ShellState& st = ctx.state;

@@ -23,6 +23,14 @@ bool DispatchCommand(ShellContext& ctx, int command);
 void SingleCommand(ShellContext& ctx);
 void MultiCommand(ShellContext& ctx);
 
+// Help > "English" / "Japanese" (their command numbers): the language named is remembered for
+// the next start and applied at once; one that cannot be remembered still applies to this run,
+// and the user is told (in the new language). The item checked is the language in use.
+void ChooseLanguage(ShellContext& ctx, int command);
+inline constexpr base::CatalogText LanguageNotRememberedText{base::TrNoop(
+    "The language could not be remembered: the settings file cannot be written.")};
+inline constexpr base::CatalogText LanguageCaption{base::TrNoop("Language")};
+
 // "Select all" (107): frames 1 .. visibleFrames - 1 of the current file.
 void SelectAllCommand(ShellContext& ctx);
 

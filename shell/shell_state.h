@@ -6,14 +6,17 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "audio/audio_load.h"
+#include "audio/recording.h"
 #include "base/settings.h"
 #include "base/text.h"
+#include "engine/render_loop.h"
 #include "location/location_files.h"
 #include "location/model.h"
 #include "shell/commands.h"
@@ -121,8 +124,12 @@ struct ShellState {
 
 // ---- The window system ------------------------------------------------------------------
 
-// The window as the shell sees it. Default implementations do nothing (and answer "cancel"),
-// so a fake implements only what a test looks at.
+// One render run under the progress dialog: returns the render's result code.
+using RenderRun = std::function<int(const engine::BlockCallback&)>;
+
+// The window as the shell sees it, for every shell module (the file procedures, playback,
+// recording, the HRTF choice, export and mixdown). Default implementations do nothing (and
+// answer "cancel"), so a fake implements only what a test looks at.
 class Ports {
  public:
   virtual ~Ports() = default;
@@ -180,6 +187,51 @@ class Ports {
 
   // The close sequence's last step: the menu detached and the main window destroyed.
   virtual void DestroyMainWindow() {}
+
+  // Playback's menu states. Playing: "Undo waveform change" disabled, interface state 4, menu
+  // bar redrawn. Stopped: the undo menu state from the equalizer's undo flag, interface state 5.
+  virtual void EnterPlayingState() {}
+  virtual void EnterStoppedState() {}
+
+  // Recording: the folder recordings go to, the clock of their names (UTC), the recording
+  // clock's timer (RecordingTimerId every RecordingTickMs), the REC button's look and the Stop
+  // control (it follows Playback::transport[Stop]).
+  virtual std::string Folder() { return {}; }
+  virtual audio::RecordingTime Now() { return audio::RecordingTimeNow(); }
+  virtual void StartTimer() {}
+  virtual void KillTimer() {}
+  virtual void ShowRecButton(bool /*pressed*/) {}
+  virtual void ShowStop(int /*state*/) {}
+  // The folder chooser, starting from folder (which receives the choice); false: cancelled.
+  virtual bool AskFolder(std::string& /*folder*/) { return false; }
+  // Help > the interface language: remembered for the next start (false when the settings
+  // file cannot be written); applied at once to the window and its open dialogs; the menu
+  // item of the language in use checked.
+  virtual bool RememberLanguage(base::Language /*language*/) { return false; }
+  virtual void ApplyLanguage(base::Language /*language*/) {}
+  virtual void CheckMenuItem(int /*command*/) {}
+  // Starts a program of the desktop (argv[0] looked up on the path) without waiting for it;
+  // false when it cannot be started.
+  virtual bool StartProgram(const std::vector<std::string>& /*argv*/) { return false; }
+
+  // The HRTF choice: the open dialog for ".sofa" files (false when cancelled); whether
+  // playback, an export or a mixdown runs (the set must not change now); the list or the
+  // current set changed (the submenu is rebuilt); status part 2, the set in use; status part
+  // 0, a remark at start-up (the remembered set could not be used).
+  virtual bool AskSofaPath(std::string& /*path*/) { return false; }
+  virtual bool Rendering() { return false; }
+  virtual void SetsChanged() {}
+  virtual void SetHrtfStatus(const std::string& /*text*/) {}
+  virtual void ShowStartNote(const std::string& /*text*/) {}
+
+  // Export and mixdown: runs render under the progress dialog dialogName (blocks steps, naming
+  // target) with every other window disabled. The callback it hands the render shows each
+  // block's progress, keeps the windows painting and returns false once Cancel was pressed.
+  // Returns what render returned; without a dialog the render runs to its end.
+  virtual int RunWithProgress(const std::string& /*dialogName*/, int /*blocks*/,
+                              const std::string& /*target*/, const RenderRun& render) {
+    return render([](const engine::LoopBlock&) { return true; });
+  }
 };
 
 struct ShellContext {

@@ -14,7 +14,7 @@
 namespace vesk::shell::testing_support {
 namespace {
 
-struct FakeProgress : ProgressPort {
+struct FakeProgress : Ports {
   struct Run {
     std::string dialog, target;
     int blocks;

@@ -274,6 +274,46 @@ TEST_F(FileSlots, DropsTakeExactLowerCaseExtensions) {
   EXPECT_EQ(Current().name, "quiet");
 }
 
+// A click on a row shows that file at once in Single mode; in Multi mode it only picks the
+// file the next click on a track places. Letting go of the button over the multitrack places
+// the file pressed in Multi mode only, and only when a row was pressed.
+TEST_F(FileSlots, RowChosenAndReleasedFollowTheMode) {
+  ASSERT_EQ(Open(MakeWav("a.wav", 0.1)), 1);
+  ASSERT_EQ(Open(MakeWav("b.wav", 0.1)), 1);
+  const int shown = app->currentSlot;
+  const int other = app->listRowToSlot[0] == shown ? 0 : 1;
+  FileListNotify(*ctx, FileListEvent::RowChosen, other);
+  EXPECT_EQ(app->currentSlot, app->listRowToSlot[static_cast<size_t>(other)]);
+  EXPECT_EQ(app->multiMode, 0);
+
+  host.pointerInMultitrack = true;
+  FileListNotify(*ctx, FileListEvent::Released);
+  EXPECT_EQ(host.multitrackDrops, 0) << "Single mode has no tracks to drop on";
+
+  MultiCommand(*ctx);
+  host.pointerInMultitrack = false;
+  const int before = app->currentSlot;
+  FileListNotify(*ctx, FileListEvent::RowChosen, 1 - other);
+  EXPECT_EQ(app->multiMode, 1);
+  EXPECT_EQ(app->currentSlot, before);
+  EXPECT_EQ(app->draggedSlot, app->listRowToSlot[static_cast<size_t>(1 - other)]);
+
+  struct Case {
+    bool pointerInMultitrack;
+    int draggedSlot;
+    int drops;
+  };
+  const int pressed = app->draggedSlot;
+  for (const Case c : {Case{false, pressed, 0}, Case{true, -1, 0}, Case{true, pressed, 1}}) {
+    host.multitrackDrops = 0;
+    host.pointerInMultitrack = c.pointerInMultitrack;
+    app->draggedSlot = c.draggedSlot;
+    FileListNotify(*ctx, FileListEvent::Released);
+    EXPECT_EQ(host.multitrackDrops, c.drops)
+        << "pointer in multitrack " << c.pointerInMultitrack << ", dragged " << c.draggedSlot;
+  }
+}
+
 TEST_F(FileSlots, FileListNotifications) {
   ASSERT_EQ(Open(MakeWav("a.wav", 0.1)), 1);
   ASSERT_EQ(Open(MakeWav("b.wav", 0.1)), 1);

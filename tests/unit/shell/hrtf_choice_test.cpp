@@ -45,7 +45,7 @@ bool WriteSmallSofa(const fs::path& file, double scale = 0.5) {
   return tooltest::WriteSofa(f, file);
 }
 
-struct FakeHost : HrtfHost {
+struct FakeHost : Ports {
   bool AskSofaPath(std::string& path) override {
     ++asked;
     if (answers.empty()) return false;

@@ -10,8 +10,10 @@
 #include "location/location_files.h"
 #include "location/model.h"
 #include "shell/layout.h"
+#include "shell/shell_commands.h"
 #include "shell/shell_state.h"
 #include "shell/streaming.h"
+#include "tests/unit/shell/shell_fixture.h"
 #include "views/geometry.h"
 
 namespace vesk::shell {
@@ -85,6 +87,53 @@ TEST_F(ShellLanguage, TheLocationPanelInEnglishAndJapanese) {
   base::SetLanguage(Language::Japanese);
   EXPECT_EQ(views::FormatLocationValues(location, 0),
             "位置情報\n\n方位=R90゜\n高度=-20゜\n距離=2.5m");
+}
+
+// Help > English / Japanese: the language named is applied at once and remembered; one that
+// cannot be remembered still applies, and the warning comes in the new language. The item
+// checked is the language in use.
+TEST_F(ShellLanguage, ChoosingALanguageAppliesItAndSaysWhenItCannotBeRemembered) {
+  struct LanguageHost : Ports {
+    bool RememberLanguage(Language language) override {
+      remembered.push_back(language);
+      return writable;
+    }
+    void ApplyLanguage(Language language) override { base::SetLanguage(language); }
+    void CheckMenuItem(int command) override { checked.push_back(command); }
+    bool writable = true;
+    std::vector<Language> remembered;
+    std::vector<int> checked;
+  };
+  const struct {
+    int command;
+    bool writable;
+    Language language;
+    const char* warning;  // "" for none
+  } cases[] = {
+      {cmd::LanguageJapanese, true, Language::Japanese, ""},
+      {cmd::LanguageEnglish, false, Language::English,
+       "The language could not be remembered: the settings file cannot be written."},
+      {cmd::LanguageJapanese, false, Language::Japanese,
+       "言語を記録できません。設定ファイルに書き込めません。"},
+  };
+  for (const auto& c : cases) {
+    AppState app;
+    ShellState state;
+    LanguageHost host;
+    host.writable = c.writable;
+    ShellContext ctx{app, state, host};
+    testing_support::MessageRecorder messages;
+    ChooseLanguage(ctx, c.command);
+    EXPECT_EQ(host.remembered, std::vector<Language>{c.language});
+    EXPECT_EQ(base::CurrentLanguage(), c.language);
+    EXPECT_EQ(host.checked, std::vector<int>{c.command});
+    if (*c.warning == '\0') {
+      EXPECT_TRUE(messages.shown.empty()) << c.command;
+    } else {
+      ASSERT_EQ(messages.shown.size(), 1u) << c.command;
+      EXPECT_EQ(messages.shown[0].text, c.warning);
+    }
+  }
 }
 
 }  // namespace

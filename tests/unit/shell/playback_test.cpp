@@ -32,13 +32,13 @@ struct FakeDevice : PlaybackOutput {
   void Restart() override { paused = false; }
 };
 
-struct FakeHost : PlaybackHost {
+struct FakeHost : Ports {
   int playing = 0, stoppedStates = 0, invalidations = 0;
   int scrollPosition = -1;
   void EnterPlayingState() override { ++playing; }
   void EnterStoppedState() override { ++stoppedStates; }
   void Invalidate(bool) override { ++invalidations; }
-  void SetScroll(int position, int) override { scrollPosition = position; }
+  void SetWaveScroll(int position, int) override { scrollPosition = position; }
 };
 
 struct PlaybackTest : ::testing::Test {
@@ -139,6 +139,22 @@ TEST_F(PlaybackTest, StopReturnsCursorToPlayStart) {
   const size_t before = device.played.size();
   RunUntilIdle();  // the buffers the reset returned are not refilled
   EXPECT_EQ(device.played.size(), before);
+}
+
+// The last file closed: every control but REC goes off; while recording Stop stays on, since
+// it still ends the recording.
+TEST_F(PlaybackTest, ClosingTheLastFileLeavesStopOnlyToARecording) {
+  for (const bool recording : {false, true}) {
+    Playback p;
+    EnableTransport(p);
+    p.transport[Rec] = 2;
+    DisableTransport(p, recording);
+    for (int c = 0; c < TransportCount; ++c) {
+      const int expected = c == Rec ? 2 : c == Stop && recording ? 1 : 0;
+      EXPECT_EQ(p.transport[static_cast<size_t>(c)], expected)
+          << "control " << c << (recording ? " while recording" : "");
+    }
+  }
 }
 
 TEST_F(PlaybackTest, PlayIsRefusedWithoutFileOrAtTheEnd) {

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "tests/unit/shell/shell_fixture.h"
@@ -53,7 +56,7 @@ class FileRecorder : public Recorder {
   int tail = -1;
 };
 
-class FakeRecordingHost : public RecordingHost {
+class FakeRecordingHost : public Ports {
  public:
   std::string Folder() override { return folder; }
   audio::RecordingTime Now() override { return now; }
@@ -77,16 +80,33 @@ class WindowHost : public testing_support::FakeHost {
   explicit WindowHost(RecordingTest& t) : t_(t) {}
   bool Recording() override;
   void IssueCommand(int command) override;
+  bool AskFolder(std::string& start) override {
+    folderStarts.push_back(start);
+    if (folderAnswers.empty()) return false;
+    const std::optional<std::string> answer = folderAnswers.front();
+    folderAnswers.pop_front();
+    if (answer) start = *answer;
+    return answer.has_value();
+  }
+  bool StartProgram(const std::vector<std::string>& argv) override {
+    programs.push_back(argv);
+    return programStarts;
+  }
+
+  std::deque<std::optional<std::string>> folderAnswers;  // nullopt cancels
+  std::vector<std::string> folderStarts;
+  std::vector<std::vector<std::string>> programs;
+  bool programStarts = true;
 
  private:
   RecordingTest& t_;
 };
 
-struct QuietPlayback : PlaybackHost {
+struct QuietPlayback : Ports {
   void EnterPlayingState() override {}
   void EnterStoppedState() override {}
   void Invalidate(bool) override {}
-  void SetScroll(int, int) override {}
+  void SetWaveScroll(int, int) override {}
   bool Recording() override { return recording && *recording; }
   void IssueCommand(int command) override { if (issue) issue(command); }
   const int* recording = nullptr;
@@ -351,6 +371,49 @@ TEST_F(RecordingTest, TheClockCountsTheRecordingAndLeavesTheCursorsAlone) {
   EXPECT_EQ(rec.clockFrames, 0);
   messages.answers.push_back(AnswerNo);
   Rec();
+}
+
+// "Recording folder...": the chooser starts from the folder in use; a folder chosen becomes the
+// recordings' folder and is remembered, while cancel keeps both. While recording the chooser
+// does not open (the item is greyed; a stray command changes nothing either).
+TEST_F(RecordingTest, ChosenRecordingFolderIsUsedAndRemembered) {
+  const fs::path other = dir / "other";
+  fs::create_directories(other);
+  std::string recordingFolder = folder.string();
+
+  window.folderAnswers = {std::nullopt};
+  SelectRecordingFolder(Shell(), recordingFolder);
+  EXPECT_EQ(recordingFolder, folder.string());
+  EXPECT_EQ(RememberedFolder(state, FileKind::Recording), "");
+
+  window.folderAnswers = {other.string()};
+  SelectRecordingFolder(Shell(), recordingFolder);
+  EXPECT_EQ(window.folderStarts, (std::vector<std::string>{folder.string(), folder.string()}));
+  EXPECT_EQ(recordingFolder, other.string());
+  EXPECT_EQ(RememberedFolder(state, FileKind::Recording), other.string());
+
+  rec.flag = 1;
+  window.folderAnswers = {folder.string()};
+  SelectRecordingFolder(Shell(), recordingFolder);
+  rec.flag = 0;
+  EXPECT_EQ(window.folderStarts.size(), 2u) << "no chooser while recording";
+  EXPECT_EQ(recordingFolder, other.string());
+}
+
+// "Record control" starts PulseAudio's volume control on its input tab; when it cannot be
+// started the user is told what to install, and nothing else happens.
+TEST_F(RecordingTest, RecordControlStartsTheVolumeControlOrSaysWhatIsMissing) {
+  const std::vector<std::string> control = {"pavucontrol", "--tab=4"};
+  OpenRecordControl(Shell());
+  EXPECT_EQ(window.programs, (std::vector<std::vector<std::string>>{control}));
+  EXPECT_TRUE(messages.shown.empty());
+
+  window.programStarts = false;
+  OpenRecordControl(Shell());
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, std::string(RecordControlMissingText.c_str()));
+  EXPECT_EQ(messages.shown[0].caption, std::string(RecordControlCaption.c_str()));
+  EXPECT_NE(messages.shown[0].text.find("pavucontrol"), std::string::npos);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ struct ModelDevice : PlaybackOutput {
   }
 };
 
-struct ModelHost : PlaybackHost {
+struct ModelHost : Ports {
   int menu = 0;  // 1 playing menu state applied last, 2 stopped
   int playingStates = 0;
   bool recording = false;
@@ -77,7 +77,7 @@ struct ModelHost : PlaybackHost {
   }
   void EnterStoppedState() override { menu = 2; }
   void Invalidate(bool) override {}
-  void SetScroll(int, int) override {}
+  void SetWaveScroll(int, int) override {}
   bool Recording() override { return recording; }
   // REC while recording, as Stop issues it: the recording ends, and Stop with it unless
   // playback still runs.

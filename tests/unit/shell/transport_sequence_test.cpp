@@ -48,11 +48,11 @@ struct AdapterLikeDevice : PlaybackOutput {
   std::deque<std::vector<int16_t>> pending;
 };
 
-struct NullHost : PlaybackHost {
+struct NullHost : Ports {
   void EnterPlayingState() override {}
   void EnterStoppedState() override {}
   void Invalidate(bool) override {}
-  void SetScroll(int, int) override {}
+  void SetWaveScroll(int, int) override {}
 };
 
 struct Sequence {
