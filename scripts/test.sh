@@ -27,13 +27,11 @@ jobs=$(( $(nproc) > 3 ? $(nproc) / 2 : 2 ))
 # window and sound tests run side by side.
 export VESK_DESKTOPS=${VESK_DESKTOPS:-3}
 (start_test_env
- ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs" --repeat until-pass:2 \
-   --resource-spec-file "$VESK_CTEST_RESOURCES") \
+ ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs" --repeat until-pass:2) \
   >"$here/build-asan/ctest.log" 2>&1 &
 asan=$!
 (start_test_env
- ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --repeat until-pass:2 \
-   --resource-spec-file "$VESK_CTEST_RESOURCES") 2>&1 |
+ ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --repeat until-pass:2) 2>&1 |
   tee "$here/build/ctest.log" || status=1
 wait "$asan" || status=1
 echo "--- under ASan/UBSan:"

@@ -12,10 +12,10 @@ struct DesktopFromResource {
   DesktopFromResource() {
     const char* given = std::getenv("CTEST_RESOURCE_GROUP_0_DESKTOP");
     if (given == nullptr) return;
-    const std::string spec = given;
-    const std::string::size_type start = spec.find("id:");
+    const std::string group = given;
+    const std::string::size_type start = group.find("id:");
     if (start == std::string::npos) return;
-    const std::string id = spec.substr(start + 3, spec.find(',', start) - start - 3);
+    const std::string id = group.substr(start + 3, group.find(',', start) - start - 3);
     const std::string prefix = "VESK_DESKTOP_" + id + "_";
     const char* display = std::getenv((prefix + "DISPLAY").c_str());
     if (display == nullptr) return;  // a desktop this run did not start: keep the plain one
